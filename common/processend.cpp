@@ -1,0 +1,10 @@
+#include "processend.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void endProcess()
+{
+    std::fflush(nullptr);
+    std::_Exit(0);
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "fieldvalue.h"
+
+#include <mysql.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What mysql_fetch_field reports of one column; the layer reads name, type and length.
+struct ColumnDescriptor {
+    std::string name;
+    std::string table;
+    std::string def;
+    int type = 0;
+    unsigned long length = 0;
+    unsigned long max_length = 0;
+    unsigned int flags = 0;
+    unsigned int decimals = 0;
+};
+
+// The class of a column by its MySQL type code; it decides the kind of its values.
+enum class TypeLetter : char {
+    Logical = 'L',
+    Number = 'N',
+    Date = 'D',
+    Character = 'C',  // filled with blanks to the column width when read
+    Memo = 'M',
+    Unknown = 'U',
+};
+TypeLetter typeLetterOf(int typeCode);
+
+// Pure conversions of the server's text, exposed for tests.
+double readNumber(std::string_view text);
+Date readDate(std::string_view text);
+FieldValue fieldValueOf(int typeCode, std::string_view raw);
+
+struct MysqlCloser {
+    void operator()(MYSQL* handle) const { mysql_close(handle); }
+};
+struct MysqlResultFreer {
+    void operator()(MYSQL_RES* result) const { mysql_free_result(result); }
+};
+// Shared by the session and every result made on it: the connection closes with its last owner.
+using ConnectionHandle = std::shared_ptr<MYSQL>;
+using ResultHandle = std::unique_ptr<MYSQL_RES, MysqlResultFreer>;
+using ColumnList = std::shared_ptr<const std::vector<ColumnDescriptor>>;
+
+// A copy of one row; moving the cursor of its result afterwards does not change it.
+class ResultRow {
+public:
+    ResultRow(std::vector<FieldValue> values, ColumnList columns);
+
+    // By the name the server reports (alias, or column name without table),
+    // compared in upper case; the first match wins; none when absent.
+    // "C" texts come filled with blanks to the column's width, or cut to it.
+    FieldValue FieldGet(std::string_view name) const;
+
+private:
+    std::vector<FieldValue> aRow;
+    ColumnList aFieldStruct;
+};
+
+// The whole result of one statement, stored on the client, with a 1-based row cursor.
+class QueryResult {
+public:
+    bool Eof() const { return lEof; }
+    std::optional<ResultRow> GetRow();
+    void Skip();
+
+    bool failed() const { return lError; }
+    // The server's message when the statement failed; empty otherwise.
+    const std::string& errorText() const { return cError; }
+
+    const std::string& query() const { return cQuery; }
+    unsigned long long rowCount() const { return nNumRows; }
+    unsigned fieldCount() const { return nNumFields; }
+    long long currentRow() const { return nCurRow; }
+    const std::vector<ColumnDescriptor>& columns() const;
+
+private:
+    friend class DbSession;
+    void position(long long row);
+
+    std::string cQuery;
+    ConnectionHandle nSocket;
+    ResultHandle nResultHandle;
+    unsigned long long nNumRows = 0;
+    unsigned nNumFields = 0;
+    ColumnList aFieldStruct;
+    long long nCurRow = 1;
+    bool lEof = true;
+    std::vector<FieldValue> aRow;
+    bool lError = false;
+    std::string cError;
+};
+
+// The one connection to the server. Failures set a flag that the caller tests;
+// nothing here throws or shows a message.
+class DbSession {
+public:
+    static DbSession New(const std::string& host, const std::string& user, const std::string& password,
+                         unsigned port = 3306);
+
+    bool NetErr() const { return lError; }
+    // "No connection to server" without a connection, else the library's last error text.
+    // Reading it clears the failure flag.
+    std::string Error();
+    bool SelectDB(const std::string& name);
+    QueryResult Query(const std::string& sql);
+
+    // For mysql_real_escape_string; null without a connection.
+    MYSQL* connection() const { return nSocket.get(); }
+    const std::string& databaseName() const { return cDBName; }
+
+private:
+    bool connect();
+
+    ConnectionHandle nSocket;
+    std::string cDBName;
+    bool lError = true;
+    std::string host_, user_, password_;
+    unsigned port_ = 3306;
+};
