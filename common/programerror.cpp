@@ -1,0 +1,8 @@
+#include "programerror.h"
+
+#include "callchain.h"
+
+ProgramError::ProgramError(std::string subsystem, const std::string& description)
+    : std::runtime_error(description), subsystem_(std::move(subsystem)), callChain_(currentCallChain())
+{
+}
