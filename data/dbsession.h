@@ -84,6 +84,7 @@ public:
 private:
     friend class DbSession;
     void position(long long row);
+    void seekTo(long long row);
 
     std::string cQuery;
     ConnectionHandle nSocket;
@@ -93,7 +94,13 @@ private:
     ColumnList aFieldStruct;
     long long nCurRow = 1;
     bool lEof = true;
-    std::vector<FieldValue> aRow;
+    // The current row as the library holds it; turned into values only by GetRow.
+    MYSQL_ROW rawRow_ = nullptr;
+    unsigned long* rawLengths_ = nullptr;
+    // Where the last fetched row starts: re-reading it or moving to the next one
+    // needs no walk from the first row.
+    long long fetchedRow_ = 0;
+    MYSQL_ROW_OFFSET fetchedOffset_ = nullptr;
     bool lError = false;
     std::string cError;
 };

@@ -34,7 +34,7 @@ CREATE TABLE ensayos_configuracion (
 CREATE TABLE prodvtas (
     codi_prod VARCHAR(15) NOT NULL,
     codi_form CHAR(3)     NOT NULL,
-    desc_prod VARCHAR(50) NOT NULL,
+    desc_prod VARCHAR(60) NOT NULL,
     PRIMARY KEY (codi_prod, codi_form)
 ) ENGINE = InnoDB;
 

@@ -1,0 +1,333 @@
+#include "dbsession.h"
+#include "testdb.h"
+
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace std::string_literals;
+
+namespace {
+
+// A scratch database of typed columns that the program's account may read.
+const char* const fixture = R"sql(
+DROP DATABASE IF EXISTS ensayos_pruebas;
+CREATE DATABASE ensayos_pruebas CHARACTER SET utf8mb4;
+USE ensayos_pruebas;
+CREATE TABLE tipos (
+    id INT PRIMARY KEY,
+    logico TINYINT NULL,
+    entero INT NULL,
+    importe DECIMAL(10,2) NULL,
+    doble DOUBLE NULL,
+    fecha DATE NULL,
+    corto VARCHAR(10) CHARACTER SET latin1 NULL,
+    nombre VARCHAR(20) NULL,
+    memo TEXT NULL,
+    hora TIME NULL,
+    momento DATETIME NULL
+);
+-- 2019-02-29 and the zero date only get in under a permissive mode.
+SET SESSION sql_mode = 'ALLOW_INVALID_DATES';
+INSERT INTO tipos VALUES
+    (1, 5, -3, 12.50, 1.5e300, '2020-02-29', 'AB', 'Pintura látex', 'AB', '08:30:00', '2021-03-04 05:06:07'),
+    (2, 0, 0, 0, -2.5e-20, '2019-02-29', '', '', CONCAT('A', CHAR(0), 'B'), '00:00:00', '2000-01-01 00:00:00'),
+    (3, 1, 7, 1, 0, '0000-00-00', 'X', 'Y', 'Z', '23:59:59', '1999-12-31 23:59:59'),
+    (4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+GRANT SELECT ON ensayos_pruebas.* TO usuario_sistemas@'127.0.0.1';
+)sql";
+
+// A port on which nothing listens.
+unsigned closedPort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(s, reinterpret_cast<sockaddr*>(&address), size);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+    close(s);
+    return ntohs(address.sin_port);
+}
+
+FieldValue fieldOf(DbSession& session, const std::string& sql, const std::string& name)
+{
+    QueryResult result = session.Query(sql);
+    if (result.failed())
+        qWarning("%s: %s", sql.c_str(), result.errorText().c_str());
+    const std::optional<ResultRow> row = result.GetRow();
+    return row ? row->FieldGet(name) : FieldValue();
+}
+
+FieldValue text(const std::string& bytes) { return FieldValue::text(bytes); }
+std::string padded(std::string bytes, std::size_t width) { return bytes.append(width - bytes.size(), ' '); }
+
+}  // namespace
+
+class TestDbSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void typedValues_data();
+    void typedValues();
+    void cursorWalksEveryRowOnce();
+    void emptyResultGivesEmptyValues();
+    void fieldGetByName_data();
+    void fieldGetByName();
+    void rejectedStatementGivesEmptyResult_data();
+    void rejectedStatementGivesEmptyResult();
+    void failedConnect_data();
+    void failedConnect();
+    void selectDbFailure_data();
+    void selectDbFailure();
+    void reconnectsOnceAfterTheServerDropsTheConnection();
+
+private:
+    DbSession session_;
+};
+
+void TestDbSession::initTestCase()
+{
+    TESTDB_REQUIRE_SERVER();
+    QCOMPARE(testdb::adminExec(QString::fromUtf8(fixture)), QString());
+    session_ = testdb::connectAsProgram();
+    QVERIFY2(!session_.NetErr(), session_.Error().c_str());
+    QVERIFY2(session_.SelectDB("ensayos_pruebas"), session_.Error().c_str());
+}
+
+void TestDbSession::cleanupTestCase()
+{
+    if (testdb::missingSettings().isEmpty())
+        testdb::adminExec(QStringLiteral("REVOKE SELECT ON ensayos_pruebas.* FROM usuario_sistemas@'127.0.0.1';"
+                                         "DROP DATABASE IF EXISTS ensayos_pruebas;"));
+}
+
+void TestDbSession::typedValues_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<FieldValue>("expected");
+
+    const std::string blank40(40, ' ');
+    QTest::newRow("TINYINT 5") << 1 << "logico" << FieldValue::logical(true);
+    QTest::newRow("TINYINT 0") << 2 << "logico" << FieldValue::logical(false);
+    QTest::newRow("INT -3") << 1 << "entero" << FieldValue::number(-3);
+    QTest::newRow("DECIMAL 12.50") << 1 << "importe" << FieldValue::number(12.5);
+    QTest::newRow("DOUBLE with exponent") << 1 << "doble" << FieldValue::number(1.5e300);
+    QTest::newRow("DOUBLE with negative exponent") << 2 << "doble" << FieldValue::number(-2.5e-20);
+    QTest::newRow("DATE 2020-02-29") << 1 << "fecha" << FieldValue::date(Date{2020, 2, 29});
+    QTest::newRow("DATE 2019-02-29") << 2 << "fecha" << FieldValue::date(Date::empty());
+    QTest::newRow("DATE 0000-00-00") << 3 << "fecha" << FieldValue::date(Date::empty());
+    // Ten latin1 characters take up to 40 bytes once the server sends them as utf8mb4.
+    QTest::newRow("VARCHAR filled to its width") << 1 << "corto" << text(padded("AB", 40));
+    QTest::newRow("UTF-8 text intact and filled") << 1 << "nombre" << text(padded("Pintura látex", 80));
+    QTest::newRow("TEXT not filled") << 1 << "memo" << text("AB");
+    QTest::newRow("TEXT keeps a zero byte") << 2 << "memo" << text("A\0B"s);
+    QTest::newRow("TIME as text, not filled") << 1 << "hora" << text("08:30:00");
+    QTest::newRow("DATETIME as text") << 1 << "momento" << text("2021-03-04 05:06:07");
+    QTest::newRow("NULL TINYINT") << 4 << "logico" << FieldValue::logical(false);
+    QTest::newRow("NULL INT") << 4 << "entero" << FieldValue::number(0);
+    QTest::newRow("NULL DATE") << 4 << "fecha" << FieldValue::date(Date::empty());
+    QTest::newRow("NULL VARCHAR") << 4 << "corto" << text(blank40);
+    QTest::newRow("empty VARCHAR like NULL") << 2 << "corto" << text(blank40);
+    QTest::newRow("NULL TEXT") << 4 << "memo" << text("");
+    QTest::newRow("NULL TIME") << 4 << "hora" << text("");
+}
+
+void TestDbSession::typedValues()
+{
+    QFETCH(int, id);
+    QFETCH(QString, column);
+    QFETCH(FieldValue, expected);
+    const std::string name = column.toStdString();
+    QCOMPARE(fieldOf(session_, "SELECT " + name + " FROM tipos WHERE id = " + std::to_string(id), name), expected);
+}
+
+// GetRow re-reads the current row and Skip moves on; each row must come once, in order.
+void TestDbSession::cursorWalksEveryRowOnce()
+{
+    QueryResult result = session_.Query("SELECT id FROM tipos ORDER BY id");
+    QCOMPARE(result.rowCount(), 4ull);
+    QCOMPARE(result.currentRow(), 1ll);
+    const std::optional<ResultRow> first = result.GetRow();
+    QVERIFY(first);
+
+    QList<double> seen;
+    while (!result.Eof()) {
+        const std::optional<ResultRow> row = result.GetRow();
+        QCOMPARE(result.GetRow()->FieldGet("id"), row->FieldGet("id"));
+        seen << row->FieldGet("id").asNumber();
+        result.Skip();
+    }
+    QCOMPARE(seen, (QList<double>{1, 2, 3, 4}));
+    QCOMPARE(result.currentRow(), 5ll);
+
+    result.Skip();
+    QVERIFY(result.Eof());
+    QCOMPARE(result.currentRow(), 5ll);
+    QCOMPARE(result.GetRow()->FieldGet("id"), FieldValue::number(0));
+    QCOMPARE(first->FieldGet("id"), FieldValue::number(1));
+}
+
+void TestDbSession::emptyResultGivesEmptyValues()
+{
+    QueryResult result = session_.Query("SELECT logico, entero, fecha, corto, memo, hora FROM tipos WHERE id = 0");
+    QVERIFY(!result.failed());
+    QVERIFY(result.Eof());
+    result.Skip();
+    QVERIFY(result.Eof());
+    QCOMPARE(result.currentRow(), 1ll);
+
+    const std::optional<ResultRow> row = result.GetRow();
+    QVERIFY(row);
+    QCOMPARE(row->FieldGet("logico"), FieldValue::logical(false));
+    QCOMPARE(row->FieldGet("entero"), FieldValue::number(0));
+    QCOMPARE(row->FieldGet("fecha"), FieldValue::date(Date::empty()));
+    QCOMPARE(row->FieldGet("corto"), text(std::string(40, ' ')));
+    QCOMPARE(row->FieldGet("memo"), text(""));
+    QCOMPARE(row->FieldGet("hora"), text(""));
+}
+
+void TestDbSession::fieldGetByName_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<FieldValue>("expected");
+
+    const QString one = QStringLiteral(" FROM tipos t WHERE id = 1");
+    QTest::newRow("other case") << "SELECT entero" + one << "ENTERO" << FieldValue::number(-3);
+    QTest::newRow("alias") << "SELECT entero AS Cantidad" + one << "cantidad" << FieldValue::number(-3);
+    QTest::newRow("not the column under its alias") << "SELECT entero AS cantidad" + one << "entero"
+                                                    << FieldValue();
+    QTest::newRow("qualified column by its name") << "SELECT t.entero" + one << "entero" << FieldValue::number(-3);
+    QTest::newRow("qualified name not found") << "SELECT t.entero" + one << "t.entero" << FieldValue();
+    QTest::newRow("missing name") << "SELECT entero" + one << "nada" << FieldValue();
+    QTest::newRow("first of two equal names") << "SELECT entero AS x, logico AS X" + one << "x"
+                                              << FieldValue::number(-3);
+}
+
+void TestDbSession::fieldGetByName()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, name);
+    QFETCH(FieldValue, expected);
+    QCOMPARE(fieldOf(session_, sql.toStdString(), name.toStdString()), expected);
+}
+
+void TestDbSession::rejectedStatementGivesEmptyResult_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("serverMessage");
+
+    QTest::newRow("syntax") << "SELEC id FROM tipos" << "SQL syntax";
+    QTest::newRow("missing table") << "SELECT id FROM no_existe" << "doesn't exist";
+    QTest::newRow("missing column") << "SELECT nada FROM tipos" << "Unknown column";
+    QTest::newRow("no rights") << "SELECT user FROM mysql.user" << "denied";
+}
+
+void TestDbSession::rejectedStatementGivesEmptyResult()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, serverMessage);
+
+    QVERIFY(!session_.NetErr());
+    QueryResult result = session_.Query(sql.toStdString());
+    QVERIFY(result.failed());
+    QVERIFY2(QString::fromStdString(result.errorText()).contains(serverMessage), result.errorText().c_str());
+    QVERIFY(result.Eof());
+    QVERIFY(!result.GetRow());
+    result.Skip();
+    QCOMPARE(result.currentRow(), 1ll);
+
+    QVERIFY(session_.NetErr());
+    QCOMPARE(session_.Error(), result.errorText());
+    QVERIFY(!session_.NetErr());
+}
+
+void TestDbSession::failedConnect_data()
+{
+    const testdb::ServerSettings settings = testdb::serverSettings();
+    QTest::addColumn<unsigned>("port");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("closed port") << closedPort() << QString::fromStdString(settings.password);
+    QTest::newRow("wrong password") << settings.port << QString::fromStdString(settings.password + "x");
+}
+
+void TestDbSession::failedConnect()
+{
+    QFETCH(unsigned, port);
+    QFETCH(QString, password);
+    const testdb::ServerSettings settings = testdb::serverSettings();
+
+    DbSession session = DbSession::New(settings.host, settings.user, password.toStdString(), port);
+    QVERIFY(session.NetErr());
+    QVERIFY(!session.connection());
+    QCOMPARE(session.Error(), "No connection to server"s);
+    QVERIFY(!session.NetErr());
+
+    // The program never gets this far, but a stray call must fail, not crash.
+    QVERIFY(!session.SelectDB("ensayos_pruebas"));
+    QVERIFY(session.Query("SELECT 1").failed());
+    QVERIFY(session.NetErr());
+}
+
+void TestDbSession::selectDbFailure_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("serverMessage");
+
+    QTest::newRow("missing database") << "no_existe" << "no_existe";
+    QTest::newRow("no rights") << "mysql" << "Access denied";
+}
+
+void TestDbSession::selectDbFailure()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, serverMessage);
+
+    DbSession session = testdb::connectAsProgram();
+    QVERIFY(session.SelectDB("ensayos_pruebas"));
+    QVERIFY(!session.SelectDB(database.toStdString()));
+    QVERIFY(session.NetErr());
+    QCOMPARE(session.databaseName(), ""s);
+    const std::string error = session.Error();
+    QVERIFY2(QString::fromStdString(error).contains(serverMessage), error.c_str());
+    QVERIFY(!session.NetErr());
+}
+
+void TestDbSession::reconnectsOnceAfterTheServerDropsTheConnection()
+{
+    DbSession session = testdb::connectAsProgram();
+    QVERIFY(session.SelectDB("ensayos_pruebas"));
+    QueryResult before = session.Query("SELECT CONNECTION_ID() AS id, entero FROM tipos WHERE id = 1");
+    const double firstId = before.GetRow()->FieldGet("id").asNumber();
+
+    QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(firstId, 0, 'f', 0)), QString());
+    // Unqualified: the table is found only if the database was selected again.
+    QueryResult after = session.Query("SELECT CONNECTION_ID() AS id, entero FROM tipos WHERE id = 1");
+    QVERIFY2(!after.failed(), after.errorText().c_str());
+    QVERIFY(!session.NetErr());
+    QVERIFY(after.GetRow()->FieldGet("id").asNumber() != firstId);
+    QCOMPARE(after.GetRow()->FieldGet("entero"), FieldValue::number(-3));
+    QCOMPARE(before.GetRow()->FieldGet("entero"), FieldValue::number(-3));
+
+    // When the second connect is refused too, the failure stands.
+    const double secondId = after.GetRow()->FieldGet("id").asNumber();
+    QCOMPARE(testdb::adminExec(QStringLiteral("ALTER USER usuario_sistemas@'127.0.0.1' ACCOUNT LOCK; KILL %1")
+                                   .arg(secondId, 0, 'f', 0)),
+             QString());
+    QueryResult refused = session.Query("SELECT entero FROM tipos WHERE id = 1");
+    QCOMPARE(testdb::adminExec(QStringLiteral("ALTER USER usuario_sistemas@'127.0.0.1' ACCOUNT UNLOCK")), QString());
+    QVERIFY(refused.failed());
+    QVERIFY(session.NetErr());
+}
+
+QTEST_GUILESS_MAIN(TestDbSession)
+#include "test_dbsession.moc"

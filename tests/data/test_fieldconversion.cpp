@@ -1,0 +1,160 @@
+#include "dbsession.h"
+#include "testdb.h"
+
+#include <QTest>
+
+#include <clocale>
+
+using namespace std::string_literals;
+
+class TestFieldConversion : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readsNumbers_data();
+    void readsNumbers();
+    void readsDates_data();
+    void readsDates();
+    void classifiesTypeCodes_data();
+    void classifiesTypeCodes();
+    void convertsByClass_data();
+    void convertsByClass();
+    void fieldGetCutsLongCharacterText();
+};
+
+// A Spanish locale writes the decimal point as a comma; the server never does.
+void TestFieldConversion::initTestCase()
+{
+    QVERIFY2(std::setlocale(LC_ALL, "es_ES.UTF-8"), "locale es_ES.UTF-8 missing: run scripts/install-deps");
+}
+
+void TestFieldConversion::readsNumbers_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("decimal") << QByteArray("12.50") << 12.5;
+    QTest::newRow("negative integer") << QByteArray("-3") << -3.0;
+    QTest::newRow("plus sign") << QByteArray("+4.25") << 4.25;
+    QTest::newRow("leading blanks") << QByteArray(" \t\r\n7") << 7.0;
+    QTest::newRow("point first") << QByteArray(".5") << 0.5;
+    QTest::newRow("stops at a second point") << QByteArray("1.2.3") << 1.2;
+    QTest::newRow("stops at a letter") << QByteArray("12abc") << 12.0;
+    QTest::newRow("stops at a comma") << QByteArray("1,5") << 1.0;
+    QTest::newRow("exponent") << QByteArray("1e-5") << 1e-5;
+    QTest::newRow("signed exponent, capital E") << QByteArray("-2.5E3") << -2500.0;
+    QTest::newRow("large exponent") << QByteArray("1.5e300") << 1.5e300;
+    QTest::newRow("e without digits") << QByteArray("4e") << 4.0;
+    QTest::newRow("empty") << QByteArray("") << 0.0;
+    QTest::newRow("sign alone") << QByteArray("-") << 0.0;
+    QTest::newRow("point alone") << QByteArray(".") << 0.0;
+    QTest::newRow("blank after sign") << QByteArray("- 5") << 0.0;
+    QTest::newRow("letters") << QByteArray("abc") << 0.0;
+    QTest::newRow("inf is no number") << QByteArray("inf") << 0.0;
+    QTest::newRow("nan is no number") << QByteArray("nan") << 0.0;
+    QTest::newRow("hex is no number") << QByteArray("0x1A") << 0.0;
+}
+
+void TestFieldConversion::readsNumbers()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(double, expected);
+    QCOMPARE(readNumber(std::string_view(text.constData(), text.size())), expected);
+}
+
+void TestFieldConversion::readsDates_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<FieldValue>("expected");
+
+    const auto date = [](int y, int m, int d) { return FieldValue::date(Date{y, m, d}); };
+    const FieldValue empty = FieldValue::date(Date::empty());
+    QTest::newRow("leap day") << QByteArray("2020-02-29") << date(2020, 2, 29);
+    QTest::newRow("leap day of a 400th year") << QByteArray("2000-02-29") << date(2000, 2, 29);
+    QTest::newRow("no leap day in a 100th year") << QByteArray("1900-02-29") << empty;
+    QTest::newRow("no leap day") << QByteArray("2019-02-29") << empty;
+    QTest::newRow("30 February") << QByteArray("2019-02-30") << empty;
+    QTest::newRow("31 April") << QByteArray("2021-04-31") << empty;
+    QTest::newRow("month 13") << QByteArray("2021-13-01") << empty;
+    QTest::newRow("zero date") << QByteArray("0000-00-00") << empty;
+    QTest::newRow("zero day") << QByteArray("2021-05-00") << empty;
+    QTest::newRow("year 0") << QByteArray("0000-01-01") << date(0, 1, 1);
+    QTest::newRow("last day") << QByteArray("9999-12-31") << date(9999, 12, 31);
+    QTest::newRow("empty") << QByteArray("") << empty;
+    QTest::newRow("not a date") << QByteArray("abcd-ef-gh") << empty;
+}
+
+void TestFieldConversion::readsDates()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(FieldValue, expected);
+    QCOMPARE(FieldValue::date(readDate(std::string_view(text.constData(), text.size()))), expected);
+}
+
+void TestFieldConversion::classifiesTypeCodes_data()
+{
+    QTest::addColumn<int>("typeCode");
+    QTest::addColumn<char>("letter");
+
+    const struct {
+        int code;
+        char letter;
+        const char* name;
+    } cases[] = {
+        {1, 'L', "TINY"},        {2, 'N', "SHORT"},    {3, 'N', "LONG"},       {8, 'N', "LONGLONG"},
+        {9, 'N', "INT24"},       {4, 'N', "FLOAT"},    {5, 'N', "DOUBLE"},     {246, 'N', "NEWDECIMAL"},
+        {10, 'D', "DATE"},       {253, 'C', "VAR_STRING"}, {254, 'C', "STRING"}, {12, 'C', "DATETIME"},
+        {252, 'M', "BLOB"},      {250, 'M', "MEDIUM_BLOB"}, {0, 'U', "old DECIMAL"}, {7, 'U', "TIMESTAMP"},
+        {11, 'U', "TIME"},       {13, 'U', "YEAR"},    {251, 'U', "LONG_BLOB"}, {15, 'U', "VARCHAR"},
+    };
+    for (const auto& c : cases)
+        QTest::newRow(c.name) << c.code << c.letter;
+}
+
+void TestFieldConversion::classifiesTypeCodes()
+{
+    QFETCH(int, typeCode);
+    QFETCH(char, letter);
+    QCOMPARE(static_cast<char>(typeLetterOf(typeCode)), letter);
+}
+
+void TestFieldConversion::convertsByClass_data()
+{
+    QTest::addColumn<int>("typeCode");
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<FieldValue>("expected");
+
+    QTest::newRow("TINY 5") << 1 << QByteArray("5") << FieldValue::logical(true);
+    QTest::newRow("TINY -1") << 1 << QByteArray("-1") << FieldValue::logical(true);
+    QTest::newRow("TINY 0") << 1 << QByteArray("0") << FieldValue::logical(false);
+    QTest::newRow("TINY empty") << 1 << QByteArray() << FieldValue::logical(false);
+    QTest::newRow("LONG empty") << 3 << QByteArray() << FieldValue::number(0);
+    QTest::newRow("DATE empty") << 10 << QByteArray() << FieldValue::date(Date::empty());
+    QTest::newRow("DATETIME stays text") << 12 << QByteArray("2021-03-04 05:06:07")
+                                         << FieldValue::text("2021-03-04 05:06:07");
+    QTest::newRow("zero byte kept") << 252 << QByteArray("A\0B", 3) << FieldValue::text("A\0B"s);
+    QTest::newRow("TIME as text") << 11 << QByteArray("08:30:00") << FieldValue::text("08:30:00");
+}
+
+void TestFieldConversion::convertsByClass()
+{
+    QFETCH(int, typeCode);
+    QFETCH(QByteArray, raw);
+    QFETCH(FieldValue, expected);
+    QCOMPARE(fieldValueOf(typeCode, std::string_view(raw.constData(), raw.size())), expected);
+}
+
+// The server reports widths that its texts fit; a wider text is cut all the same.
+void TestFieldConversion::fieldGetCutsLongCharacterText()
+{
+    ColumnDescriptor column;
+    column.name = "codi";
+    column.type = MYSQL_TYPE_STRING;
+    column.length = 3;
+    const ResultRow row({FieldValue::text("ABCDE")}, std::make_shared<const std::vector<ColumnDescriptor>>(1, column));
+    QCOMPARE(row.FieldGet("CODI"), FieldValue::text("ABC"));
+}
+
+QTEST_GUILESS_MAIN(TestFieldConversion)
+#include "test_fieldconversion.moc"

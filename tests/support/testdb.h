@@ -1,0 +1,62 @@
+#pragma once
+
+// Helpers for tests against the private MariaDB server that scripts/db-start runs
+// (scripts/test starts one and exports its settings). A test that needs the server
+// fails when it is not configured; it never skips.
+//
+//   void MyTest::initTestCase()
+//   {
+//       TESTDB_REQUIRE_SERVER();
+//       QCOMPARE(testdb::loadFixture("INSERT INTO prodvtas VALUES ('P1', '001', 'Pintura');"), QString());
+//   }
+
+#include "dbsession.h"
+#include "fieldvalue.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QTest>
+
+#include <string>
+
+namespace testdb {
+
+// The ENSAYOS_TEST_DB_* environment: the program's account over TCP, and the
+// server's socket for administration.
+struct ServerSettings {
+    std::string host;
+    unsigned port = 0;
+    std::string socket;
+    std::string user;
+    std::string password;
+};
+ServerSettings serverSettings();
+
+// The names of the ENSAYOS_TEST_DB_* variables that are not set; empty when all are.
+QString missingSettings();
+
+// A session of the program's account (usuario_sistemas), no database selected.
+// NetErr() tells whether it connected.
+DbSession connectAsProgram();
+
+// Runs SQL as the server's administrator over its socket: one statement or several
+// separated by ";". Returns the server's error text, or an empty text on success,
+// so that QCOMPARE(adminExec(...), QString()) shows what went wrong.
+QString adminExec(const QString& sql);
+
+// adminExec with the database "tarvo" selected: for fixtures of the program's tables.
+QString loadFixture(const QString& sql);
+
+}  // namespace testdb
+
+// Fails the calling test function (use it first in initTestCase) when the private
+// server is not configured.
+#define TESTDB_REQUIRE_SERVER()                                                                   \
+    QVERIFY2(testdb::missingSettings().isEmpty(),                                                 \
+             qPrintable(QStringLiteral("no test database: %1 not set; run the tests through "     \
+                                       "scripts/test, or source the env file of scripts/db-start") \
+                            .arg(testdb::missingSettings())))
+
+// Lets QCOMPARE print FieldValues and table tests carry them.
+char* toString(const FieldValue& value);
+Q_DECLARE_METATYPE(FieldValue)
