@@ -3,6 +3,7 @@
 #include <xlsxwriter.h>
 
 #include <clocale>
+#include <cmath>
 #include <locale.h>
 #include <memory>
 
@@ -91,6 +92,9 @@ std::string writeXlsxFile(const WorkbookSheet& sheet, const std::string& path, c
     lxw_worksheet* worksheet = workbook_add_worksheet(workbook.get(), nullptr);
     if (!worksheet)
         return "cannot add a worksheet";
+
+    // The row height that goes with the sheet font, as a spreadsheet would give it.
+    worksheet_set_default_row(worksheet, std::round(sheet.fontSize() * 1.275 * 4) / 4, LXW_FALSE);
 
     const std::vector<double>& widths = sheet.columnWidths();
     for (std::size_t c = 0; c < widths.size(); ++c) {
