@@ -51,7 +51,7 @@ FROM (SELECT seq,
       FROM seq_1_to_288) p;
 
 INSERT INTO prodvtas (codi_prod, codi_form, desc_prod)
-SELECT codi_prod, 'N01', CONCAT(desc_prod, ' (fórmula nueva)')
+SELECT codi_prod, 'N01', CONCAT(desc_prod, ' (nueva)')
 FROM prodvtas
 WHERE CAST(RIGHT(codi_prod, 4) AS UNSIGNED) % 10 = 0;
 
