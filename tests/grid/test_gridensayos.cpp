@@ -1,0 +1,593 @@
+#include "fieldvalue_testing.h"
+#include "gridensayos.h"
+#include "gridview.h"
+#include "messagebox.h"
+#include "programerror.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+using Row = std::array<FieldValue, kGridColumnCount>;
+
+Row assayRow(double entry, const char* description = "Producto", double measurement = 1.5)
+{
+    Row r;
+    r[0] = FieldValue::number(entry);
+    r[1] = FieldValue::text("06/06/2019");
+    r[2] = FieldValue::text("08:30:15");
+    r[3] = FieldValue::text("jperez");
+    r[4] = FieldValue::text("ABC1234  ");
+    r[5] = FieldValue::text("F01");
+    r[6] = FieldValue::text(description);
+    for (int c = 7; c < kGridColumnCount; ++c)
+        r[c] = FieldValue::number(measurement);
+    return r;
+}
+
+QString widthsText(const std::vector<int>& widths)
+{
+    QString text = QStringLiteral("ancho valor=");
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        text += (i ? QStringLiteral(" , ") : QString()) + QString::number(widths[i]).rightJustified(10, ' ');
+    return text;
+}
+
+const std::vector<int> kInitialWidths{75, 85, 55, 80, 95, 45, 180, 120, 120, 120, 120, 120, 120, 120, 120, 120};
+
+// A grid on screen at the size the main window gives it.
+struct ShownGrid {
+    GridEnsayos grid;
+    ShownGrid(int rows = 0)
+    {
+        grid.resize(980, 370);
+        for (int i = 1; i <= rows; ++i)
+            grid.addItem(assayRow(i));
+        grid.show();
+    }
+    QTableView* view() const { return grid.view(); }
+    QHeaderView* header() const { return grid.view()->horizontalHeader(); }
+    int textWidth(const QString& text) const { return QFontMetrics(header()->font()).horizontalAdvance(text); }
+};
+
+struct MessageCapture {
+    QStringList texts;
+    MessageCapture()
+    {
+        setMessageBoxHandler([this](MessageIcon icon, const QString& title, const QString& text) {
+            QCOMPARE(icon, MessageIcon::Information);
+            QVERIFY(title.isEmpty());
+            texts << text;
+        });
+    }
+    ~MessageCapture() { setMessageBoxHandler({}); }
+};
+
+} // namespace
+
+class TestGridEnsayos : public QObject {
+    Q_OBJECT
+private slots:
+    void columnsAtStart_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("right");
+        const char* headers[] = {"Nº ingreso", "Fecha", "Hora", "Usuario", "Código", "Formula", "Descripción",
+                                 "med1", "med2", "med3", "med4", "med5", "med6", "med7", "med8", "med9"};
+        for (int c = 1; c <= kGridColumnCount; ++c)
+            QTest::newRow(headers[c - 1]) << c << QString::fromUtf8(headers[c - 1]) << kInitialWidths[c - 1]
+                                          << (c == 1 || c >= 8);
+    }
+    void columnsAtStart()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, header);
+        QFETCH(int, width);
+        QFETCH(bool, right);
+        ShownGrid g(1);
+        QCOMPARE(g.grid.header(column), header);
+        QCOMPARE(g.grid.columnWidth(column), width);
+        const Qt::Alignment horizontal = right ? Qt::AlignRight : Qt::AlignLeft;
+        const QAbstractItemModel* model = g.view()->model();
+        QCOMPARE(Qt::Alignment(model->headerData(column - 1, Qt::Horizontal, Qt::TextAlignmentRole).toInt())
+                     & Qt::AlignHorizontal_Mask,
+                 horizontal);
+        QCOMPARE(Qt::Alignment(model->index(0, column - 1).data(Qt::TextAlignmentRole).toInt())
+                     & Qt::AlignHorizontal_Mask,
+                 horizontal);
+        QVERIFY(!(model->flags(model->index(0, column - 1)) & Qt::ItemIsEditable));
+    }
+
+    void configuration()
+    {
+        ShownGrid g;
+        QCOMPARE(g.grid.objectName(), QStringLiteral("grid_ensayos"));
+        QCOMPARE(g.grid.frameShadow(), QFrame::Sunken);
+        QCOMPARE(g.grid.focusProxy(), g.view());
+        QVERIFY(g.view()->focusPolicy() & Qt::TabFocus);
+        QVERIFY(!g.view()->tabKeyNavigation());
+        for (const QWidget* w : {static_cast<QWidget*>(g.view()), static_cast<QWidget*>(g.header())}) {
+            QCOMPARE(w->font().family(), QStringLiteral("Arial"));
+            QCOMPARE(w->font().pointSize(), 9);
+        }
+        QCOMPARE(g.view()->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(g.view()->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(g.view()->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(g.view()->showGrid());
+        QVERIFY(g.header()->sectionsMovable());
+        QVERIFY(!g.header()->sectionsClickable());
+        QVERIFY(!g.view()->isSortingEnabled());
+        QCOMPARE(g.view()->contextMenuPolicy(), Qt::NoContextMenu);
+        QCOMPARE(g.header()->contextMenuPolicy(), Qt::NoContextMenu);
+        QCOMPARE(g.grid.itemCount(), 0);
+        QCOMPARE(g.grid.value(), 0);
+        QCOMPARE(g.grid.columnOrder(), std::vector<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+    }
+
+    void headerText()
+    {
+        ShownGrid g;
+        QCOMPARE(g.grid.header(9, QStringLiteral("Temperatura")), QStringLiteral("Temperatura"));
+        QCOMPARE(g.grid.header(9), QStringLiteral("Temperatura"));
+        QCOMPARE(g.view()->model()->headerData(8, Qt::Horizontal).toString(), QStringLiteral("Temperatura"));
+        QCOMPARE(g.grid.columnWidth(9), 120);
+        QCOMPARE(g.grid.header(0, QStringLiteral("x")), QString());
+        QCOMPARE(g.grid.header(17), QString());
+    }
+
+    void hideAndShow()
+    {
+        ShownGrid g;
+        g.grid.columnHide(9);
+        QCOMPARE(g.grid.columnWidth(9), 0);
+        QVERIFY(g.header()->isSectionHidden(8));
+        g.grid.columnHide(9);  // already hidden: nothing
+        g.grid.columnShow(9);
+        // Shown again at the fitted width of its header, not at the 120 it started with.
+        const int fitted = g.grid.columnWidth(9);
+        QVERIFY2(fitted >= g.textWidth("med2") && fitted < 120, qPrintable(QString::number(fitted)));
+        QVERIFY(!g.header()->isSectionHidden(8));
+
+        // A column that is not hidden keeps whatever width it has.
+        QCOMPARE(g.grid.columnWidth(10, 77), 77);
+        g.grid.columnShow(10);
+        QCOMPARE(g.grid.columnWidth(10), 77);
+
+        // Out of range: nothing at all.
+        g.grid.columnHide(0);
+        g.grid.columnHide(17);
+        g.grid.columnShow(17);
+        QCOMPARE(g.header()->hiddenSectionCount(), 0);
+    }
+
+    void columnWidthSetter_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<int>("widthAfter");  // of column 3
+        QTest::newRow("wider") << 3 << 60 << 60 << false << 60;
+        QTest::newRow("zero hides") << 3 << 0 << 0 << true << 0;
+        QTest::newRow("negative only reads") << 3 << -1 << 55 << false << 55;
+        QTest::newRow("column 0") << 0 << 50 << 0 << false << 55;
+        QTest::newRow("column 17") << 17 << 50 << 0 << false << 55;
+    }
+    void columnWidthSetter()
+    {
+        QFETCH(int, column);
+        QFETCH(int, width);
+        QFETCH(int, result);
+        QFETCH(bool, hidden);
+        QFETCH(int, widthAfter);
+        ShownGrid g;
+        QCOMPARE(g.grid.columnWidth(column, width), result);
+        QCOMPARE(g.grid.columnWidth(column), column >= 1 && column <= 16 ? result : 0);
+        QCOMPARE(g.header()->isSectionHidden(2), hidden);
+        QCOMPARE(g.grid.columnWidth(3), widthAfter);
+        // A column hidden by width 0 is fitted by columnShow; one given a width is not hidden.
+        g.grid.columnShow(3);
+        QCOMPARE(g.grid.columnWidth(3) != widthAfter, hidden);
+    }
+
+    void showFitsTheColumn_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("headerText");
+        QTest::addColumn<double>("measurement");
+        QTest::addColumn<bool>("moveToFront");
+        QTest::addColumn<bool>("contentWins");
+        QTest::newRow("header wider than cells") << 8 << "Temperatura de ensayo" << 1.5 << false << false;
+        QTest::newRow("cells wider than header") << 8 << "" << -99999.999 << false << true;
+        QTest::newRow("first visible column gets 6 more") << 8 << "Temperatura de ensayo" << 1.5 << true << false;
+    }
+    void showFitsTheColumn()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, headerText);
+        QFETCH(double, measurement);
+        QFETCH(bool, moveToFront);
+        QFETCH(bool, contentWins);
+        ShownGrid g;
+        for (int i = 1; i <= 3; ++i)
+            g.grid.addItem(assayRow(i, "Producto", measurement));
+        g.grid.header(column, headerText);
+        if (moveToFront)
+            g.header()->moveSection(g.header()->visualIndex(column - 1), 0);
+
+        // The same column, fitted where it stands and fitted as the first visible one,
+        // differs by exactly 6 pixels.
+        g.grid.columnHide(column);
+        g.grid.columnShow(column);
+        const int fitted = g.grid.columnWidth(column);
+        g.header()->moveSection(g.header()->visualIndex(column - 1), moveToFront ? column - 1 : 0);
+        g.grid.columnHide(column);
+        g.grid.columnShow(column);
+        const int fittedOther = g.grid.columnWidth(column);
+        QCOMPARE(fitted - fittedOther, moveToFront ? 6 : -6);
+
+        const int cellWidth = QFontMetrics(g.view()->font()).horizontalAdvance("-99.999,999");
+        const int base = moveToFront ? fittedOther : fitted;
+        if (contentWins) {
+            QVERIFY2(base >= cellWidth && base < cellWidth + 30, qPrintable(QString::number(base)));
+        } else {
+            const int headerWidth = g.textWidth(headerText);
+            QVERIFY2(base >= headerWidth && base < headerWidth + 30, qPrintable(QString::number(base)));
+        }
+    }
+
+    void lastColumnStretchesOverTheRest()
+    {
+        ShownGrid g;
+        for (int c = 9; c <= 15; ++c)
+            g.grid.columnHide(c);
+        g.grid.columnHide(16);
+        g.grid.columnShow(16);
+        int others = 0;
+        for (int c = 1; c <= 15; ++c)
+            others += g.grid.columnWidth(c);
+        QCOMPARE(others, 735);
+        QCOMPARE(g.grid.columnWidth(16), g.view()->viewport()->width() - others);
+
+        // With no room left the header text decides.
+        g.grid.columnShow(9);
+        g.grid.columnHide(16);
+        g.grid.columnWidth(7, 900);
+        g.grid.columnShow(16);
+        QVERIFY(g.grid.columnWidth(16) < 120);
+        QVERIFY(g.grid.columnWidth(16) >= g.textWidth("med9"));
+    }
+
+    void columnOrderAfterDrag()
+    {
+        ShownGrid g(2);
+        g.grid.addItem(assayRow(3, "Descripción tres"));
+        g.header()->moveSection(6, 0);
+        QCOMPARE(g.grid.columnOrder(), std::vector<int>({7, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+        QCOMPARE(g.grid.cell(3, 7), FieldValue::text("Descripción tres"));
+        QCOMPARE(g.grid.header(7), QStringLiteral("Descripción"));
+        QCOMPARE(g.grid.cell(3, 1), FieldValue::number(3));
+    }
+
+    void cellOutsideTheGrid_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::newRow("row 0") << 0 << 1;
+        QTest::newRow("row past the end") << 3 << 1;
+        QTest::newRow("column 0") << 1 << 0;
+        QTest::newRow("column 17") << 1 << 17;
+    }
+    void cellOutsideTheGrid()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        ShownGrid g(2);
+        QVERIFY(!g.grid.cell(row, column).has_value());
+    }
+
+    void widthsMessage_data()
+    {
+        QTest::addColumn<bool>("changeWidths");
+        QTest::addColumn<bool>("onRow");
+        QTest::newRow("initial widths, below the rows") << false << false;
+        QTest::newRow("initial widths, on a row") << false << true;
+        QTest::newRow("hidden and resized columns") << true << true;
+    }
+    void widthsMessage()
+    {
+        QFETCH(bool, changeWidths);
+        QFETCH(bool, onRow);
+        ShownGrid g(onRow ? 3 : 0);
+        std::vector<int> widths = kInitialWidths;
+        if (changeWidths) {
+            g.grid.columnHide(9);
+            g.header()->resizeSection(2, 70);  // as the user dragging a divider
+            widths[8] = 0;
+            widths[2] = 70;
+        }
+        MessageCapture messages;
+        const QPoint at = onRow ? g.view()->visualRect(g.view()->model()->index(1, 2)).center()
+                                : QPoint(20, g.view()->viewport()->height() - 5);
+        QTest::mouseDClick(g.view()->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(messages.texts, QStringList{widthsText(widths)});
+        QCOMPARE(messages.texts.first().size(), 217);
+        if (!changeWidths)
+            QVERIFY(messages.texts.first().startsWith(QStringLiteral("ancho valor=        75 ,         85 , ")));
+        QVERIFY(g.view()->viewport()->findChildren<QWidget*>().isEmpty());  // no editor opened
+
+        // The header is no row area.
+        QTest::mouseDClick(g.header()->viewport(), Qt::LeftButton, {}, QPoint(30, 5));
+        QCOMPARE(messages.texts.size(), 1);
+    }
+
+    void typeAhead_data()
+    {
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<QString>("typed");  // "\b" is Backspace
+        QTest::addColumn<QList<int>>("pauses");
+        QTest::addColumn<int>("expected");
+        // Rows, column 1 as shown: "123.456.789", "234.567.890", "345.678.901",
+        // "          5", "abc", "233.000.000".
+        QTest::newRow("selected row itself matches") << 1 << "1" << QList<int>{0} << 1;
+        QTest::newRow("search runs from the selected row") << 2 << "3" << QList<int>{0} << 3;
+        QTest::newRow("wraps round to row 1") << 3 << "1" << QList<int>{0} << 1;
+        QTest::newRow("characters a second apart join") << 1 << "23" << QList<int>{0, 1000} << 2;
+        QTest::newRow("a longer pause starts afresh") << 1 << "23" << QList<int>{0, 1001} << 3;
+        QTest::newRow("three characters") << 1 << "233" << QList<int>{0, 10, 10} << 6;
+        QTest::newRow("a control character empties the text") << 1 << "2\b3" << QList<int>{0, 10, 10} << 3;
+        QTest::newRow("letters match without regard to case") << 1 << "aB" << QList<int>{0, 10} << 5;
+        QTest::newRow("digits do not find blank-led numbers") << 1 << "5" << QList<int>{0} << 1;
+        QTest::newRow("blanks are part of the text") << 1 << " " << QList<int>{0} << 4;
+        QTest::newRow("no match keeps the selection") << 2 << "9" << QList<int>{0} << 2;
+    }
+    void typeAhead()
+    {
+        QFETCH(int, startRow);
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, pauses);
+        QFETCH(int, expected);
+        GridEnsayos grid;
+        for (double entry : {123456789.0, 234567890.0, 345678901.0, 5.0})
+            grid.addItem(assayRow(entry));
+        Row text = assayRow(0);
+        text[0] = FieldValue::text("abc");
+        grid.addItem(text);
+        grid.addItem(assayRow(233000000));
+        grid.value(startRow);
+
+        qint64 now = 50000;
+        auto* view = static_cast<GridView*>(grid.view());
+        view->setClock([&now] { return now; });
+        for (int i = 0; i < typed.size(); ++i) {
+            now += pauses[i];
+            if (typed[i] == QLatin1Char('\b'))
+                QTest::keyClick(view, Qt::Key_Backspace);
+            else
+                QTest::keyClick(view, typed[i].toLatin1());
+        }
+        QCOMPARE(grid.value(), expected);
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Down") << int(Qt::Key_Down) << 0 << 2 << 3;
+        QTest::newRow("Up") << int(Qt::Key_Up) << 0 << 2 << 1;
+        QTest::newRow("Down on the last row appends nothing") << int(Qt::Key_Down) << 0 << 30 << 30;
+        QTest::newRow("Home goes to row 1") << int(Qt::Key_Home) << 0 << 7 << 1;
+        QTest::newRow("End goes to the last row") << int(Qt::Key_End) << 0 << 7 << 30;
+        QTest::newRow("Enter does nothing") << int(Qt::Key_Return) << 0 << 7 << 7;
+        QTest::newRow("Delete does nothing") << int(Qt::Key_Delete) << 0 << 7 << 7;
+        QTest::newRow("Alt+A does nothing") << int(Qt::Key_A) << int(Qt::AltModifier) << 7 << 7;
+    }
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, startRow);
+        QFETCH(int, expected);
+        ShownGrid g(30);
+        g.grid.value(startRow);
+        QTest::keyClick(g.view(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(g.grid.value(), expected);
+        QCOMPARE(g.grid.itemCount(), 30);
+        QVERIFY(g.view()->viewport()->findChildren<QWidget*>().isEmpty());
+    }
+
+    void wheel_data()
+    {
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("towards the user: down") << 1 << -120 << 2;
+        QTest::newRow("away from the user: up") << 5 << 120 << 4;
+        QTest::newRow("a small step still moves one row") << 5 << -15 << 6;
+        QTest::newRow("nothing above row 1") << 1 << 120 << 1;
+        QTest::newRow("nothing below the last row") << 100 << -120 << 100;
+    }
+    void wheel()
+    {
+        QFETCH(int, startRow);
+        QFETCH(int, delta);
+        QFETCH(int, expected);
+        ShownGrid g(100);
+        g.grid.value(startRow);
+        const int scrolled = g.view()->verticalScrollBar()->value();
+        const QPointF at(50, 50);
+        QWheelEvent event(at, g.view()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(g.view()->viewport(), &event);
+        QCOMPARE(g.grid.value(), expected);
+        // The wheel does not page: the view moves only to keep the row in sight.
+        const QRect row = g.view()->visualRect(g.view()->model()->index(expected - 1, 0));
+        QVERIFY(g.view()->viewport()->rect().contains(row.center()));
+        if (expected <= 5)
+            QCOMPARE(g.view()->verticalScrollBar()->value(), scrolled);
+    }
+
+    void addItemSizeMismatch_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("none") << 0;
+        QTest::newRow("15") << 15;
+        QTest::newRow("17") << 17;
+    }
+    void addItemSizeMismatch()
+    {
+        QFETCH(int, size);
+        GridEnsayos grid;
+        grid.addItem(assayRow(1));
+        const std::vector<FieldValue> values(size, FieldValue::number(1));
+        try {
+            grid.addItem(values);
+            QFAIL("no error");
+        } catch (const ProgramError& e) {
+            QCOMPARE(e.subsystem(), std::string("Grid"));
+            QCOMPARE(std::string(e.what()), std::string("Grid.AddItem: Item size mismatch. Program Terminated."));
+        }
+        QCOMPARE(grid.itemCount(), 1);
+    }
+
+    void modelStaysConsistent()
+    {
+        GridEnsayos grid;
+        QAbstractItemModelTester tester(grid.view()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (int i = 1; i <= 50; ++i)
+            grid.addItem(assayRow(i));
+        QCOMPARE(grid.itemCount(), 50);
+        grid.goTop();
+        QCOMPARE(grid.view()->model()->rowCount(), 50);
+        for (int i = 51; i <= 60; ++i)
+            grid.addItem(assayRow(i));
+        QCoreApplication::processEvents();  // waiting rows reach the view from the event loop too
+        QCOMPARE(grid.view()->model()->rowCount(), 60);
+        grid.deleteAllItems();
+        QCOMPARE(grid.itemCount(), 0);
+        QCOMPARE(grid.value(), 0);
+        grid.addItem(assayRow(7));
+        grid.show();
+        QCOMPARE(grid.view()->model()->rowCount(), 1);
+        QCOMPARE(grid.cell(1, 1), FieldValue::number(7));
+    }
+
+    void deleteAllItemsKeepsColumns()
+    {
+        ShownGrid g(5);
+        g.grid.value(3);
+        g.grid.header(8, QStringLiteral("pH"));
+        g.grid.columnHide(9);
+        g.grid.columnWidth(10, 90);
+        g.header()->moveSection(6, 0);
+        const std::vector<int> order = g.grid.columnOrder();
+        g.grid.deleteAllItems();
+        QCOMPARE(g.grid.itemCount(), 0);
+        QCOMPARE(g.grid.value(), 0);
+        QCOMPARE(g.grid.header(8), QStringLiteral("pH"));
+        QCOMPARE(g.grid.columnWidth(9), 0);
+        QCOMPARE(g.grid.columnWidth(10), 90);
+        QCOMPARE(g.grid.columnOrder(), order);
+    }
+
+    void goTopAndValue()
+    {
+        GridEnsayos grid;
+        grid.goTop();
+        QCOMPARE(grid.value(), 0);
+        grid.value(1);
+        QCOMPARE(grid.value(), 0);
+        for (int i = 1; i <= 200; ++i)
+            grid.addItem(assayRow(i));
+        grid.resize(980, 370);
+        grid.show();
+        grid.value(150);
+        QCOMPARE(grid.value(), 150);
+        QVERIFY(grid.view()->verticalScrollBar()->value() > 0);
+        grid.value(201);  // no such row
+        QCOMPARE(grid.value(), 150);
+        grid.goTop();
+        QCOMPARE(grid.value(), 1);
+        QCOMPARE(grid.view()->currentIndex().row(), 0);
+        QCOMPARE(grid.view()->verticalScrollBar()->value(), 0);
+    }
+
+    void showRunsEveryWaitingEvent()
+    {
+        GridEnsayos grid;
+        grid.addItem(assayRow(1));
+        int seen = 0;
+        int rowsSeen = -1;
+        QTimer::singleShot(0, &grid, [&] {
+            ++seen;
+            rowsSeen = grid.view()->model()->rowCount();
+            QMetaObject::invokeMethod(&grid, [&] { ++seen; }, Qt::QueuedConnection);
+        });
+        QMetaObject::invokeMethod(&grid, [&] { ++seen; }, Qt::QueuedConnection);
+        grid.show();
+        QVERIFY(grid.isVisible());
+        QCOMPARE(seen, 3);
+        QCOMPARE(rowsSeen, 1);
+    }
+
+    void colours()
+    {
+        QWidget window;
+        auto* before = new QWidget(&window);
+        before->setFocusPolicy(Qt::StrongFocus);
+        auto* grid = new GridEnsayos(&window);
+        grid->setGeometry(10, 100, 980, 370);
+        window.resize(1000, 480);
+        for (int i = 1; i <= 3; ++i)
+            grid->addItem(assayRow(i, "x"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        grid->show();
+        grid->value(2);
+        QTableView* view = grid->view();
+        const QPalette system = QGuiApplication::palette();
+        // A blank spot inside the description cell of a row, and one below the rows.
+        const auto spot = [&](int row) {
+            const QRect cell = view->visualRect(view->model()->index(row, 6));
+            return QPoint(cell.right() - 20, cell.center().y());
+        };
+        const auto colourAt = [&](QPoint p) { return view->viewport()->grab().toImage().pixelColor(p); };
+
+        view->setFocus();
+        QVERIFY(view->hasFocus());
+        QCOMPARE(colourAt(spot(0)), QColor(243, 243, 243));
+        QCOMPARE(colourAt(QPoint(20, view->viewport()->height() - 5)), QColor(243, 243, 243));
+        QCOMPARE(colourAt(spot(1)), system.color(QPalette::Active, QPalette::Highlight));
+
+        before->setFocus();
+        QVERIFY(!view->hasFocus());
+        QCOMPARE(colourAt(spot(1)), system.color(QPalette::Active, QPalette::Button));
+        QCOMPARE(colourAt(spot(0)), QColor(243, 243, 243));
+
+        // Text: black on unselected rows (the darkest pixel of the entry number cell).
+        const QRect number = view->visualRect(view->model()->index(0, 0));
+        const QImage image = view->viewport()->grab().toImage();
+        int darkest = 255;
+        for (int x = number.left() + 1; x < number.right(); ++x)
+            for (int y = number.top() + 1; y < number.bottom(); ++y)
+                darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        QVERIFY2(darkest < 40, qPrintable(QString::number(darkest)));
+    }
+};
+
+QTEST_MAIN(TestGridEnsayos)
+#include "test_gridensayos.moc"

@@ -1,0 +1,185 @@
+#include "gridview.h"
+
+#include "celldelegate.h"
+#include "gridcolumns.h"
+#include "gridmodel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+GridView::GridView(GridModel* model, QWidget* parent) : QTableView(parent), model_(model)
+{
+    started_.start();
+    clock_ = [this] { return started_.elapsed(); };
+    setModel(model);
+    setItemDelegate(new CellDelegate(this));
+}
+
+int GridView::selectedRow() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void GridView::selectRow(int row)
+{
+    int column = currentIndex().column();
+    if (column < 0)
+        column = horizontalHeader()->logicalIndexAt(0);
+    if (column < 0)
+        column = 0;
+    const QModelIndex index = model_->index(row, column);
+    setCurrentIndex(index);
+    // A list control scrolls only up and down to show a row.
+    const int left = horizontalScrollBar()->value();
+    scrollTo(index);
+    horizontalScrollBar()->setValue(left);
+}
+
+int GridView::headerFitWidth(int column) const
+{
+    const QHeaderView* header = horizontalHeader();
+    int width = header->sectionSizeHint(column);
+    if (column == kGridColumnCount - 1) {
+        // The last column of a list control stretches over the rest of the width.
+        int others = 0;
+        for (int c = 0; c < model_->columnCount(); ++c)
+            if (c != column && !header->isSectionHidden(c))
+                others += header->sectionSize(c);
+        width = std::max(width, viewport()->width() - others);
+    }
+    return width;
+}
+
+int GridView::contentFitWidth(int column) const
+{
+    // Only the rows on screen: fitting a million rows would stall the window.
+    const int first = rowAt(0);
+    if (first < 0)
+        return 0;
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = model_->rowCount() - 1;
+    int width = 0;
+    for (int row = first; row <= last; ++row)
+        width = std::max(width, sizeHintForIndex(model_->index(row, column)).width());
+    return width > 0 && showGrid() ? width + 1 : width;
+}
+
+bool GridView::isInputEvent(const QEvent* event) const
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool GridView::event(QEvent* event)
+{
+    if (isInputEvent(event))
+        model_->commitRows();
+    return QTableView::event(event);
+}
+
+bool GridView::viewportEvent(QEvent* event)
+{
+    if (isInputEvent(event))
+        model_->commitRows();
+    return QTableView::viewportEvent(event);
+}
+
+QModelIndex GridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Home and End go to the first and last row, as in a list, not along the row.
+    if (cursorAction == MoveHome || cursorAction == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+void GridView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (!(event->modifiers() & Qt::AltModifier)) {
+            QTableView::keyPressEvent(event);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (event->text().isEmpty() || (event->modifiers() & Qt::AltModifier)) {
+        event->ignore();
+        return;
+    }
+    typeAhead(event->text());
+    event->accept();
+}
+
+void GridView::typeAhead(const QString& typed)
+{
+    for (const char32_t c : typed.toUcs4())
+        if (typeAhead_.feed(c, clock_()))
+            selectFirstMatch(typeAhead_.text());
+}
+
+void GridView::selectFirstMatch(const QString& wanted)
+{
+    const int count = model_->rowCount();
+    const int start = std::max(0, selectedRow());
+    for (int i = 0; i < count; ++i) {
+        const int row = (start + i) % count;
+        const std::string_view text = model_->cellText(row, 0);
+        if (QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).startsWith(wanted, Qt::CaseInsensitive)) {
+            selectRow(row);
+            return;
+        }
+    }
+}
+
+void GridView::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    const int step = event->angleDelta().y();
+    const int row = selectedRow();
+    if (step == 0 || row < 0)
+        return;
+    const int target = step > 0 ? row - 1 : row + 1;
+    if (target >= 0 && target < model_->rowCount())
+        selectRow(target);
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        emit rowAreaDoubleClicked();
+}
+
+void GridView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void GridView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "typeahead.h"
+
+#include <QElapsedTimer>
+#include <QTableView>
+
+#include <functional>
+
+class GridModel;
+
+// The table widget of the results grid: a read-only list of whole rows that behaves
+// like a report-style list control (wheel steps the selection, typing searches column 1).
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit GridView(GridModel* model, QWidget* parent = nullptr);
+
+    // Milliseconds of a monotonic clock; the type-ahead pause is measured with it.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+    // Row from 0, or -1 for none.
+    int selectedRow() const;
+    // Selects the row, makes it current and scrolls it into view vertically only.
+    void selectRow(int row);
+
+    int headerFitWidth(int column) const;
+    int contentFitWidth(int column) const;
+
+signals:
+    void rowAreaDoubleClicked();
+
+protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    void typeAhead(const QString& typed);
+    void selectFirstMatch(const QString& wanted);
+    bool isInputEvent(const QEvent* event) const;
+
+    GridModel* model_;
+    QElapsedTimer started_;
+    Clock clock_;
+    TypeAhead typeAhead_;
+};
