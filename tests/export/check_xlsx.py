@@ -1,4 +1,4 @@
-"""Runs the workbook writer and reads its file back with a real spreadsheet reader."""
+"""Runs a grid export into a workbook file and reads the file back with a real spreadsheet reader."""
 import os
 import shutil
 import stat
@@ -34,36 +34,36 @@ try:
     expect("default font", (book._fonts[0].name, book._fonts[0].sz), ("Arial", 10))
 
     values = {
-        "A1": "Título", "A4": "Nº ingreso", "B4": "Fecha", "C4": "Hora", "D4": "Descripción", "E4": "med1",
-        "F4": None, "A6": 12345, "B6": "01/02/2024", "C6": "08:30",
-        "D6": "Cemento portland de alta resistencia inicial", "E6": 1234.5, "F6": 0.5,
-        "A7": 7, "B7": "  /  /", "C7": None, "D7": "Ñandú", "E7": 999999.999, "F7": -12.5,
-        "A2": None, "A3": None, "A5": None, "A8": None,
+        "A1": "Título", "A4": "Nº ingreso", "B4": "Fecha", "C4": "Hora", "G4": "Descripción", "H4": "med1",
+        "P4": "med9", "A6": 12345, "B6": "01/02/2024", "C6": "08:30", "D6": "laboratorio",
+        "G6": "Cemento portland de alta resistencia inicial", "H6": 1234.5, "I6": 0.5,
+        "A7": 7, "B7": "  /  /", "D7": None, "G7": "Ñandú", "H7": 999999.999, "I7": -12.5,
+        "A2": None, "A3": None, "A5": None, "A8": None, "Q4": None,
     }
     for ref, value in values.items():
         expect(ref, sheet[ref].value, value)
     expect("A6 type", type(sheet["A6"].value), int)
-    expect("E6 type", type(sheet["E6"].value), float)
+    expect("H6 type", type(sheet["H6"].value), float)
 
-    for ref in ("A1", "A4", "B4", "C4", "D4", "E4", "F4"):
+    for ref in ("A1", "A4", "B4", "C4", "G4", "P4"):
         expect(ref + " bold", sheet[ref].font.b, True)
-    for ref in ("A6", "D6", "E7"):
+    for ref in ("A6", "G6", "H7"):
         expect(ref + " bold", bool(sheet[ref].font.b), False)
-    for ref in ("A1", "A4", "A6", "D6", "E7"):
+    for ref in ("A1", "A4", "A6", "G6", "H7"):
         expect(ref + " font", (sheet[ref].font.name, sheet[ref].font.sz), ("Arial", 10))
 
-    if "G" in sheet.column_dimensions:
-        failures.append("empty column G got a width")
-    widths = {c: sheet.column_dimensions[c].width for c in "ABCDEF"}
+    if "Q" in sheet.column_dimensions:
+        failures.append("column Q, outside the export, got a width")
+    widths = {c: sheet.column_dimensions[c].width for c in "ABCDEFGHIJKLMNOP"}
     # Arial 10 digits are 7 pixels wide; a column of n characters is about n * 7 pixels.
-    if not widths["D"] or widths["D"] < 35:
-        failures.append(f"column D not fitted to its description: {widths['D']}")
-    if not widths["E"] or not 9 <= widths["E"] < 14:
-        failures.append(f"column E not fitted to 999999.999: {widths['E']}")
+    if not widths["G"] or widths["G"] < 35:
+        failures.append(f"column G not fitted to its description: {widths['G']}")
+    if not widths["H"] or not 9 <= widths["H"] < 14:
+        failures.append(f"column H not fitted to 999999.999: {widths['H']}")
     if not widths["C"] or not 4 <= widths["C"] < 8:
         failures.append(f"column C not fitted to 08:30: {widths['C']}")
-    if widths["A"] >= widths["D"]:
-        failures.append(f"column A wider than D: {widths}")
+    if widths["A"] >= widths["G"]:
+        failures.append(f"column A wider than G: {widths}")
 
     expect("selection", sheet.sheet_view.selection[0].activeCell, "A1")
 finally:
