@@ -2,7 +2,9 @@
 
 #include "texthelpers.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <optional>
 
@@ -36,66 +38,75 @@ MaskShape shapeOf(std::string_view mask)
     return s;
 }
 
-// The number rounded half away from zero to `decimals` places, as sign, integer digits,
-// point and decimals. Rounding works on the shortest decimal text of the double, so a
-// value that the database sent as 1.0005 rounds up like the decimal it stands for.
-std::optional<std::string> roundedDecimal(double value, int decimals)
+constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// The number rounded half away from zero to `decimals` places, as a count of the
+// smallest unit and a sign. Halves are judged on the shortest decimal text of the
+// double, so a value that the database sent as 1.0005 rounds up like the decimal it
+// stands for; values far from a half take the quick way.
+std::optional<std::pair<std::uint64_t, bool>> roundedUnits(double value, int decimals)
 {
-    if (!std::isfinite(value) || std::fabs(value) >= 1e15)
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15 || decimals > 9)
         return std::nullopt;
-    if (std::fabs(value) < std::pow(10.0, -(decimals + 1)))
-        value = 0;  // far below half a unit; also keeps the fixed text short
+    const bool negative = value < 0;
+    const double scaled = std::fabs(value) * kPowersOfTen[decimals];
+    const double fraction = scaled - std::floor(scaled);
+    if (scaled < 1e12 && std::fabs(fraction - 0.5) > 1e-3)
+        return std::pair{static_cast<std::uint64_t>(std::floor(scaled) + (fraction > 0.5 ? 1 : 0)), negative};
+
     char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
     if (ec != std::errc())
         return std::nullopt;
-    std::string_view text(buf, end - buf);
-    bool negative = false;
-    if (!text.empty() && text.front() == '-') {
-        negative = true;
-        text.remove_prefix(1);
-    }
-    const auto point = text.find('.');
-    std::string digits(text.substr(0, point));
-    std::string fraction(point == std::string_view::npos ? std::string_view() : text.substr(point + 1));
-
+    std::uint64_t units = 0;
+    int decimalsSeen = -1;
     bool roundUp = false;
-    if (static_cast<int>(fraction.size()) > decimals) {
-        roundUp = fraction[decimals] >= '5';
-        fraction.resize(decimals);
+    for (const char* p = buf; p != end; ++p) {
+        if (*p == '.') {
+            decimalsSeen = 0;
+            continue;
+        }
+        if (decimalsSeen >= decimals) {
+            roundUp = *p >= '5';
+            break;
+        }
+        units = units * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (decimalsSeen >= 0)
+            ++decimalsSeen;
     }
-    fraction.append(decimals - fraction.size(), '0');
-    std::string all = digits + fraction;
-    if (roundUp) {
-        int i = static_cast<int>(all.size()) - 1;
-        for (; i >= 0 && all[i] == '9'; --i)
-            all[i] = '0';
-        if (i >= 0)
-            ++all[i];
-        else
-            all.insert(all.begin(), '1');
-    }
-    std::string integer = all.substr(0, all.size() - decimals);
-    const auto firstNonZero = integer.find_first_not_of('0');
-    integer = firstNonZero == std::string::npos ? "0" : integer.substr(firstNonZero);
-    const std::string decimalPart = all.substr(all.size() - decimals);
-    if (all.find_first_not_of('0') == std::string::npos)
-        negative = false;  // no "-0,000"
-
-    std::string out = negative ? "-" : "";
-    out += integer;
-    if (decimals > 0)
-        out += '.' + decimalPart;
-    return out;
+    for (int i = std::max(decimalsSeen, 0); i < decimals; ++i)
+        units *= 10;
+    return std::pair{units + (roundUp ? 1 : 0), negative};
 }
 
-std::string numberField(double value, const MaskShape& shape)
+// The number right-aligned in the field of the template, "." as decimal point, or
+// asterisks when it does not fit. `field` holds shape.fieldWidth() characters.
+void numberField(double value, const MaskShape& shape, char* field)
 {
-    const std::size_t width = shape.fieldWidth();
-    const auto number = roundedDecimal(value, shape.decimalPlaces);
-    if (!number || number->size() > width)
-        return std::string(width, '*');
-    return std::string(width - number->size(), ' ') + *number;
+    const int width = shape.fieldWidth();
+    const auto rounded = roundedUnits(value, shape.decimalPlaces);
+    char text[32];
+    int at = sizeof text;
+    if (rounded) {
+        std::uint64_t units = rounded->first;
+        for (int i = 0; i < shape.decimalPlaces; ++i, units /= 10)
+            text[--at] = static_cast<char>('0' + units % 10);
+        if (shape.decimalPlaces > 0)
+            text[--at] = '.';
+        do {
+            text[--at] = static_cast<char>('0' + units % 10);
+            units /= 10;
+        } while (units > 0 && at > 1);
+        if (rounded->second && rounded->first != 0)  // no "-0,000"
+            text[--at] = '-';
+    }
+    const int length = static_cast<int>(sizeof text) - at;
+    if (!rounded || length > width) {
+        std::fill(field, field + width, '*');
+        return;
+    }
+    std::fill(field, field + width - length, ' ');
+    std::copy(text + at, text + sizeof text, field + width - length);
 }
 
 std::size_t utf8Prefix(std::string_view text, std::size_t codePoints)
@@ -155,18 +166,50 @@ std::optional<double> wholeNumber(std::string_view text)
     return readNumber(trimmed);
 }
 
+void appendNumber(std::string& out, double value, std::string_view mask)
+{
+    const MaskShape shape = shapeOf(mask);
+    char field[32];
+    numberField(value, shape, field);
+    char shown[32];
+    int n = 0;
+    int next = 0;
+    for (char t : mask.substr(0, sizeof shown)) {
+        if (t == '9') {
+            shown[n++] = next < shape.fieldWidth() ? field[next++] : ' ';
+        } else if (t == '.') {
+            ++next;
+            shown[n++] = ',';
+        } else if (t == ',') {
+            const char previous = n > 0 ? shown[n - 1] : ' ';
+            if (isDigit(previous)) {
+                shown[n++] = '.';
+            } else if (previous == '-') {
+                // The sign stays glued to the first digit, which follows the group mark.
+                shown[n - 1] = n >= 2 ? shown[n - 2] : ' ';
+                shown[n++] = '-';
+            } else {
+                shown[n++] = previous;
+            }
+        } else {
+            shown[n++] = t;
+        }
+    }
+    out.append(shown, n);
+}
+
 void appendNumeric(std::string& out, std::string_view mask, const FieldValue& value)
 {
     switch (value.kind()) {
     case FieldValue::Kind::Number:
-        appendTrimmed(out, formatNumber(value.asNumber(), mask));
+        appendNumber(out, value.asNumber(), mask);
         return;
     case FieldValue::Kind::Logical:
-        appendTrimmed(out, formatNumber(value.asLogical() ? 1 : 0, mask));
+        appendNumber(out, value.asLogical() ? 1 : 0, mask);
         return;
     case FieldValue::Kind::Text:
         if (const auto n = wholeNumber(value.asText()))
-            appendTrimmed(out, formatNumber(*n, mask));
+            appendNumber(out, *n, mask);
         else
             appendTrimmed(out, std::string_view(value.asText()).substr(0, utf8Prefix(value.asText(), mask.size())));
         return;
@@ -212,31 +255,8 @@ CellPicture pictureOf(GridColumn column)
 
 std::string formatNumber(double value, std::string_view mask)
 {
-    const std::string field = numberField(value, shapeOf(mask));
     std::string out;
-    out.reserve(mask.size());
-    std::size_t next = 0;
-    for (char t : mask) {
-        if (t == '9') {
-            out += next < field.size() ? field[next++] : ' ';
-        } else if (t == '.') {
-            ++next;
-            out += ',';
-        } else if (t == ',') {
-            const char previous = out.empty() ? ' ' : out.back();
-            if (isDigit(previous)) {
-                out += '.';
-            } else if (previous == '-') {
-                // The sign stays glued to the first digit, which follows the group mark.
-                out.back() = out.size() >= 2 ? out[out.size() - 2] : ' ';
-                out += '-';
-            } else {
-                out += previous;
-            }
-        } else {
-            out += t;
-        }
-    }
+    appendNumber(out, value, mask);
     return out;
 }
 
