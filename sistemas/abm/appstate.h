@@ -1,0 +1,31 @@
+#pragma once
+
+#include "dbsession.h"
+#include "fieldvalue.h"
+#include "startupsettings.h"
+
+#include <string>
+#include <vector>
+
+class FormMain;
+
+// One row of the assay catalogue, exactly as the server delivered it (codes come
+// filled with blanks to the column width and go back into the SQL that way).
+struct CatalogEntry {
+    FieldValue description;
+    FieldValue code;
+};
+
+struct SortOption {
+    std::string label;
+    std::string orderBy;
+};
+
+// Made by start-up and held until the process ends; only start-up writes it.
+struct AppState {
+    StartupSettings settings;
+    DbSession OSERVER;
+    std::vector<CatalogEntry> AENSAYOS;
+    std::vector<SortOption> AORDEN;
+    FormMain* OFORMMAIN = nullptr;
+};

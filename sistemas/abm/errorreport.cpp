@@ -1,0 +1,115 @@
+#include "errorreport.h"
+
+#include "messagebox.h"
+#include "processend.h"
+#include "texthelpers.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <pwd.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+const char kEntriesMarker[] = "<!-- entradas -->";
+
+std::string htmlEscaped(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string userName()
+{
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
+        return pw->pw_name;
+    return "";
+}
+
+std::string programPath()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath().toStdString();
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string entryHtml(const std::string& description, const std::string& callChain)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    std::ostringstream e;
+    e << "<div class=\"entrada\">\n<table>\n";
+    auto row = [&](const char* label, const std::string& value) {
+        e << "<tr><th>" << label << "</th><td>" << htmlEscaped(value) << "</td></tr>\n";
+    };
+    row("Aplicaci\u00f3n:", programPath());
+    row("Fecha:", DateToText({d.year(), d.month(), d.day()}));
+    row("Hora:", now.time().toString("HH:mm:ss").toStdString());
+    row("Equipo:", QSysInfo::machineHostName().toStdString());
+    row("Usuario:", userName());
+    row("Error:", description);
+    e << "</table>\n<p>Llamadas:</p>\n<pre>" << htmlEscaped(callChain) << "</pre>\n</div>\n<hr>\n";
+    return e.str();
+}
+
+} // namespace
+
+bool appendErrorLog(const std::string& logPath, const std::string& description, const std::string& callChain)
+{
+    std::string old;
+    if (std::ifstream in(logPath, std::ios::binary); in) {
+        std::ostringstream all;
+        all << in.rdbuf();
+        old = all.str();
+    }
+
+    std::string content;
+    const std::string entry = entryHtml(description, callChain);
+    if (const auto at = old.find(kEntriesMarker); at != std::string::npos) {
+        const auto after = at + sizeof kEntriesMarker - 1 + 1;  // the marker's line break
+        content = old.substr(0, after) + entry + old.substr(std::min(after, old.size()));
+    } else {
+        // A new log, or one written by something else: its text follows our newest entry.
+        content = "<!DOCTYPE html>\n<html lang=\"es\">\n<head><meta charset=\"utf-8\">"
+                  "<title>Registro de errores</title></head>\n<body>\n<h1>Registro de errores</h1>\n";
+        content += kEntriesMarker;
+        content += '\n' + entry + old;
+        if (old.empty())
+            content += "</body>\n</html>\n";
+    }
+
+    const std::string temp = logPath + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!(out << content) || !out.flush())
+            return false;
+    }
+    return std::rename(temp.c_str(), logPath.c_str()) == 0;
+}
+
+void reportUnexpectedError(const std::string& description, const std::string& callChain)
+{
+    appendErrorLog("ErrorLog.htm", description, callChain);
+    showMessageBox(MessageIcon::Stop, QStringLiteral("Error de Programa"),
+                   QString::fromStdString(description + "\n\n" + callChain));
+    endProcess();
+}

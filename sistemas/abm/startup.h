@@ -1,0 +1,18 @@
+#pragma once
+
+#include "appstate.h"
+#include "startupsettings.h"
+
+#include <vector>
+
+// The program's entry once the settings are read: connects, loads the lists, shows
+// the window and runs the event loop. It never returns: every end of the program
+// ends the process with exit code 0.
+[[noreturn]] void MAIN(const StartupSettings& settings);
+
+// The pieces of start-up, in their order.
+std::vector<SortOption> sortOptions();
+// The catalogue in the server's order; a failed query is reported and reads as empty.
+std::vector<CatalogEntry> loadCatalogue(DbSession& session);
+// The main window over the lists, its search bound to `state`; built hidden.
+FormMain* buildMainWindow(AppState& state);

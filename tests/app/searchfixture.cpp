@@ -1,0 +1,67 @@
+#include "searchfixture.h"
+
+#include "formmain.h"
+#include "messagebox.h"
+#include "startup.h"
+#include "testdb.h"
+
+#include <QTest>
+
+const char kSearchFixture[] = R"SQL(
+DELETE FROM ensayos_ingresos;
+DELETE FROM ensayos_configuracion;
+DELETE FROM prodvtas;
+INSERT INTO ensayos_configuracion (codi_ensayo, desc_ensayo, desc_medicion_1, desc_medicion_2, desc_medicion_3,
+    desc_medicion_4, desc_medicion_5, desc_medicion_6, desc_medicion_7, desc_medicion_8, desc_medicion_9) VALUES
+ ('T1', 'Ensayo de tres', '  Viscosidad (KU) ', 'pH', 'Densidad', NULL, '', NULL, NULL, NULL, NULL),
+ ('T2', 'Ensayo con blancos', 'Brillo', '    ', NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ ('Q''1', 'Con comilla', 'Único', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+INSERT INTO prodvtas (codi_prod, codi_form, desc_prod) VALUES
+ ('P1', '001', 'Pintura látex blanca'),
+ ('P2', 'A12', 'Barniz marino'),
+ ('P3', '001', 'Antióxido gris');
+INSERT INTO ensayos_ingresos (n_ingreso, fecha, hora, usuario, codi_ensayo, codi_prod, codi_form,
+    medicion_1, medicion_2, medicion_3, medicion_4) VALUES
+ (12345, '2019-05-01', '08:30:15', 'usuario.de.laborat', 'T1', 'P2', 'A12', 1234.5, 0, -12.5, 7),
+ (2, '2019-06-06', '10:00:00', 'ana', 'T1', 'P1', '001', 1, 2, 3, NULL),
+ (3, '2019-05-15', '09:00:00', 'luis', 'T1', 'P3', '001', 999999.999, -99999.999, NULL, NULL),
+ (4, '2019-06-07', '07:00:00', 'ana', 'T1', 'P1', '001', 1, 1, 1, NULL),
+ (5, '2019-04-30', '23:59:59', 'ana', 'T1', 'P1', '001', 1, 1, 1, NULL),
+ (6, '2019-05-20', '12:00:00', 'ana', 'T1', 'PX', '001', 1, 1, 1, NULL),
+ (7, '2019-05-10', '11:11:11', 'eva', 'Q''1', 'P1', '001', 5, NULL, NULL, NULL),
+ (8, '2019-05-11', '11:11:11', 'eva', 'T2', 'P1', '001', 5, 6, NULL, NULL);
+)SQL";
+
+void SearchHarness::start()
+{
+    TESTDB_REQUIRE_SERVER();
+    QCOMPARE(testdb::loadFixture(kSearchFixture), QString());
+
+    static const std::string hash = hashAccessCode(kAccessCode).hash;
+    const testdb::ServerSettings server = testdb::serverSettings();
+    StartupSettings settings;
+    settings.ServerAddress = server.host;
+    settings.ServerPort = server.port;
+    settings.ServerUser = server.user;
+    settings.ServerPassword = server.password;
+    settings.AccessCodeHash = hash;
+
+    state = std::make_unique<AppState>();
+    state->settings = settings;
+    state->OSERVER = DbSession::New(server.host, server.user, server.password, server.port);
+    QVERIFY(!state->OSERVER.NetErr());
+    QVERIFY(state->OSERVER.SelectDB("tarvo"));
+    state->AORDEN = sortOptions();
+    state->AENSAYOS = loadCatalogue(state->OSERVER);
+    state->OFORMMAIN = buildMainWindow(*state);
+    messages.clear();
+    setMessageBoxHandler([this](MessageIcon, const QString&, const QString& text) { messages << text; });
+}
+
+void SearchHarness::stop()
+{
+    setMessageBoxHandler({});
+    if (state)
+        delete state->OFORMMAIN;
+    state.reset();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "appstate.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// Three assay types and a handful of entries, small enough to know every cell:
+//  T1: titles in measurements 1 to 3 only (the first with blanks around it);
+//      entries 1, 2, 3 between 1 May and 6 June 2019, 4 and 5 just outside,
+//      6 with a product that prodvtas lacks.
+//  T2: title 1 set, title 2 only blanks.
+//  Q'1: a code with a single quote, one entry.
+extern const char kSearchFixture[];
+
+inline constexpr char kAccessCode[] = "ABC1234";
+
+// The program's state over the fixture, as start-up makes it, with the window built.
+// Message boxes are collected instead of shown.
+struct SearchHarness {
+    std::unique_ptr<AppState> state;
+    QStringList messages;
+
+    // Fails the calling test (QVERIFY inside) when the server is not there.
+    void start();
+    void stop();
+    FormMain& form() const { return *state->OFORMMAIN; }
+};

@@ -1,0 +1,216 @@
+#include "formmain.h"
+#include "gridensayos.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+std::vector<CatalogEntry> catalogue()
+{
+    std::vector<CatalogEntry> out;
+    for (const char* d : {"Adherencia", "Colorimetr\u00eda", "Viscosidad"})
+        out.push_back({FieldValue::text(std::string(d) + "        "), FieldValue::text("C   ")});
+    return out;
+}
+
+const std::vector<SortOption> kOrden = {
+    {"Fecha/Hora", "fecha, hora"}, {"Producto/Formula", "codi_prod, codi_form"}, {"Descripci\u00f3n", "desc_prod"}};
+
+} // namespace
+
+class TestFormMain : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FormMain> form;
+    int searches = 0;
+
+    template <typename T>
+    T* get(const char* name) { return qobject_cast<T*>(form->control(QLatin1String(name))); }
+
+private slots:
+    void init()
+    {
+        searches = 0;
+        form = std::make_unique<FormMain>(catalogue(), kOrden, [this] { ++searches; });
+    }
+    void cleanup() { form.reset(); }
+
+    void controlsStandWhereTheyBelong_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("fechaDesde") << "fechaDesde" << QRect(460, 15, 120, 24);
+        QTest::newRow("fechaHasta") << "FECHAHASTA" << QRect(460, 55, 120, 24);
+        QTest::newRow("txt_clave") << "txt_clave" << QRect(650, 15, 100, 20);
+        QTest::newRow("bt_buscar") << "bt_buscar" << QRect(880, 15, 100, 25);
+        QTest::newRow("bt_planilla") << "bt_planilla" << QRect(600, 55, 100, 25);
+        QTest::newRow("bt_salir") << "Bt_Salir" << QRect(880, 55, 100, 25);
+        QTest::newRow("grid_ensayos") << "grid_ensayos" << QRect(10, 100, 980, 370);
+    }
+    void controlsStandWhereTheyBelong()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QWidget* w = form->control(name);
+        QVERIFY2(w, qPrintable(name));
+        QCOMPARE(w->geometry(), geometry);
+    }
+
+    void windowAndCaptions()
+    {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Ensayos"));
+        QCOMPARE(findWindow(QStringLiteral("Form_main")), form.get());
+        QCOMPARE(get<QPushButton>("bt_buscar")->text(), QStringLiteral("Buscar"));
+        QCOMPARE(get<QPushButton>("bt_planilla")->text(), QStringLiteral("Planilla"));
+        QCOMPARE(get<QPushButton>("bt_salir")->text(), QStringLiteral("Salir"));
+        QVERIFY(!(form->windowFlags() & Qt::WindowSystemMenuHint));
+        QVERIFY(!(form->windowFlags() & Qt::WindowCloseButtonHint));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+
+        QLabel* clave = get<QLabel>("lbl_clave");
+        QCOMPARE(clave->text(), QStringLiteral("clave"));
+        const QFontMetrics fm(clave->font());
+        QCOMPARE(clave->geometry(), QRect(600, 15, fm.horizontalAdvance("clave"), fm.height()));
+        QCOMPARE(get<QLineEdit>("txt_clave")->echoMode(), QLineEdit::Password);
+    }
+
+    void listsShowTheirFirstElements()
+    {
+        auto* ensayo = get<QComboBox>("cb_ensayo");
+        QCOMPARE(ensayo->count(), 3);
+        QCOMPARE(ensayo->itemText(1).trimmed(), QStringLiteral("Colorimetr\u00eda"));
+        auto* orden = get<QComboBox>("cb_orden");
+        QCOMPARE(orden->itemText(2), QStringLiteral("Descripci\u00f3n"));
+        QCOMPARE(form->value("cb_ensayo").toInt(), 1);
+        QCOMPARE(form->value("CB_ORDEN").toInt(), 1);
+        QCOMPARE(searches, 0);
+    }
+
+    void emptyCatalogueGivesIndexZero()
+    {
+        FormMain empty({}, kOrden, [this] { ++searches; });
+        QCOMPARE(empty.value("cb_ensayo").toInt(), 0);
+        QCOMPARE(searches, 0);
+    }
+
+    void initialFechaDesde_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("desde");
+        QTest::newRow("6 June 2019") << QDate(2019, 6, 6) << QDate(2019, 5, 1);
+        QTest::newRow("31 March 2019") << QDate(2019, 3, 31) << QDate(2019, 3, 1);
+        QTest::newRow("1 March 2020") << QDate(2020, 3, 1) << QDate(2020, 1, 1);
+        QTest::newRow("10 January 2021") << QDate(2021, 1, 10) << QDate(2020, 12, 1);
+    }
+    void initialFechaDesde()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QDate, desde);
+        QCOMPARE(FormMain::initialFechaDesde(today), desde);
+    }
+
+    void datePickersStartFromToday()
+    {
+        const QDate today = QDate::currentDate();
+        QCOMPARE(form->value("fechaHasta").toDate(), today);
+        QCOMPARE(form->value("fechaDesde").toDate(), FormMain::initialFechaDesde(today));
+        auto* desde = get<QDateEdit>("fechaDesde");
+        QVERIFY(desde->calendarPopup());
+        QVERIFY(desde->displayFormat().contains("yyyy"));
+    }
+
+    void typedCodeComesBackWithItsBlanks()
+    {
+        QTest::keyClicks(get<QLineEdit>("txt_clave"), "  ABC1234 ");
+        QCOMPARE(form->value("txt_clave").toString(), QStringLiteral("  ABC1234 "));
+    }
+
+    void listChangeSearchesOnlyWhenTheRowChanges()
+    {
+        auto* ensayo = get<QComboBox>("cb_ensayo");
+        ensayo->setCurrentIndex(0);
+        QCOMPARE(searches, 0);
+        ensayo->setCurrentIndex(2);
+        QCOMPARE(searches, 1);
+        get<QComboBox>("cb_orden")->setCurrentIndex(1);
+        QCOMPARE(searches, 2);
+    }
+
+    void arrowKeysSearchOncePerRowPassed()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        auto* ensayo = get<QComboBox>("cb_ensayo");
+        ensayo->setFocus();
+        QTest::keyClick(ensayo, Qt::Key_Down);
+        QTest::keyClick(ensayo, Qt::Key_Down);
+        QTest::keyClick(ensayo, Qt::Key_Down);  // already on the last row
+        QCOMPARE(searches, 2);
+    }
+
+    void tabOrderFollowsCreation()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        const QStringList expected = {"cb_ensayo", "fechaDesde", "fechaHasta", "cb_orden", "txt_clave",
+                                      "bt_buscar", "bt_planilla", "bt_salir", "grid_ensayos", "cb_ensayo"};
+        form->control("cb_ensayo")->setFocus();
+        for (const QString& name : expected) {
+            QWidget* focused = QApplication::focusWidget();
+            QWidget* control = form->control(name);
+            QVERIFY2(focused == control || focused->focusProxy() == control || control->isAncestorOf(focused),
+                     qPrintable(name + " expected, focus on " + focused->objectName()));
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+    }
+
+    void enterMovesOnAndThenPressesTheButton()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        auto* clave = get<QLineEdit>("txt_clave");
+        clave->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(clave, "ABC1234");
+        QTest::keyClick(clave, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), form->control("bt_buscar"));
+        QCOMPARE(searches, 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(searches, 1);
+
+        for (const char* name : {"cb_ensayo", "fechaDesde", "fechaHasta", "cb_orden"}) {
+            form->control(name)->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+            QVERIFY2(QApplication::focusWidget() != form->control(name), name);
+        }
+        QCOMPARE(searches, 1);
+    }
+
+    void buscarIsNotEnteredTwice()
+    {
+        int inner = 0;
+        auto* buscar = get<QPushButton>("bt_buscar");
+        FormMain nested(catalogue(), kOrden, [&] {
+            ++inner;
+            if (inner == 1)
+                qobject_cast<QPushButton*>(findWindow("form_main")->control("bt_buscar"))->click();
+        });
+        form.reset();
+        qobject_cast<QPushButton*>(nested.control("bt_buscar"))->click();
+        QCOMPARE(inner, 1);
+        Q_UNUSED(buscar);
+    }
+
+    void centerUsesTheOuterSize()
+    {
+        form->center();
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        QCOMPARE(form->pos(), QPoint((screen.width() - 1010 - 1) / 2, (screen.height() - 510 - 1) / 2));
+    }
+};
+
+QTEST_MAIN(TestFormMain)
+#include "test_formmain.moc"

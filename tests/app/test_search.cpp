@@ -1,0 +1,272 @@
+#include "formmain.h"
+#include "gridensayos.h"
+#include "searchfixture.h"
+#include "startup.h"
+#include "testdb.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Catalogue rows come in the order of desc_ensayo.
+constexpr int kQuoteRow = 1;  // "Con comilla"
+constexpr int kT2Row = 2;     // "Ensayo con blancos"
+constexpr int kT1Row = 3;     // "Ensayo de tres"
+
+} // namespace
+
+class TestSearch : public QObject {
+    Q_OBJECT
+    SearchHarness h;
+
+    GridEnsayos& grid() { return *h.form().grid(); }
+    QString text(int row, int column)
+    {
+        QAbstractItemModel* model = grid().view()->model();
+        return model->index(row - 1, column - 1).data().toString();
+    }
+    QStringList column(int c)
+    {
+        QStringList out;
+        for (int r = 1; r <= grid().itemCount(); ++r)
+            out << text(r, c);
+        return out;
+    }
+    void type(const QString& code)
+    {
+        auto* clave = qobject_cast<QLineEdit*>(h.form().control("txt_clave"));
+        clave->clear();
+        clave->insert(code);
+    }
+    void setRange(QDate desde, QDate hasta)
+    {
+        qobject_cast<QDateEdit*>(h.form().control("fechaDesde"))->setDate(desde);
+        qobject_cast<QDateEdit*>(h.form().control("fechaHasta"))->setDate(hasta);
+    }
+    QComboBox* combo(const char* name) { return qobject_cast<QComboBox*>(h.form().control(name)); }
+    void buscar() { qobject_cast<QPushButton*>(h.form().control("bt_buscar"))->click(); }
+    void searchT1(int orden = 1)
+    {
+        type(kAccessCode);
+        setRange({2019, 5, 1}, {2019, 6, 6});
+        combo("cb_orden")->setCurrentIndex(orden - 1);
+        combo("cb_ensayo")->setCurrentIndex(kT1Row - 1);
+        buscar();
+    }
+
+private slots:
+    void init() { h.start(); }
+    void cleanup() { h.stop(); }
+
+    void fillsTheGridWithTheEntriesOfTheRange()
+    {
+        searchT1();
+        QCOMPARE(h.messages, QStringList());
+        QCOMPARE(grid().itemCount(), 3);
+        const QStringList first = {"     12.345", "01/05/2019", "08:30",       "usuario.de.labo", "P2",
+                                   "A12",         "Barniz marino", "  1.234,500", "      0,000",  "    -12,500",
+                                   "      7,000", "      0,000", "      0,000", "      0,000", "      0,000",
+                                   "      0,000"};
+        for (int c = 1; c <= 16; ++c)
+            QCOMPARE(text(1, c), first[c - 1]);
+        QCOMPARE(text(2, 4), QStringLiteral("luis"));
+        QCOMPARE(text(2, 8), QStringLiteral("999.999,999"));
+        QCOMPARE(text(2, 9), QStringLiteral("-99.999,999"));
+        // The last day of the range is included.
+        QCOMPARE(text(3, 2), QStringLiteral("06/06/2019"));
+        QCOMPARE(grid().value(), 1);
+    }
+
+    void titlesShowOrHideTheMeasurementColumns()
+    {
+        searchT1();
+        QCOMPARE(grid().header(8), QStringLiteral("Viscosidad (KU)"));
+        QCOMPARE(grid().header(9), QStringLiteral("pH"));
+        QCOMPARE(grid().header(10), QStringLiteral("Densidad"));
+        for (int c = 8; c <= 10; ++c)
+            QVERIFY(grid().columnWidth(c) > 0);
+        for (int c = 11; c <= 16; ++c) {
+            QCOMPARE(grid().header(c), QString());
+            QCOMPARE(grid().columnWidth(c), 0);
+        }
+
+        combo("cb_ensayo")->setCurrentIndex(kT2Row - 1);
+        QCOMPARE(grid().header(8), QStringLiteral("Brillo"));
+        QVERIFY(grid().columnWidth(8) > 0);
+        QCOMPARE(grid().header(9), QString());
+        QCOMPARE(grid().columnWidth(9), 0);
+        QCOMPARE(grid().columnWidth(10), 0);
+        QCOMPARE(grid().itemCount(), 1);
+    }
+
+    void eachSortOptionOrdersTheRows_data()
+    {
+        QTest::addColumn<int>("orden");
+        QTest::addColumn<QStringList>("users");
+        QTest::newRow("Fecha/Hora") << 1 << QStringList{"usuario.de.labo", "luis", "ana"};
+        QTest::newRow("Producto/Formula") << 2 << QStringList{"ana", "usuario.de.labo", "luis"};
+        QTest::newRow("Descripci\u00f3n") << 3 << QStringList{"luis", "usuario.de.labo", "ana"};
+    }
+    void eachSortOptionOrdersTheRows()
+    {
+        QFETCH(int, orden);
+        QFETCH(QStringList, users);
+        searchT1(orden);
+        QCOMPARE(column(4), users);
+    }
+
+    void dateRanges_data()
+    {
+        QTest::addColumn<QDate>("desde");
+        QTest::addColumn<QDate>("hasta");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("one day") << QDate(2019, 6, 6) << QDate(2019, 6, 6) << QStringList{"          2"};
+        QTest::newRow("desde after hasta") << QDate(2019, 6, 6) << QDate(2019, 5, 1) << QStringList{};
+        QTest::newRow("both edges") << QDate(2019, 4, 30) << QDate(2019, 6, 7)
+                                    << QStringList{"          5", "     12.345", "          3", "          2",
+                                                   "          4"};
+    }
+    void dateRanges()
+    {
+        QFETCH(QDate, desde);
+        QFETCH(QDate, hasta);
+        QFETCH(QStringList, entries);
+        searchT1();
+        setRange(desde, hasta);
+        buscar();
+        QCOMPARE(h.messages, QStringList());
+        // Entry 6 lies in every range but its product is not in prodvtas.
+        QCOMPARE(column(1), entries);
+    }
+
+    void wrongCodesChangeNothing_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("empty") << "";
+        QTest::newRow("wrong") << "ABC1235";
+        QTest::newRow("lower case") << "abc1234";
+        QTest::newRow("inner blank") << "ABC 1234";
+    }
+    void wrongCodesChangeNothing()
+    {
+        QFETCH(QString, code);
+        searchT1();
+        type(code);
+        buscar();
+        combo("cb_orden")->setCurrentIndex(2);
+        combo("cb_ensayo")->setCurrentIndex(kT2Row - 1);
+        QCOMPARE(h.messages, QStringList(3, QStringLiteral("Clave incorrecta")));
+        QCOMPARE(grid().itemCount(), 3);
+        QCOMPARE(grid().header(8), QStringLiteral("Viscosidad (KU)"));
+        QCOMPARE(grid().columnWidth(11), 0);
+    }
+
+    void codeWithBlanksAroundIsAccepted()
+    {
+        searchT1();
+        type(QStringLiteral("  ") + kAccessCode + QStringLiteral("   "));
+        combo("cb_ensayo")->setCurrentIndex(kT2Row - 1);
+        QCOMPARE(h.messages, QStringList());
+        QCOMPARE(grid().itemCount(), 1);
+    }
+
+    void codeWithAQuoteIsSearchedLikeAnyOther()
+    {
+        searchT1();
+        combo("cb_ensayo")->setCurrentIndex(kQuoteRow - 1);
+        QCOMPARE(h.messages, QStringList());
+        QCOMPARE(column(1), QStringList{"          7"});
+        QCOMPARE(grid().header(8), QStringLiteral("\u00danico"));
+    }
+
+    void changingTheDatesAloneDoesNotSearch()
+    {
+        searchT1();
+        setRange({2019, 6, 6}, {2019, 6, 6});
+        QCOMPARE(grid().itemCount(), 3);
+        buscar();
+        QCOMPARE(grid().itemCount(), 1);
+    }
+
+    void aSearchStartedWhileTheGridIsShownRunsNested()
+    {
+        type(kAccessCode);
+        setRange({2019, 5, 1}, {2019, 6, 6});
+        combo("cb_ensayo")->setCurrentIndex(kT1Row - 1);
+        QCOMPARE(column(4), (QStringList{"usuario.de.labo", "luis", "ana"}));
+
+        int rowsWhenNested = -1;
+        QTimer::singleShot(0, this, [&] {
+            rowsWhenNested = grid().itemCount();
+            combo("cb_orden")->setCurrentIndex(2);
+        });
+        buscar();
+        // The outer search had filled the grid before showing it; the nested one
+        // then ran to its end inside it, so its order is what the grid shows.
+        QCOMPARE(rowsWhenNested, 3);
+        QCOMPARE(column(4), (QStringList{"luis", "usuario.de.labo", "ana"}));
+        QCOMPARE(h.messages, QStringList());
+    }
+
+    void aFailedQueryIsReportedNotShownAsNoEntries()
+    {
+        searchT1();
+        QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.prodvtas TO tarvo.prodvtas_fuera"), QString());
+        buscar();
+        QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.prodvtas_fuera TO tarvo.prodvtas"), QString());
+        QCOMPARE(h.messages.size(), 1);
+        QVERIFY2(h.messages[0].startsWith(QStringLiteral("No se pudieron leer los ensayos. El servidor respondi\u00f3: ")),
+                 qPrintable(h.messages[0]));
+        QVERIFY(h.messages[0].size() > 60);
+        QCOMPARE(grid().itemCount(), 0);
+    }
+
+    void aConnectionKilledWhileIdleIsMadeAgain()
+    {
+        searchT1();
+        const unsigned long id = mysql_thread_id(h.state->OSERVER.connection());
+        QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(id)), QString());
+        buscar();
+        QCOMPARE(h.messages, QStringList());
+        QCOMPARE(grid().itemCount(), 3);
+        QVERIFY(mysql_thread_id(h.state->OSERVER.connection()) != id);
+    }
+
+    void aFailedCatalogueQueryIsReported()
+    {
+        QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.ensayos_configuracion TO tarvo.configuracion_fuera"),
+                 QString());
+        const std::vector<CatalogEntry> catalogue = loadCatalogue(h.state->OSERVER);
+        QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.configuracion_fuera TO tarvo.ensayos_configuracion"),
+                 QString());
+        QVERIFY(catalogue.empty());
+        QCOMPARE(h.messages.size(), 1);
+        QVERIFY(h.messages[0].startsWith(QStringLiteral("No se pudo leer el cat\u00e1logo de ensayos.")));
+    }
+
+    void anEmptyCatalogueSearchesNothing()
+    {
+        QCOMPARE(testdb::loadFixture("DELETE FROM ensayos_configuracion"), QString());
+        h.state->AENSAYOS = loadCatalogue(h.state->OSERVER);
+        QVERIFY(h.state->AENSAYOS.empty());
+        delete h.state->OFORMMAIN;
+        h.state->OFORMMAIN = buildMainWindow(*h.state);
+        QCOMPARE(h.form().value("cb_ensayo").toInt(), 0);
+        type(kAccessCode);
+        buscar();
+        type("XYZ0000");
+        buscar();
+        QCOMPARE(h.messages, QStringList{"Clave incorrecta"});
+        QCOMPARE(grid().itemCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestSearch)
+#include "test_search.moc"
