@@ -6,9 +6,9 @@
 #include "messagebox.h"
 #include "sqltexts.h"
 #include "texthelpers.h"
+#include "waitcursor.h"
 
 #include <QDate>
-#include <QGuiApplication>
 
 #include <array>
 
@@ -26,22 +26,6 @@ Date dateOf(const QVariant& value)
     const QDate d = value.toDate();
     return {d.year(), d.month(), d.day()};
 }
-
-// The user waits on a blocking query; showing the grid must not keep the wait cursor.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { release(); }
-    void release()
-    {
-        if (active_)
-            QGuiApplication::restoreOverrideCursor();
-        active_ = false;
-    }
-
-private:
-    bool active_ = true;
-};
 
 void reportFailedQuery(const char* what, const QueryResult& result)
 {
