@@ -1,0 +1,79 @@
+// The export race: a grid of N generated rows copied by toExcel through the workbook
+// backend, which writes the .xlsx into a private folder under DIR and opens nothing.
+//   bench_export ROWS DIR
+// Prints "rows=N export_s=T rss_grid_kib=K rss_peak_kib=K": the peak resident memory
+// once the grid is full and at the end, so what the export adds shows apart from the grid.
+
+#include "benchrows.h"
+
+#include "gridensayos.h"
+#include "messagebox.h"
+#include "workbookautomation.h"
+
+#include <QApplication>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+long peakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Keeps the written file where it is: the race measures writing it, not showing it.
+class KeepFile : public WorkbookViewer {
+public:
+    bool available() const override { return true; }
+    void open(const std::string& path) override { written = path; }
+    std::string written;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_export ROWS DIR\n");
+        return 2;
+    }
+    const long rows = std::atol(argv[1]);
+    bool failed = false;
+    setMessageBoxHandler([&failed](MessageIcon, const QString&, const QString& text) {
+        std::fprintf(stderr, "bench_export: %s\n", qPrintable(text));
+        failed = true;
+    });
+
+    GridEnsayos grid;
+    grid.resize(980, 370);
+    auto viewer = std::make_shared<KeepFile>();
+    grid.setAutomation(makeWorkbookAutomation(viewer, argv[2]));
+    benchrows::Row row;
+    for (long i = 0; i < rows; ++i) {
+        benchrows::makeRow(row, i);
+        grid.addItem(row);
+    }
+    grid.goTop();
+    grid.show();
+    const long rssGrid = peakRssKiB();
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    grid.toExcel({QStringLiteral("Ensayos"), {}, {}, {}, {}});
+    const auto end = Clock::now();
+    if (failed || viewer->written.empty())
+        return 1;
+    std::printf("rows=%d export_s=%.6f rss_grid_kib=%ld rss_peak_kib=%ld bytes=%ju\n", grid.itemCount(),
+                std::chrono::duration<double>(end - start).count(), rssGrid, peakRssKiB(),
+                static_cast<std::uintmax_t>(std::filesystem::file_size(viewer->written)));
+    std::fflush(stdout);
+    std::_Exit(0);
+}

@@ -1,0 +1,98 @@
+// The export race's peer: libxlsxwriter alone, in constant-memory mode, writing the
+// cells that toExcel writes for the same generated grid (title, bold headers, rows
+// from sheet row 6, each cell as the grid shows it and gives it back).
+//   export_xlsxwriter ROWS FILE
+// Only the library's calls are timed; building each row's cells is not.
+// Prints "rows=N export_s=T rss_peak_kib=K".
+
+#include "benchrows.h"
+
+#include "cellpicture.h"
+#include "columndefs.h"
+
+#include <xlsxwriter.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long peakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+struct SheetCell {
+    bool isText = false;
+    std::string text;
+    double number = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: export_xlsxwriter ROWS FILE\n");
+        return 2;
+    }
+    const long rows = std::atol(argv[1]);
+    Clock::duration spent{};
+    auto start = Clock::now();
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(argv[2], &options);
+    lxw_format* bold = workbook_add_format(workbook);
+    format_set_bold(bold);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    worksheet_write_string(sheet, 0, 0, "Ensayos", bold);
+    for (int c = 0; c < benchrows::kColumns; ++c)
+        worksheet_write_string(sheet, 3, static_cast<lxw_col_t>(c), kColumnDefs[c].header, bold);
+    spent += Clock::now() - start;
+
+    benchrows::Row row;
+    std::array<SheetCell, benchrows::kColumns> cells;
+    std::string shown;
+    for (long i = 0; i < rows; ++i) {
+        benchrows::makeRow(row, i);
+        for (int c = 0; c < benchrows::kColumns; ++c) {
+            const auto column = static_cast<GridColumn>(c + 1);
+            shown.clear();
+            appendCellText(shown, column, row[c]);
+            const FieldValue value = cellValue(column, shown);
+            cells[c].isText = value.kind() == FieldValue::Kind::Text;
+            if (cells[c].isText)
+                cells[c].text = value.asText();
+            else
+                cells[c].number = c == 0 ? std::round(value.asNumber()) : value.asNumber();
+        }
+        start = Clock::now();
+        const auto sheetRow = static_cast<lxw_row_t>(5 + i);
+        for (int c = 0; c < benchrows::kColumns; ++c) {
+            if (!cells[c].isText)
+                worksheet_write_number(sheet, sheetRow, static_cast<lxw_col_t>(c), cells[c].number, nullptr);
+            else if (!cells[c].text.empty())
+                worksheet_write_string(sheet, sheetRow, static_cast<lxw_col_t>(c), cells[c].text.c_str(), nullptr);
+        }
+        spent += Clock::now() - start;
+    }
+    start = Clock::now();
+    const lxw_error error = workbook_close(workbook);
+    spent += Clock::now() - start;
+    if (error != LXW_NO_ERROR) {
+        std::fprintf(stderr, "export_xlsxwriter: %s\n", lxw_strerror(error));
+        return 1;
+    }
+    std::printf("rows=%ld export_s=%.6f rss_peak_kib=%ld\n", rows, std::chrono::duration<double>(spent).count(),
+                peakRssKiB());
+    return 0;
+}

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Races the search and the export against their peers, whole processes alternated
+in one run, and prints the medians as a Markdown table (also written to a file).
+
+Called by bench/run, which has started the server, loaded the workload and built
+the programs; see there for the arguments."""
+
+import argparse
+import datetime
+import os
+import platform
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+class Contender:
+    def __init__(self, name, argv, env, stdout=subprocess.PIPE):
+        self.name, self.argv, self.env, self.stdout = name, argv, env, stdout
+        self.walls, self.rss, self.reports = [], [], []
+
+    def once(self):
+        # wait4 gives this child's own peak memory; each report is one line, so the
+        # pipes cannot fill before it ends.
+        start = time.perf_counter()
+        proc = subprocess.Popen(self.argv, env=self.env, stdout=self.stdout, stderr=subprocess.PIPE)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+        out = proc.stdout.read() if proc.stdout else b""
+        err = proc.stderr.read()
+        code = os.waitstatus_to_exitcode(status)
+        if code != 0:
+            sys.exit(f"race: {self.name} failed ({code}): {err.decode(errors='replace')}")
+        report = {}
+        for field in out.decode(errors="replace").split():
+            key, _, value = field.partition("=")
+            report[key] = value
+        self.walls.append(wall)
+        self.rss.append(usage.ru_maxrss)
+        self.reports.append(report)
+        return report
+
+    def wall(self):
+        return statistics.median(self.walls)
+
+    def peak(self):
+        return statistics.median(self.rss)
+
+    def field(self, key):
+        return statistics.median(float(r[key]) for r in self.reports)
+
+
+def alternate(contenders, reps):
+    for rep in range(reps):
+        # Each round starts with a different contender, so none always runs after the same one.
+        order = contenders[rep % len(contenders):] + contenders[:rep % len(contenders)]
+        for c in order:
+            c.once()
+
+
+def check_rows(c, rows):
+    for r in c.reports:
+        if "rows" in r and int(r["rows"]) != rows:
+            sys.exit(f"race: {c.name} read {r['rows']} rows, expected {rows}")
+
+
+def mib(kib):
+    return f"{kib / 1024:.0f}"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--reps", type=int, default=3)
+    ap.add_argument("--results", required=True)
+    ap.add_argument("sizes", nargs="+", help="ROWS=CODE")
+    args = ap.parse_args()
+
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", MYSQL_PWD=os.environ["ENSAYOS_TEST_DB_PASSWORD"])
+    bench = os.path.join(args.build, "bench")
+    lines = []
+
+    def emit(text=""):
+        print(text, flush=True)
+        lines.append(text)
+
+    emit(f"Run of {datetime.date.today().isoformat()} on {platform.node() and 'this machine'}: "
+         f"{os.cpu_count()} cores, {platform.machine()}, Release build; medians of {args.reps} alternated runs "
+         "of whole processes.")
+    emit()
+
+    for spec in args.sizes:
+        rows_text, code = spec.split("=", 1)
+        rows = int(rows_text)
+        sql_file = os.path.join(args.work, f"query-{code}.sql")
+        with open(sql_file, "wb") as f:
+            f.write(subprocess.run([f"{bench}/search/bench_search", "--query", code], check=True,
+                                   stdout=subprocess.PIPE, env=env).stdout)
+        with open(sql_file) as f:
+            sql = f.read()
+
+        search = Contender("search", [f"{bench}/search/bench_search", code], env)
+        floor = Contender("floor", [f"{bench}/search/search_floor", sql_file], env)
+        client = Contender("mariadb", ["mariadb", "--no-defaults", "--batch", "--default-character-set=utf8mb4",
+                                       "--host", env["ENSAYOS_TEST_DB_HOST"], "--port", env["ENSAYOS_TEST_DB_PORT"],
+                                       "--user", env["ENSAYOS_TEST_DB_USER"], "tarvo", "-e", sql], env,
+                           stdout=subprocess.DEVNULL)
+        qsql = Contender("qsqlmodel", [f"{bench}/search/search_qsqlmodel", sql_file], env)
+        out_dir = tempfile.mkdtemp(dir=args.work)
+        export = Contender("export", [f"{bench}/export/bench_export", str(rows), out_dir], env)
+        xlsxw = Contender("xlsxwriter", [f"{bench}/export/export_xlsxwriter", str(rows),
+                                         os.path.join(out_dir, "peer.xlsx")], env)
+
+        print(f"race: {rows} rows ...", file=sys.stderr, flush=True)
+        alternate([search, floor, client, qsql], args.reps)
+        alternate([export, xlsxw], args.reps)
+        for c in (search, floor, qsql, export, xlsxw):
+            check_rows(c, rows)
+
+        server = floor.field("server_s")
+        emit(f"### {rows:,} rows".replace(",", " "))
+        emit()
+        emit("| search | wall s | / floor | / mariadb | / QSqlQueryModel | peak MiB | mem / floor |")
+        emit("|---|---:|---:|---:|---:|---:|---:|")
+        for c, label in ((search, "ensayos search (headless)"), (floor, "Connector/C loop (floor)"),
+                         (client, "mariadb --batch"), (qsql, "QSqlQueryModel (QMYSQL)")):
+            emit(f"| {label} | {c.wall():.3f} | {c.wall() / floor.wall():.2f} | {c.wall() / client.wall():.2f} | "
+                 f"{c.wall() / qsql.wall():.2f} | {mib(c.peak())} | {c.peak() / floor.peak():.2f} |")
+        emit()
+        own = search.wall() - server
+        emit(f"Search split: server (query + transfer, as the floor measures it) {server:.3f} s; "
+             f"ours {own:.3f} s, of which start-up before the search {search.field('startup_s'):.3f} s "
+             f"and buscarEnsayos after the server's part {search.field('search_s') - server:.3f} s. "
+             f"Floor's own part {floor.wall() - server:.3f} s.")
+        emit()
+        grid_kib, peak_kib = export.field("rss_grid_kib"), export.field("rss_peak_kib")
+        emit("| export | export s | / xlsxwriter | process wall s | peak MiB | grown while exporting MiB |")
+        emit("|---|---:|---:|---:|---:|---:|")
+        emit(f"| toExcel, workbook backend | {export.field('export_s'):.3f} | "
+             f"{export.field('export_s') / xlsxw.field('export_s'):.2f} | {export.wall():.3f} | "
+             f"{mib(peak_kib)} | {mib(peak_kib - grid_kib)} |")
+        emit(f"| libxlsxwriter alone, constant memory | {xlsxw.field('export_s'):.3f} | 1.00 | {xlsxw.wall():.3f} | "
+             f"{mib(xlsxw.peak())} | |")
+        emit()
+
+    with open(args.results, "w") as f:
+        f.write("# Performance race\n\nWritten by `bench/run`; the latest run replaces it.\n\n")
+        f.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()

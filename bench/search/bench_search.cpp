@@ -1,0 +1,112 @@
+// The program's own search, headless: start-up's state, the code typed, the date
+// range set, then buscarEnsayos from its two queries to the grid's show().
+//   bench_search CODE            runs the search for the assay CODE
+//   bench_search --query CODE    prints the result statement that search sends
+// The access code and its hash come in BENCH_ACCESS_CODE and BENCH_ACCESS_HASH, the
+// server in the ENSAYOS_TEST_DB_* settings. Prints "rows=N startup_s=T search_s=T total_s=T".
+
+#include "benchenv.h"
+
+#include "appstate.h"
+#include "buscarensayos.h"
+#include "formmain.h"
+#include "gridensayos.h"
+#include "messagebox.h"
+#include "sqltexts.h"
+#include "startup.h"
+#include "texthelpers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+#include <cstdio>
+
+namespace {
+
+const QDate kDesde(2000, 1, 1);
+const QDate kHasta(2030, 12, 31);
+
+int printQuery(const std::string& code)
+{
+    const std::string sql = resultQuery(code, DateToDigits({kDesde.year(), kDesde.month(), kDesde.day()}),
+                                        DateToDigits({kHasta.year(), kHasta.month(), kHasta.day()}),
+                                        sortOptions().front().orderBy);
+    std::fwrite(sql.data(), 1, sql.size(), stdout);
+    return 0;
+}
+
+template <class W>
+W* controlOf(FormMain& form, const char* name)
+{
+    return qobject_cast<W*>(form.control(QLatin1String(name)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto start = bench::Clock::now();
+    if (argc == 3 && std::string(argv[1]) == "--query")
+        return printQuery(argv[2]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench_search [--query] CODE\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    bool failed = false;
+    setMessageBoxHandler([&failed](MessageIcon, const QString&, const QString& text) {
+        std::fprintf(stderr, "bench_search: %s\n", qPrintable(text));
+        failed = true;
+    });
+
+    AppState state;
+    state.settings.ServerAddress = bench::env("ENSAYOS_TEST_DB_HOST", "127.0.0.1");
+    state.settings.ServerPort = bench::envPort();
+    state.settings.ServerUser = bench::env("ENSAYOS_TEST_DB_USER");
+    state.settings.ServerPassword = bench::env("ENSAYOS_TEST_DB_PASSWORD");
+    state.settings.AccessCodeHash = bench::env("BENCH_ACCESS_HASH");
+    state.OSERVER = DbSession::New(state.settings.ServerAddress, state.settings.ServerUser,
+                                   state.settings.ServerPassword, state.settings.ServerPort);
+    if (state.OSERVER.NetErr() || !state.OSERVER.SelectDB("tarvo")) {
+        std::fprintf(stderr, "bench_search: %s\n", state.OSERVER.Error().c_str());
+        return 1;
+    }
+    state.AORDEN = sortOptions();
+    state.AENSAYOS = loadCatalogue(state.OSERVER);
+    state.OFORMMAIN = buildMainWindow(state);
+    FormMain& form = *state.OFORMMAIN;
+
+    int index = -1;
+    for (std::size_t i = 0; i < state.AENSAYOS.size(); ++i) {
+        const FieldValue& code = state.AENSAYOS[i].code;
+        if (code.kind() == FieldValue::Kind::Text && TrimBlanks(code.asText()) == argv[1])
+            index = static_cast<int>(i);
+    }
+    if (index < 0) {
+        std::fprintf(stderr, "bench_search: no assay %s\n", argv[1]);
+        return 1;
+    }
+    controlOf<QLineEdit>(form, "txt_clave")->setText(QString::fromStdString(bench::env("BENCH_ACCESS_CODE")));
+    controlOf<QDateEdit>(form, "fechaDesde")->setDate(kDesde);
+    controlOf<QDateEdit>(form, "fechaHasta")->setDate(kHasta);
+    {
+        // Choosing the assay searches at once in the window; here the search runs below, timed.
+        auto* assay = controlOf<QComboBox>(form, "cb_ensayo");
+        const QSignalBlocker quiet(assay);
+        assay->setCurrentIndex(index);
+    }
+    const auto searchStart = bench::Clock::now();
+    buscarEnsayos(state);
+    const auto end = bench::Clock::now();
+    if (failed)
+        return 1;
+
+    std::printf("rows=%d startup_s=%.6f search_s=%.6f total_s=%.6f\n", form.grid()->itemCount(),
+                bench::seconds(start, searchStart), bench::seconds(searchStart, end), bench::seconds(start, end));
+    std::fflush(stdout);
+    // The window and the session live until the process ends, as in the program.
+    std::_Exit(0);
+}
