@@ -162,6 +162,7 @@ QVariant FormMain::value(const QString& controlName) const
 
 void FormMain::center()
 {
+    centred_ = true;
     const QSize outer = isVisible() ? frameGeometry().size() : QSize(kOuterWidth, kOuterHeight);
     const QSize screen = QGuiApplication::primaryScreen()->size();
     move((screen.width() - outer.width() - 1) / 2, (screen.height() - outer.height() - 1) / 2);
@@ -192,6 +193,9 @@ void FormMain::fitOuterSize()
     const QSize client = QSize(kOuterWidth, kOuterHeight) - frame;
     if (client != size())
         setFixedSize(client);
+    // The platform may have placed the window by its assumed frame.
+    if (centred_)
+        center();
 }
 
 bool FormMain::eventFilter(QObject* watched, QEvent* event)

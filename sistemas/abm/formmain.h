@@ -46,6 +46,7 @@ private:
     GridEnsayos* grid_ = nullptr;
     bool searching_ = false;
     bool exporting_ = false;
+    bool centred_ = false;
 };
 
 // The top-level window of that name, without regard to case; null when there is none.

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The real program on a virtual display against the test server: the window opens
+# centred, the typed code runs a search, and "Salir" ends the process with code 0.
+# Usage: smoke_xvfb.sh ENSAYOS_BINARY DEMO_SQL OUTPUT_DIR
+set -euo pipefail
+binary=$1
+demo_sql=$2
+out=$3
+mkdir -p "$out"
+: "${ENSAYOS_TEST_DB_PORT:?no test database; run the tests through scripts/test}"
+
+# The demo data has entries in the default date range, whatever other tests left.
+mariadb --no-defaults --socket="$ENSAYOS_TEST_DB_SOCKET" --user="$(id -un)" tarvo <"$demo_sql"
+
+work=$(mktemp -d)
+cleanup() {
+    [[ -n ${app:-} ]] && kill "$app" 2>/dev/null || true
+    [[ -n ${xvfb:-} ]] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+(
+    umask 077
+    {
+        echo "ServerAddress=$ENSAYOS_TEST_DB_HOST"
+        echo "ServerPort=$ENSAYOS_TEST_DB_PORT"
+        echo "ServerUser=$ENSAYOS_TEST_DB_USER"
+        echo "ServerPassword=$ENSAYOS_TEST_DB_PASSWORD"
+        echo ABC1234 | "$binary" --hash-access-code
+    } >"$work/ensayos.ini"
+)
+
+Xvfb -displayfd 4 -screen 0 1280x720x24 -nolisten tcp 4>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+export DISPLAY=:$(head -1 "$work/display")
+unset QT_QPA_PLATFORM
+
+cd "$work"
+"$binary" --config "$work/ensayos.ini" &
+app=$!
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --name '^Ensayos$' 2>/dev/null | head -1 || true)
+    [[ -n $window ]] && break
+    sleep 0.1
+done
+[[ -n $window ]] || { echo "FAIL: no window titled Ensayos"; exit 1; }
+sleep 0.5
+
+# Centred on 1280x720: left (1280 - 1010 - 1) / 2, top (720 - 510 - 1) / 2.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[[ $X == 134 && $Y == 104 && $WIDTH == 1010 && $HEIGHT == 510 ]] ||
+    { echo "FAIL: window at $X,$Y ${WIDTH}x$HEIGHT, not centred at 134,104 1010x510"; exit 1; }
+
+pixel() { convert "$1" -crop "1x1+$2+$3" -format '%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]' info:; }
+import -window root "$out/smoke-start.png"
+# The empty grid is light grey (243, 243, 243) down to its bottom.
+grey=$(pixel "$out/smoke-start.png" $((134 + 500)) $((104 + 400)))
+[[ $grey == 243,243,243 ]] || { echo "FAIL: grid background is $grey"; exit 1; }
+
+xdotool windowfocus --sync "$window"
+xdotool key Tab Tab Tab Tab
+xdotool type ABC1234
+xdotool key Return Return
+sleep 1.5
+import -window root "$out/smoke-search.png"
+# The first row is selected after a search: no longer the plain grey there.
+row=$(pixel "$out/smoke-search.png" $((134 + 500)) $((104 + 100 + 30)))
+[[ $row != 243,243,243 ]] || { echo "FAIL: no selected first row after the search"; exit 1; }
+
+# "Salir" at (880, 55), 100 x 25 in the client area.
+xdotool mousemove $((134 + 930)) $((104 + 67)) click 1
+status=0
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && { echo "FAIL: Salir did not end the program"; exit 1; }
+wait "$app" || status=$?
+app=""
+[[ $status == 0 ]] || { echo "FAIL: exit code $status"; exit 1; }
+echo "smoke: window, search and Salir as expected; screenshots in $out"
