@@ -1,5 +1,7 @@
 #include "recordingautomation.h"
 
+#include <QGuiApplication>
+
 #include <sstream>
 
 namespace {
@@ -35,12 +37,12 @@ public:
     ~RecordingObject() override
     {
         if (kind_ == Kind::Application || kind_ == Kind::Sheet)
-            owner_.calls.push_back("release " + name_);
+            owner_.record("release " + name_);
     }
 
     AutoValue get(const std::string& member, const std::vector<AutoValue>& arguments) override
     {
-        owner_.calls.push_back(name_ + "." + member + argumentList(arguments));
+        owner_.record(name_ + "." + member + argumentList(arguments));
         if (kind_ == Kind::Application && member == "Workbooks" && arguments.empty())
             return make(Kind::Workbooks, "Workbooks");
         if (kind_ == Kind::Workbooks && member == "Add" && arguments.empty()) {
@@ -73,7 +75,7 @@ public:
 
     void put(const std::string& member, const AutoValue& value) override
     {
-        owner_.calls.push_back(name_ + "." + member + " := " + describeValue(value));
+        owner_.record(name_ + "." + member + " := " + describeValue(value));
         RecordingAutomation::Sheet& sheet = owner_.sheet;
         if (kind_ == Kind::Application && member == "Visible")
             sheet.visible = std::get<bool>(value);
@@ -106,10 +108,18 @@ private:
 
 AutomationCreation RecordingAutomation::create(const std::string& className)
 {
-    calls.push_back("create " + className);
+    record("create " + className);
     if (failure_ != 0)
         return {nullptr, failure_};
     return {std::make_shared<RecordingObject>(*this, RecordingObject::Kind::Application, "Application"), 0};
+}
+
+void RecordingAutomation::record(std::string call)
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    if (cursor && cursor->shape() == Qt::WaitCursor)
+        callsUnderWaitCursor.push_back(call);
+    calls.push_back(std::move(call));
 }
 
 std::string describeValue(const AutoValue& value)

@@ -30,7 +30,11 @@ public:
     AutomationCreation create(const std::string& className) override;
 
     std::vector<std::string> calls;
+    // The calls made while the application showed the wait cursor.
+    std::vector<std::string> callsUnderWaitCursor;
     Sheet sheet;
+
+    void record(std::string call);
 
 private:
     std::uint32_t failure_;

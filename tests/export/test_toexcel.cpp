@@ -4,9 +4,12 @@
 #include "recordingautomation.h"
 #include "workbookautomation.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -65,6 +68,7 @@ private slots:
     void exportsFromTheSelectedRow();
     void followsTheColumnsOnScreen();
     void cellValues();
+    void waitCursorWhileCopying();
     void notAvailable_data();
     void notAvailable();
     void laterFailureIsAProgramError();
@@ -202,6 +206,22 @@ void ToExcelTest::cellValues()
     QCOMPARE(value(sheet, 6, 10), describeValue(stars->asText()));
 }
 
+void ToExcelTest::waitCursorWhileCopying()
+{
+    for (int n = 1; n <= 3; ++n)
+        grid_->addItem(entry(n));
+    grid_->toExcel();
+
+    // From just after the application is created up to the hand-over of the file.
+    const std::vector<std::string>& waiting = excel_->callsUnderWaitCursor;
+    QVERIFY(!waiting.empty());
+    QCOMPARE(waiting.front(), std::string("Application.Workbooks"));
+    QCOMPARE(waiting.back(), std::string("Cells(1,1).Select"));
+    const auto firstWaiting = std::find(excel_->calls.begin(), excel_->calls.end(), waiting.front());
+    QCOMPARE(std::vector<std::string>(firstWaiting, firstWaiting + static_cast<long>(waiting.size())), waiting);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
 void ToExcelTest::notAvailable_data()
 {
     QTest::addColumn<quint32>("failure");
@@ -258,6 +278,7 @@ void ToExcelTest::laterFailureIsAProgramError()
         QVERIFY2(QString::fromUtf8(e.what()).contains("Visible"), e.what());
     }
     QVERIFY(messages.shown.empty());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 QTEST_MAIN(ToExcelTest)

@@ -4,6 +4,7 @@
 #include "gridensayos.h"
 #include "messagebox.h"
 #include "texthelpers.h"
+#include "waitcursor.h"
 
 #include <cmath>
 #include <limits>
@@ -68,6 +69,8 @@ void GridEnsayos::toExcel(const ToExcelArguments& arguments)
         return;
     }
     Object application = std::move(created.object);
+    // Copying a large grid takes a while; the spreadsheet takes over once it is visible.
+    WaitCursor wait;
 
     member(*application, "Workbooks")->get("Add");
     Object sheet = member(*application, "ActiveSheet");
@@ -96,6 +99,7 @@ void GridEnsayos::toExcel(const ToExcelArguments& arguments)
     cellAt(*sheet, 1, 1)->put("Value", range.title.toStdString());
     setBold(*cellAt(*sheet, 1, 1));
     cellAt(*sheet, 1, 1)->get("Select");
+    wait.release();
     application->put("Visible", true);
 
     sheet.reset();
