@@ -32,11 +32,8 @@ INSERT INTO ensayos_ingresos (n_ingreso, fecha, hora, usuario, codi_ensayo, codi
  (8, '2019-05-11', '11:11:11', 'eva', 'T2', 'P1', '001', 5, 6, NULL, NULL);
 )SQL";
 
-void SearchHarness::start()
+StartupSettings fixtureSettings()
 {
-    TESTDB_REQUIRE_SERVER();
-    QCOMPARE(testdb::loadFixture(kSearchFixture), QString());
-
     static const std::string hash = hashAccessCode(kAccessCode).hash;
     const testdb::ServerSettings server = testdb::serverSettings();
     StartupSettings settings;
@@ -45,9 +42,17 @@ void SearchHarness::start()
     settings.ServerUser = server.user;
     settings.ServerPassword = server.password;
     settings.AccessCodeHash = hash;
+    return settings;
+}
 
+void SearchHarness::start()
+{
+    TESTDB_REQUIRE_SERVER();
+    QCOMPARE(testdb::loadFixture(kSearchFixture), QString());
+
+    const testdb::ServerSettings server = testdb::serverSettings();
     state = std::make_unique<AppState>();
-    state->settings = settings;
+    state->settings = fixtureSettings();
     state->OSERVER = DbSession::New(server.host, server.user, server.password, server.port);
     QVERIFY(!state->OSERVER.NetErr());
     QVERIFY(state->OSERVER.SelectDB("tarvo"));

@@ -17,6 +17,9 @@ extern const char kSearchFixture[];
 
 inline constexpr char kAccessCode[] = "ABC1234";
 
+// The test server's account and the hash of kAccessCode.
+StartupSettings fixtureSettings();
+
 // The program's state over the fixture, as start-up makes it, with the window built.
 // Message boxes are collected instead of shown.
 struct SearchHarness {

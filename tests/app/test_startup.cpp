@@ -33,19 +33,6 @@ unsigned closedPort()
     return ntohs(a.sin_port);
 }
 
-StartupSettings testSettings()
-{
-    static const std::string hash = hashAccessCode("ABC1234").hash;
-    const testdb::ServerSettings server = testdb::serverSettings();
-    StartupSettings s;
-    s.ServerAddress = server.host;
-    s.ServerPort = server.port;
-    s.ServerUser = server.user;
-    s.ServerPassword = server.password;
-    s.AccessCodeHash = hash;
-    return s;
-}
-
 FormMain& form() { return *findWindow("form_main"); }
 
 void click(const char* button) { qobject_cast<QPushButton*>(form().control(button))->click(); }
@@ -63,7 +50,7 @@ private slots:
 
     void unreachableServerShowsTwoBoxesAndEnds()
     {
-        StartupSettings s = testSettings();
+        StartupSettings s = fixtureSettings();
         s.ServerPort = closedPort();
         const ChildRun run = runInChild([&](std::FILE*) { MAIN(s); });
         QCOMPARE(run.exitCode, 0);
@@ -75,7 +62,7 @@ private slots:
     {
         QCOMPARE(testdb::adminExec("CREATE OR REPLACE USER sin_tarvo@'127.0.0.1' IDENTIFIED BY 'sin-derechos'"),
                  QString());
-        StartupSettings s = testSettings();
+        StartupSettings s = fixtureSettings();
         s.ServerUser = "sin_tarvo";
         s.ServerPassword = "sin-derechos";
         const ChildRun run = runInChild([&](std::FILE*) { MAIN(s); });
@@ -96,7 +83,7 @@ private slots:
                 click("bt_salir");
                 std::fprintf(out, "still running\n");
             });
-            MAIN(testSettings());
+            MAIN(fixtureSettings());
         });
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.lines.size() == 1, qPrintable(run.lines.join(';')));
@@ -111,7 +98,7 @@ private slots:
                 form().close();
                 std::fprintf(out, "still running\n");
             });
-            MAIN(testSettings());
+            MAIN(fixtureSettings());
         });
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines, QStringList());
@@ -121,7 +108,7 @@ private slots:
     {
         const ChildRun run = runInChild([](std::FILE* out) {
             QTimer::singleShot(0, [out] {
-                qobject_cast<QLineEdit*>(form().control("txt_clave"))->setText("ABC1234");
+                qobject_cast<QLineEdit*>(form().control("txt_clave"))->setText(kAccessCode);
                 // Waits in the queue until the search shows its grid.
                 QTimer::singleShot(0, [out] {
                     std::fprintf(out, "rows=%d\n", form().grid()->itemCount());
@@ -131,7 +118,7 @@ private slots:
                 click("bt_buscar");
                 std::fprintf(out, "search returned\n");
             });
-            MAIN(testSettings());
+            MAIN(fixtureSettings());
         });
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.lines.size() == 1, qPrintable(run.lines.join(';')));
@@ -147,7 +134,7 @@ private slots:
                 const FieldValue three[3];
                 form().grid()->addItem(three);
             });
-            MAIN(testSettings());
+            MAIN(fixtureSettings());
         });
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines.size() >= 1, true);
@@ -160,7 +147,7 @@ private slots:
         const QString html = QString::fromUtf8(log.readAll());
         QVERIFY(html.contains("<h1>"));
         QVERIFY(html.contains("Grid.AddItem: Item size mismatch. Program Terminated."));
-        QVERIFY(!html.contains(QString::fromStdString(testSettings().ServerPassword)));
+        QVERIFY(!html.contains(QString::fromStdString(fixtureSettings().ServerPassword)));
     }
 
     void errorLogPutsTheNewestEntryFirstAndEscapes()
