@@ -1,5 +1,6 @@
 #include "recordingautomation.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 #include <sstream>
