@@ -116,6 +116,7 @@ QueryResult DbSession::Query(const std::string& sql)
         result.nNumRows = mysql_num_rows(stored);
         result.nNumFields = mysql_num_fields(stored);
         result.aFieldStruct = describeColumns(stored);
+        result.names_ = std::make_shared<const ColumnNames>(result.aFieldStruct);
         result.position(1);
     }
     return result;

@@ -4,6 +4,7 @@
 
 #include <mysql.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,10 +50,33 @@ using ConnectionHandle = std::shared_ptr<MYSQL>;
 using ResultHandle = std::unique_ptr<MYSQL_RES, MysqlResultFreer>;
 using ColumnList = std::shared_ptr<const std::vector<ColumnDescriptor>>;
 
+// Which column each name finds, worked out once per result and shared by its rows:
+// a search asks every row for its fields by name.
+class ColumnNames {
+public:
+    explicit ColumnNames(ColumnList columns);
+
+    const ColumnList& columns() const { return columns_; }
+    // The first column of that name, compared in upper case; -1 when there is none.
+    int find(std::string_view name) const;
+    // "C" columns: their texts are filled with blanks to the column's width.
+    bool isCharacter(int column) const { return character_[static_cast<std::size_t>(column)]; }
+
+private:
+    struct Entry {
+        std::uint64_t key;
+        int column;
+    };
+    ColumnList columns_;
+    std::vector<Entry> entries_;  // one per distinct name, in column order
+    std::vector<bool> character_;
+};
+
 // A copy of one row; moving the cursor of its result afterwards does not change it.
 class ResultRow {
 public:
     ResultRow(std::vector<FieldValue> values, ColumnList columns);
+    ResultRow(std::vector<FieldValue> values, std::shared_ptr<const ColumnNames> names);
 
     // By the name the server reports (alias, or column name without table),
     // compared in upper case; the first match wins; none when absent.
@@ -61,7 +85,7 @@ public:
 
 private:
     std::vector<FieldValue> aRow;
-    ColumnList aFieldStruct;
+    std::shared_ptr<const ColumnNames> names_;
 };
 
 // The whole result of one statement, stored on the client, with a 1-based row cursor.
@@ -92,6 +116,7 @@ private:
     unsigned long long nNumRows = 0;
     unsigned nNumFields = 0;
     ColumnList aFieldStruct;
+    std::shared_ptr<const ColumnNames> names_;
     long long nCurRow = 1;
     bool lEof = true;
     // The current row as the library holds it; turned into values only by GetRow.

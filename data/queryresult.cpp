@@ -21,7 +21,7 @@ std::optional<ResultRow> QueryResult::GetRow()
             raw = std::string_view(rawRow_[i], rawLengths_[i]);
         values.push_back(fieldValueOf(descriptors[i].type, raw));
     }
-    return ResultRow(std::move(values), aFieldStruct);
+    return ResultRow(std::move(values), names_);
 }
 
 void QueryResult::Skip()

@@ -21,6 +21,8 @@ private slots:
     void convertsByClass_data();
     void convertsByClass();
     void fieldGetCutsLongCharacterText();
+    void fieldGetFindsByName_data();
+    void fieldGetFindsByName();
 };
 
 // A Spanish locale writes the decimal point as a comma; the server never does.
@@ -154,6 +156,44 @@ void TestFieldConversion::fieldGetCutsLongCharacterText()
     column.length = 3;
     const ResultRow row({FieldValue::text("ABCDE")}, std::make_shared<const std::vector<ColumnDescriptor>>(1, column));
     QCOMPARE(row.FieldGet("CODI"), FieldValue::text("ABC"));
+}
+
+// Names that share their ends and their length, a repeated name, short names: each
+// finds the first column whose whole name matches, in any case.
+void TestFieldConversion::fieldGetFindsByName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<FieldValue>("expected");
+    QTest::newRow("exact") << "medicion_1" << FieldValue::number(1);
+    QTest::newRow("upper case") << "MEDICION_2" << FieldValue::number(2);
+    QTest::newRow("mixed case") << "Medicion_1" << FieldValue::number(1);
+    QTest::newRow("same ends, other middle") << "mediXXon_1" << FieldValue();
+    QTest::newRow("ends like a column") << "medn_1" << FieldValue();
+    QTest::newRow("repeated name: the first") << "dup" << FieldValue::number(4);
+    QTest::newRow("short") << "id" << FieldValue::number(6);
+    QTest::newRow("short, other case") << "ID" << FieldValue::number(6);
+    QTest::newRow("one letter") << "x" << FieldValue::number(7);
+    QTest::newRow("symbol") << "a[b" << FieldValue::number(8);
+    QTest::newRow("symbol one bit away") << "a{b" << FieldValue();
+    QTest::newRow("prefix of a name") << "medicion_" << FieldValue();
+    QTest::newRow("empty") << "" << FieldValue();
+}
+
+void TestFieldConversion::fieldGetFindsByName()
+{
+    QFETCH(QString, name);
+    QFETCH(FieldValue, expected);
+    auto columns = std::make_shared<std::vector<ColumnDescriptor>>();
+    for (const char* n : {"medicion_1", "medicion_2", "mediaion_1", "dup", "DUP", "id", "x", "a[b"}) {
+        ColumnDescriptor& c = columns->emplace_back();
+        c.name = n;
+        c.type = MYSQL_TYPE_NEWDECIMAL;
+    }
+    std::vector<FieldValue> values;
+    for (int i = 1; i <= 8; ++i)
+        values.push_back(FieldValue::number(i));
+    const ResultRow row(values, ColumnList(columns));
+    QCOMPARE(row.FieldGet(name.toStdString()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFieldConversion)
