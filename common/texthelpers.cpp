@@ -12,7 +12,17 @@ std::string DateToText(Date date)
 {
     if (date.isEmpty())
         return "  /  /    ";
-    char buf[16];
+    // A search turns every row's date into text: snprintf would cost more than the rest of the row.
+    if (date.year >= 0 && date.year <= 9999 && date.month >= 0 && date.month <= 99 && date.day >= 0 &&
+        date.day <= 99) {
+        const auto digit = [](int n) { return static_cast<char>('0' + n % 10); };
+        const char text[10] = {digit(date.day / 10),   digit(date.day),        '/',
+                               digit(date.month / 10), digit(date.month),      '/',
+                               digit(date.year / 1000), digit(date.year / 100), digit(date.year / 10),
+                               digit(date.year)};
+        return std::string(text, sizeof text);
+    }
+    char buf[40];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", date.day, date.month, date.year);
     return buf;
 }

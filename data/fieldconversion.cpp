@@ -1,6 +1,7 @@
 #include "dbsession.h"
 
 #include <charconv>
+#include <cstdint>
 
 TypeLetter typeLetterOf(int typeCode)
 {
@@ -64,6 +65,32 @@ double readNumber(std::string_view text)
     // from_chars would also read "inf", "nan" and the like; only digits and a point may start a number.
     if (i == text.size() || !(isDigit(text[i]) || text[i] == '.'))
         return 0.0;
+    // The server's decimals mostly have few digits: as a whole number over a power of
+    // ten, both exact in a double, one division gives the correctly rounded value that
+    // from_chars would, at a fraction of its cost.
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::uint64_t units = 0;
+    int digits = 0;
+    int decimals = -1;
+    std::size_t j = i;
+    for (; j < text.size() && digits <= 15; ++j) {
+        const char c = text[j];
+        if (isDigit(c)) {
+            units = units * 10 + static_cast<std::uint64_t>(c - '0');
+            ++digits;
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;
+        }
+    }
+    if (j == text.size() && digits > 0 && digits <= 15) {
+        const double value = static_cast<double>(units) / kPowersOfTen[decimals < 0 ? 0 : decimals];
+        return negative ? -value : value;
+    }
     double value = 0.0;
     if (std::from_chars(text.data() + i, text.data() + text.size(), value).ec != std::errc())
         return 0.0;

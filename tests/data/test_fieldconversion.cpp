@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include <charconv>
 #include <clocale>
 
 using namespace std::string_literals;
@@ -14,6 +15,7 @@ private slots:
     void initTestCase();
     void readsNumbers_data();
     void readsNumbers();
+    void readsDecimalsAsFromCharsDoes();
     void readsDates_data();
     void readsDates();
     void classifiesTypeCodes_data();
@@ -48,6 +50,9 @@ void TestFieldConversion::readsNumbers_data()
     QTest::newRow("signed exponent, capital E") << QByteArray("-2.5E3") << -2500.0;
     QTest::newRow("large exponent") << QByteArray("1.5e300") << 1.5e300;
     QTest::newRow("e without digits") << QByteArray("4e") << 4.0;
+    QTest::newRow("fifteen digits") << QByteArray("-123456789012.345") << -123456789012.345;
+    QTest::newRow("sixteen digits") << QByteArray("1234567890123.4567") << 1234567890123.4567;
+    QTest::newRow("more digits than a double holds") << QByteArray("9007199254740993") << 9007199254740992.0;
     QTest::newRow("empty") << QByteArray("") << 0.0;
     QTest::newRow("sign alone") << QByteArray("-") << 0.0;
     QTest::newRow("point alone") << QByteArray(".") << 0.0;
@@ -194,6 +199,29 @@ void TestFieldConversion::fieldGetFindsByName()
         values.push_back(FieldValue::number(i));
     const ResultRow row(values, ColumnList(columns));
     QCOMPARE(row.FieldGet(name.toStdString()), expected);
+}
+
+// Every value of a DECIMAL(12,3) column, and shorter ones, must come out as the
+// correctly rounded double; a sample spread over the range stands for them.
+void TestFieldConversion::readsDecimalsAsFromCharsDoes()
+{
+    std::uint64_t state = 12345;
+    for (int n = 0; n < 200000; ++n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::uint64_t units = (state >> 11) % 1000000000000ULL;
+        const int decimals = static_cast<int>(state % 4);
+        std::string text = std::to_string(units);
+        if (decimals > 0) {
+            text.insert(0, static_cast<std::size_t>(std::max(0, decimals + 1 - static_cast<int>(text.size()))), '0');
+            text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+        }
+        if (state & 0x10)
+            text.insert(0, "-");
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        if (readNumber(text) != expected)
+            QFAIL(qPrintable(QString::fromStdString(text)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFieldConversion)
