@@ -26,7 +26,7 @@ struct MaskShape {
     int fieldWidth() const { return decimalPlaces > 0 ? integerPlaces + 1 + decimalPlaces : integerPlaces; }
 };
 
-MaskShape shapeOf(std::string_view mask)
+constexpr MaskShape shapeOf(std::string_view mask)
 {
     MaskShape s;
     for (char c : mask) {
@@ -166,9 +166,23 @@ std::optional<double> wholeNumber(std::string_view text)
     return readNumber(trimmed);
 }
 
+constexpr MaskShape kMeasurementShape = shapeOf(kMeasurementMask);
+constexpr MaskShape kEntryNumberShape = shapeOf(kEntryNumberMask);
+
+// Every number of a search goes through here: the grid's own templates skip the walk.
+MaskShape shapeOfKnown(std::string_view mask)
+{
+    if (mask.data() == kMeasurementMask.data())
+        return kMeasurementShape;
+    if (mask.data() == kEntryNumberMask.data())
+        return kEntryNumberShape;
+    return shapeOf(mask);
+}
+
 void appendNumber(std::string& out, double value, std::string_view mask)
 {
-    const MaskShape shape = shapeOf(mask);
+    const MaskShape shape = shapeOfKnown(mask);
+    const int width = shape.fieldWidth();
     char field[32];
     numberField(value, shape, field);
     char shown[32];
@@ -176,7 +190,7 @@ void appendNumber(std::string& out, double value, std::string_view mask)
     int next = 0;
     for (char t : mask.substr(0, sizeof shown)) {
         if (t == '9') {
-            shown[n++] = next < shape.fieldWidth() ? field[next++] : ' ';
+            shown[n++] = next < width ? field[next++] : ' ';
         } else if (t == '.') {
             ++next;
             shown[n++] = ',';
