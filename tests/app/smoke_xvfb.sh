@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program on a virtual display against the test server: the window opens
-# centred, the typed code runs a search, and "Salir" ends the process with code 0.
+# centred, the typed code runs a search, "Planilla" hands a workbook of the grid to the
+# spreadsheet command, and "Salir" ends the process with code 0.
 # Usage: smoke_xvfb.sh ENSAYOS_BINARY DEMO_SQL OUTPUT_DIR
 set -euo pipefail
 binary=$1
@@ -27,6 +28,7 @@ trap cleanup EXIT
         echo "ServerPort=$ENSAYOS_TEST_DB_PORT"
         echo "ServerUser=$ENSAYOS_TEST_DB_USER"
         echo "ServerPassword=$ENSAYOS_TEST_DB_PASSWORD"
+        echo "SpreadsheetCommand=cp -t $work/planilla"
         echo ABC1234 | "$binary" --hash-access-code
     } >"$work/ensayos.ini"
 )
@@ -70,6 +72,20 @@ import -window root "$out/smoke-search.png"
 row=$(pixel "$out/smoke-search.png" $((134 + 500)) $((104 + 100 + 30)))
 [[ $row != 243,243,243 ]] || { echo "FAIL: no selected first row after the search"; exit 1; }
 
+# "Planilla" at (600, 55): the workbook goes to the command, which copies it here.
+mkdir "$work/planilla"
+xdotool mousemove $((134 + 650)) $((104 + 67)) click 1
+for _ in $(seq 100); do compgen -G "$work/planilla/*.xlsx" >/dev/null && break; sleep 0.1; done
+workbook=$(compgen -G "$work/planilla/*.xlsx" | head -1) || { echo "FAIL: Planilla wrote no workbook"; exit 1; }
+/usr/bin/python3 - "$workbook" <<'PY' || { echo "FAIL: the workbook does not hold the grid"; exit 1; }
+import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+assert sheet.cell(4, 1).value == "Nº ingreso" and sheet.cell(4, 1).font.b, sheet.cell(4, 1).value
+assert sheet.cell(4, 7).value == "Descripción"
+assert isinstance(sheet.cell(6, 1).value, int) and sheet.cell(6, 2).value.count("/") == 2
+assert sheet.max_row > 6
+PY
+
 # "Salir" at (880, 55), 100 x 25 in the client area.
 xdotool mousemove $((134 + 930)) $((104 + 67)) click 1
 status=0
@@ -78,4 +94,4 @@ kill -0 "$app" 2>/dev/null && { echo "FAIL: Salir did not end the program"; exit
 wait "$app" || status=$?
 app=""
 [[ $status == 0 ]] || { echo "FAIL: exit code $status"; exit 1; }
-echo "smoke: window, search and Salir as expected; screenshots in $out"
+echo "smoke: window, search, Planilla and Salir as expected; screenshots in $out"
