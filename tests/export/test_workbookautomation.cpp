@@ -52,6 +52,8 @@ private slots:
     void rejectedCalls();
     void eachWorkbookInItsOwnPrivateFolder();
     void autoFitMeasuresShownTexts();
+    void autoFitFindsTheWidestOfManyCells_data();
+    void autoFitFindsTheWidestOfManyCells();
 
 private:
     QTemporaryDir scratch_;
@@ -201,6 +203,65 @@ void WorkbookAutomationTest::autoFitMeasuresShownTexts()
     // An empty text does not count; the bold header does.
     QVERIFY(widths[2] * digit >= bold.horizontalAdvance("Descripción"));
     QVERIFY(widths[2] * digit < bold.horizontalAdvance("Descripción") + digit);
+}
+
+// Only the cells that could be the widest are measured one by one: the width must
+// still be the one that measuring every cell gives, whichever cell that is.
+void WorkbookAutomationTest::autoFitFindsTheWidestOfManyCells_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("boldRow");  // 0: none
+    QTest::newRow("narrow letters against fewer wide ones")
+        << QStringList{"iiiiiiiiiiiiiiiiiiii", "WWWWWWW", "lllllllllllllllllll", "MMMMMMM"} << 0;
+    QTest::newRow("ligatures") << QStringList{"offfiffle fluffier", "effluent offices", "WWWWWWWWWW"} << 0;
+    QTest::newRow("accents beside plain text") << QStringList{"Barniz marítimo", "Barniz maritimo.", "Ñandú"} << 0;
+    QTest::newRow("bold header over its cells") << QStringList{"Descripción", "Descripcion", "Descripcio"} << 1;
+    QTest::newRow("bold plain header") << QStringList{"med1", "1.234", "12"} << 1;
+}
+
+void WorkbookAutomationTest::autoFitFindsTheWidestOfManyCells()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(int, boldRow);
+    WorkbookSheet sheet;
+    sheet.setFontName("Arial");
+    sheet.setFontSize(10);
+    int row = 0;
+    for (const QString& text : texts)
+        sheet.setValue(++row, 1, text.toStdString());
+    if (boldRow)
+        sheet.setBold(boldRow, 1, true);
+    // Many numbers of every length and sign, none wider than the texts above by much.
+    std::uint64_t state = 99;
+    for (int n = 0; n < 3000; ++n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double number = static_cast<double>(static_cast<std::int64_t>(state >> 40) - (1LL << 23)) / 1000.0;
+        sheet.setValue(++row, 1, n % 2 ? SheetValue(number) : SheetValue(static_cast<std::int32_t>(number)));
+    }
+    autoFitColumn(sheet, 1);
+
+    QFont font("Arial");
+    font.setPixelSize(13);
+    font.setKerning(false);
+    const QFontMetrics regular(font);
+    font.setBold(true);
+    const QFontMetrics bold(font);
+    int widest = 0;
+    for (int r = 1; r <= sheet.rowCount(); ++r) {
+        const WorkbookSheet::Cell& cell = sheet.row(r)[0];
+        QString shown;
+        if (cell.kind() == WorkbookSheet::Kind::Text)
+            shown = QString::fromUtf8(sheet.text(cell).data(), static_cast<qsizetype>(sheet.text(cell).size()));
+        else if (cell.kind() == WorkbookSheet::Kind::Integer)
+            shown = QString::number(cell.integer());
+        else
+            shown = QString::fromStdString(generalNumberText(cell.number()));
+        widest = std::max(widest, (cell.bold() ? bold : regular).horizontalAdvance(shown));
+    }
+    int maxDigit = 1;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        maxDigit = std::max(maxDigit, regular.horizontalAdvance(QLatin1Char(digit)));
+    QCOMPARE(sheet.columnWidths().at(0), fittedColumnWidth(widest, maxDigit));
 }
 
 QTEST_MAIN(WorkbookAutomationTest)

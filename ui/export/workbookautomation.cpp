@@ -16,9 +16,15 @@ namespace {
 
 using Object = std::shared_ptr<AutomationObject>;
 
+// Member names are ASCII; an export asks for a few of them for every cell.
 bool sameName(const std::string& a, const char* b)
 {
-    return QString::fromStdString(a).compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return i == a.size() && b[i] == '\0';
 }
 
 [[noreturn]] void unknownMember(const char* object, const std::string& member)
