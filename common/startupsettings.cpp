@@ -141,9 +141,14 @@ HashedCode hashAccessCode(const std::string& code)
         return {{}, "La clave de acceso debe tener tres letras may\u00fasculas seguidas de cuatro d\u00edgitos."};
     if (!ensureSodium())
         return {{}, "No se puede iniciar libsodium."};
+    // Every search checks the code, each step through the assay list included, so the
+    // cost is argon2id's recommended minimum (19 MiB, two passes, about 20 ms here)
+    // rather than libsodium's interactive preset (64 MiB, about 80 ms). The parameters
+    // travel in the stored line, so a hash made with others still verifies.
+    constexpr unsigned long long kPasses = 2;
+    constexpr std::size_t kMemory = 19u << 20;
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, code.data(), code.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (crypto_pwhash_str_alg(out, code.data(), code.size(), kPasses, kMemory, crypto_pwhash_ALG_ARGON2ID13) != 0)
         return {{}, "No hay memoria suficiente para calcular el resumen de la clave."};
     return {out, {}};
 }
