@@ -266,7 +266,7 @@ public:
 
 void ToExcelTest::laterFailureIsAProgramError()
 {
-    // The temporary folder has gone away: only the last step, writing the workbook, fails.
+    // The temporary folder has gone away: the first data cell finds no room to be kept.
     grid_->setAutomation(makeWorkbookAutomation(std::make_shared<UnusedViewer>(), "/nonexistent/ensayos-tmp"));
     grid_->addItem(entry(1));
     Messages messages;
@@ -275,7 +275,7 @@ void ToExcelTest::laterFailureIsAProgramError()
         QFAIL("the failure was swallowed");
     } catch (const ProgramError& e) {
         QCOMPARE(QString::fromStdString(e.subsystem()), QStringLiteral("WINOLE"));
-        QVERIFY2(QString::fromUtf8(e.what()).contains("Visible"), e.what());
+        QVERIFY2(QString::fromUtf8(e.what()).contains("Range.Value"), e.what());
     }
     QVERIFY(messages.shown.empty());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);

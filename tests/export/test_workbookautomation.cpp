@@ -184,8 +184,9 @@ void WorkbookAutomationTest::autoFitMeasuresShownTexts()
     sheet.setValue(4, 3, std::string("Descripción"));
     sheet.setBold(4, 3, true);
     sheet.setValue(6, 3, std::string());
+    ColumnFitter fitter;
     for (int column = 1; column <= 4; ++column)
-        autoFitColumn(sheet, column);
+        fitter.autoFit(sheet, column);
 
     QFont font("Arial");
     font.setPixelSize(13);
@@ -226,9 +227,19 @@ void WorkbookAutomationTest::autoFitFindsTheWidestOfManyCells()
     WorkbookSheet sheet;
     sheet.setFontName("Arial");
     sheet.setFontSize(10);
+    QFont font("Arial");
+    font.setPixelSize(13);
+    font.setKerning(false);
+    const QFontMetrics regular(font);
+    font.setBold(true);
+    const QFontMetrics bold(font);
+
+    int widest = 0;
     int row = 0;
-    for (const QString& text : texts)
+    for (const QString& text : texts) {
         sheet.setValue(++row, 1, text.toStdString());
+        widest = std::max(widest, (row == boldRow ? bold : regular).horizontalAdvance(text));
+    }
     if (boldRow)
         sheet.setBold(boldRow, 1, true);
     // Many numbers of every length and sign, none wider than the texts above by much.
@@ -236,28 +247,13 @@ void WorkbookAutomationTest::autoFitFindsTheWidestOfManyCells()
     for (int n = 0; n < 3000; ++n) {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         const double number = static_cast<double>(static_cast<std::int64_t>(state >> 40) - (1LL << 23)) / 1000.0;
-        sheet.setValue(++row, 1, n % 2 ? SheetValue(number) : SheetValue(static_cast<std::int32_t>(number)));
+        const auto whole = static_cast<std::int32_t>(number);
+        sheet.setValue(++row, 1, n % 2 ? SheetValue(number) : SheetValue(whole));
+        const QString shown = n % 2 ? QString::fromStdString(generalNumberText(number)) : QString::number(whole);
+        widest = std::max(widest, regular.horizontalAdvance(shown));
     }
-    autoFitColumn(sheet, 1);
+    ColumnFitter().autoFit(sheet, 1);
 
-    QFont font("Arial");
-    font.setPixelSize(13);
-    font.setKerning(false);
-    const QFontMetrics regular(font);
-    font.setBold(true);
-    const QFontMetrics bold(font);
-    int widest = 0;
-    for (int r = 1; r <= sheet.rowCount(); ++r) {
-        const WorkbookSheet::Cell& cell = sheet.row(r)[0];
-        QString shown;
-        if (cell.kind() == WorkbookSheet::Kind::Text)
-            shown = QString::fromUtf8(sheet.text(cell).data(), static_cast<qsizetype>(sheet.text(cell).size()));
-        else if (cell.kind() == WorkbookSheet::Kind::Integer)
-            shown = QString::number(cell.integer());
-        else
-            shown = QString::fromStdString(generalNumberText(cell.number()));
-        widest = std::max(widest, (cell.bold() ? bold : regular).horizontalAdvance(shown));
-    }
     int maxDigit = 1;
     for (char digit = '0'; digit <= '9'; ++digit)
         maxDigit = std::max(maxDigit, regular.horizontalAdvance(QLatin1Char(digit)));

@@ -2,19 +2,31 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QHash>
 #include <QString>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
+
+namespace {
+
+using NumberChars = char[32];
+
+std::string_view generalNumberChars(double number, NumberChars& buffer)
+{
+    // General shows at most ten significant digits; to_chars ignores the locale.
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 10);
+    return std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+} // namespace
 
 std::string generalNumberText(double number)
 {
-    // General shows at most ten significant digits; to_chars ignores the locale.
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 10);
-    return std::string(buffer, result.ptr);
+    NumberChars buffer;
+    return std::string(generalNumberChars(number, buffer));
 }
 
 double fittedColumnWidth(int textPixels, int maxDigitPixels)
@@ -38,24 +50,33 @@ QFont sheetFont(const WorkbookSheet& sheet, bool bold)
 }
 
 // The text a cell shows in the sheet, as UTF-8; `buffer` keeps a number's text.
-std::string_view shownText(const WorkbookSheet& sheet, const WorkbookSheet::Cell& cell, std::string& buffer)
+std::string_view shownText(const WorkbookSheet::CellView& cell, NumberChars& buffer)
 {
-    switch (cell.kind()) {
+    switch (cell.kind) {
     case WorkbookSheet::Kind::Text:
-        return sheet.text(cell);
-    case WorkbookSheet::Kind::Integer:
-        buffer = std::to_string(cell.integer());
-        return buffer;
+        return cell.text;
+    case WorkbookSheet::Kind::Integer: {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, cell.integer);
+        return std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    }
     case WorkbookSheet::Kind::Number:
-        buffer = generalNumberText(cell.number());
-        return buffer;
+        return generalNumberChars(cell.number, buffer);
     case WorkbookSheet::Kind::Logical:
-        return cell.logical() ? "TRUE" : "FALSE";
+        return cell.logical ? "TRUE" : "FALSE";
     case WorkbookSheet::Kind::Empty:
         break;
     }
     return {};
 }
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
+// Measured widths are remembered up to this many texts, so that a sheet of many
+// different texts cannot make the memory grow with its rows.
+constexpr std::size_t kRememberedTexts = 1 << 14;
 
 // Shaping the text of every cell of a large sheet costs far more than writing the
 // sheet. With kerning off, a text of printable ASCII is as wide as the sum of its
@@ -92,11 +113,13 @@ public:
                    c == ' ' || c == 'E';
         });
         if (plain && estimate >= 0) {
-            const auto known = bySum_.constFind(estimate);
-            if (known != bySum_.constEnd())
-                return *known;
+            const auto known = bySum_.find(estimate);
+            if (known != bySum_.end())
+                return known->second;
             const int width = exact(text);
-            bySum_.insert(estimate, width);
+            if (bySum_.size() >= kRememberedTexts)
+                bySum_.clear();
+            bySum_.emplace(estimate, width);
             return width;
         }
         return exact(text);
@@ -104,73 +127,82 @@ public:
 
     int exact(std::string_view text)
     {
-        const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        const auto known = measured_.constFind(shown);
-        if (known != measured_.constEnd())
-            return *known;
-        const int width = metrics_.horizontalAdvance(shown);
-        measured_.insert(shown, width);
+        const auto known = measured_.find(text);
+        if (known != measured_.end())
+            return known->second;
+        const int width = metrics_.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        if (measured_.size() >= kRememberedTexts)
+            measured_.clear();
+        measured_.emplace(text, width);
         return width;
     }
 
 private:
     QFontMetrics metrics_;
     double advances_[0x7F] = {};
-    QHash<QString, int> measured_;
-    QHash<double, int> bySum_;
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> measured_;
+    std::unordered_map<double, int> bySum_;
 };
 
 // Far more than rounding, fixed-point sums or hinting could put between the two.
 double estimateMargin(double estimate) { return 4.0 + estimate * 0.05; }
 
-} // namespace
+struct ColumnExtent {
+    double widestEstimate = -1;
+    int widest = -1;  // pixels
+};
 
-void autoFitColumn(WorkbookSheet& sheet, int column)
+// Cells arrive in any order of width. A cell is shaped when its estimate comes near the
+// widest estimate so far; one that does not is narrower than that cell, and the widest
+// estimate only grows, so every cell that could be the widest is shaped.
+std::vector<double> fitEveryColumn(WorkbookSheet& sheet)
 {
     TextWidths regular(sheetFont(sheet, false));
     TextWidths bold(sheetFont(sheet, true));
-    const auto cellAt = [&](int r) -> const WorkbookSheet::Cell* {
-        const std::vector<WorkbookSheet::Cell>& cells = sheet.row(r);
-        return static_cast<int>(cells.size()) < column ? nullptr : &cells[static_cast<std::size_t>(column - 1)];
-    };
-
-    int widest = -1;
-    double widestEstimate = -1;
-    std::string buffer;
-    for (int r = 1; r <= sheet.rowCount(); ++r) {
-        const WorkbookSheet::Cell* cell = cellAt(r);
-        if (!cell)
-            continue;
-        const std::string_view text = shownText(sheet, *cell, buffer);
+    std::vector<ColumnExtent> extents;
+    WorkbookSheet::Cursor cursor(sheet);
+    WorkbookSheet::CellView cell;
+    NumberChars buffer;
+    while (cursor.next(cell)) {
+        const std::string_view text = shownText(cell, buffer);
         if (text.empty())
             continue;
-        TextWidths& widths = cell->bold() ? bold : regular;
+        const auto c = static_cast<std::size_t>(cell.column - 1);
+        if (extents.size() <= c)
+            extents.resize(c + 1);
+        ColumnExtent& extent = extents[c];
+        TextWidths& widths = cell.bold ? bold : regular;
         const double estimate = widths.estimate(text);
-        if (estimate < 0)
-            widest = std::max(widest, widths.exact(text));
-        else
-            widestEstimate = std::max(widestEstimate, estimate);
-    }
-    if (widestEstimate >= 0) {
-        const double threshold = widestEstimate - estimateMargin(widestEstimate);
-        for (int r = 1; r <= sheet.rowCount(); ++r) {
-            const WorkbookSheet::Cell* cell = cellAt(r);
-            if (!cell)
-                continue;
-            const std::string_view text = shownText(sheet, *cell, buffer);
-            if (text.empty())
-                continue;
-            TextWidths& widths = cell->bold() ? bold : regular;
-            const double estimate = widths.estimate(text);
-            if (estimate >= threshold)
-                widest = std::max(widest, widths.exact(text, estimate));
+        if (estimate < 0) {
+            extent.widest = std::max(extent.widest, widths.exact(text));
+        } else if (extent.widestEstimate < 0 ||
+                   estimate >= extent.widestEstimate - estimateMargin(extent.widestEstimate)) {
+            extent.widest = std::max(extent.widest, widths.exact(text, estimate));
+            extent.widestEstimate = std::max(extent.widestEstimate, estimate);
         }
     }
-    if (widest < 0)
-        return;
+
     const QFontMetrics digits(sheetFont(sheet, false));
     int maxDigit = 1;
     for (char digit = '0'; digit <= '9'; ++digit)
         maxDigit = std::max(maxDigit, digits.horizontalAdvance(QLatin1Char(digit)));
-    sheet.setColumnWidth(column, fittedColumnWidth(widest, maxDigit));
+    std::vector<double> widths;
+    widths.reserve(extents.size());
+    for (const ColumnExtent& extent : extents)
+        widths.push_back(extent.widest < 0 ? 0.0 : fittedColumnWidth(extent.widest, maxDigit));
+    return widths;
+}
+
+} // namespace
+
+void ColumnFitter::autoFit(WorkbookSheet& sheet, int column)
+{
+    if (sheet_ != &sheet || version_ != sheet.version()) {
+        widths_ = fitEveryColumn(sheet);
+        sheet_ = &sheet;
+        version_ = sheet.version();
+    }
+    const auto c = static_cast<std::size_t>(column - 1);
+    if (c < widths_.size() && widths_[c] > 0)
+        sheet.setColumnWidth(column, widths_[c]);
 }

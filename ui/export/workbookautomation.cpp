@@ -69,9 +69,27 @@ SheetValue sheetValue(const AutoValue& value, const std::string& member)
     }
 }
 
+// A sheet with what AutoFit has worked out about it.
+struct OpenSheet {
+    explicit OpenSheet(std::string scratchFolder) : cells(std::move(scratchFolder)) {}
+    WorkbookSheet cells;
+    ColumnFitter fitter;
+};
+
+// Spool failures (a full disk) are failures of the member that was called.
+template <typename Action>
+void naming(const char* member, Action action)
+{
+    try {
+        action();
+    } catch (const SpoolError& e) {
+        throwAutomationError(std::string(member) + ": " + e.what());
+    }
+}
+
 // A range is either every cell of the sheet or one cell.
 struct Range {
-    std::shared_ptr<WorkbookSheet> sheet;
+    std::shared_ptr<OpenSheet> sheet;
     int row = 0;  // 0: the whole sheet
     int column = 0;
     bool whole() const { return row == 0; }
@@ -89,14 +107,14 @@ public:
             const auto* name = std::get_if<std::string>(&value);
             if (!name)
                 throwAutomationError("Font.Name: a text was expected");
-            range_.sheet->setFontName(*name);
+            range_.sheet->cells.setFontName(*name);
         } else if (range_.whole() && sameName(member, "Size")) {
-            range_.sheet->setFontSize(numberOf(value, "Font.Size"));
+            range_.sheet->cells.setFontSize(numberOf(value, "Font.Size"));
         } else if (!range_.whole() && sameName(member, "Bold")) {
             const auto* bold = std::get_if<bool>(&value);
             if (!bold)
                 throwAutomationError("Font.Bold: a boolean was expected");
-            range_.sheet->setBold(range_.row, range_.column, *bold);
+            range_.sheet->cells.setBold(range_.row, range_.column, *bold);
         } else {
             unknownMember("Font", member);
         }
@@ -118,7 +136,7 @@ public:
         }
         if (!range_.whole() && sameName(member, "Select")) {
             expectArguments(arguments, 0, "Range.Select");
-            range_.sheet->select(range_.row, range_.column);
+            range_.sheet->cells.select(range_.row, range_.column);
             return true;
         }
         unknownMember("Range", member);
@@ -128,7 +146,8 @@ public:
     {
         if (range_.whole() || !sameName(member, "Value"))
             unknownMember("Range", member);
-        range_.sheet->setValue(range_.row, range_.column, sheetValue(value, "Range.Value"));
+        const SheetValue cellValue = sheetValue(value, "Range.Value");
+        naming("Range.Value", [&] { range_.sheet->cells.setValue(range_.row, range_.column, cellValue); });
     }
 
 private:
@@ -137,27 +156,27 @@ private:
 
 class ColumnObject : public AutomationObject {
 public:
-    ColumnObject(std::shared_ptr<WorkbookSheet> sheet, int column) : sheet_(std::move(sheet)), column_(column) {}
+    ColumnObject(std::shared_ptr<OpenSheet> sheet, int column) : sheet_(std::move(sheet)), column_(column) {}
 
     AutoValue get(const std::string& member, const std::vector<AutoValue>& arguments) override
     {
         if (!sameName(member, "AutoFit"))
             unknownMember("Column", member);
         expectArguments(arguments, 0, "Column.AutoFit");
-        autoFitColumn(*sheet_, column_);
+        naming("Column.AutoFit", [this] { sheet_->fitter.autoFit(sheet_->cells, column_); });
         return true;
     }
 
     void put(const std::string& member, const AutoValue&) override { unknownMember("Column", member); }
 
 private:
-    std::shared_ptr<WorkbookSheet> sheet_;
+    std::shared_ptr<OpenSheet> sheet_;
     int column_;
 };
 
 class SheetObject : public AutomationObject {
 public:
-    explicit SheetObject(std::shared_ptr<WorkbookSheet> sheet) : sheet_(std::move(sheet)) {}
+    explicit SheetObject(std::shared_ptr<OpenSheet> sheet) : sheet_(std::move(sheet)) {}
 
     AutoValue get(const std::string& member, const std::vector<AutoValue>& arguments) override
     {
@@ -184,20 +203,20 @@ public:
     void put(const std::string& member, const AutoValue&) override { unknownMember("Worksheet", member); }
 
 private:
-    std::shared_ptr<WorkbookSheet> sheet_;
+    std::shared_ptr<OpenSheet> sheet_;
 };
 
 // The application's state, shared by the objects handed out.
 struct Application {
     std::shared_ptr<WorkbookViewer> viewer;
     std::string tempRoot;
-    std::vector<std::shared_ptr<WorkbookSheet>> unshown;
-    std::shared_ptr<WorkbookSheet> active;
+    std::vector<std::shared_ptr<OpenSheet>> unshown;
+    std::shared_ptr<OpenSheet> active;
 };
 
 // Writes one workbook into a folder that only the user can read, since the grid's
 // data are not everyone's.
-std::string writeToPrivateFolder(const WorkbookSheet& sheet, const std::string& tempRoot)
+std::string writeToPrivateFolder(WorkbookSheet& sheet, const std::string& tempRoot)
 {
     std::string folder = tempRoot + "/ensayos-XXXXXX";
     if (!mkdtemp(folder.data()))
@@ -219,7 +238,7 @@ public:
         if (!sameName(member, "Add"))
             unknownMember("Workbooks", member);
         expectArguments(arguments, 0, "Workbooks.Add");
-        auto sheet = std::make_shared<WorkbookSheet>();
+        auto sheet = std::make_shared<OpenSheet>(application_->tempRoot);
         application_->unshown.push_back(sheet);
         application_->active = sheet;
         return Object(std::make_shared<SheetObject>(std::move(sheet)));
@@ -258,10 +277,10 @@ public:
         if (!*visible)
             return;
         // Each workbook is written and shown once; the objects still held keep it alive.
-        std::vector<std::shared_ptr<WorkbookSheet>> sheets = std::move(application_->unshown);
+        std::vector<std::shared_ptr<OpenSheet>> sheets = std::move(application_->unshown);
         application_->unshown.clear();
         for (const auto& sheet : sheets)
-            application_->viewer->open(writeToPrivateFolder(*sheet, application_->tempRoot));
+            application_->viewer->open(writeToPrivateFolder(sheet->cells, application_->tempRoot));
     }
 
 private:

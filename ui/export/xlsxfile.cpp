@@ -49,18 +49,21 @@ void setDefaultFont(lxw_workbook* workbook, const WorkbookSheet& sheet)
     format_set_font_scheme(defaults, "");
 }
 
-lxw_error writeCell(lxw_worksheet* worksheet, const WorkbookSheet& sheet, lxw_row_t row, lxw_col_t column,
-                    const WorkbookSheet::Cell& cell, lxw_format* format)
+lxw_error writeCell(lxw_worksheet* worksheet, const WorkbookSheet::CellView& cell, lxw_format* format,
+                    std::string& text)
 {
-    switch (cell.kind()) {
+    const auto row = static_cast<lxw_row_t>(cell.row - 1);
+    const auto column = static_cast<lxw_col_t>(cell.column - 1);
+    switch (cell.kind) {
     case WorkbookSheet::Kind::Text:
-        return worksheet_write_string(worksheet, row, column, std::string(sheet.text(cell)).c_str(), format);
+        text.assign(cell.text);
+        return worksheet_write_string(worksheet, row, column, text.c_str(), format);
     case WorkbookSheet::Kind::Integer:
-        return worksheet_write_number(worksheet, row, column, cell.integer(), format);
+        return worksheet_write_number(worksheet, row, column, cell.integer, format);
     case WorkbookSheet::Kind::Number:
-        return worksheet_write_number(worksheet, row, column, cell.number(), format);
+        return worksheet_write_number(worksheet, row, column, cell.number, format);
     case WorkbookSheet::Kind::Logical:
-        return worksheet_write_boolean(worksheet, row, column, cell.logical(), format);
+        return worksheet_write_boolean(worksheet, row, column, cell.logical, format);
     case WorkbookSheet::Kind::Empty:
         break;
     }
@@ -69,7 +72,7 @@ lxw_error writeCell(lxw_worksheet* worksheet, const WorkbookSheet& sheet, lxw_ro
 
 } // namespace
 
-std::string writeXlsxFile(const WorkbookSheet& sheet, const std::string& path, const std::string& scratchFolder)
+std::string writeXlsxFile(WorkbookSheet& sheet, const std::string& path, const std::string& scratchFolder)
 {
     const CNumericLocale numbers;
     if (!numbers.active())
@@ -105,15 +108,17 @@ std::string writeXlsxFile(const WorkbookSheet& sheet, const std::string& path, c
     const auto selectedColumn = static_cast<lxw_col_t>(sheet.selectedColumn() - 1);
     worksheet_set_selection(worksheet, selectedRow, selectedColumn, selectedRow, selectedColumn);
 
-    for (int r = 1; r <= sheet.rowCount(); ++r) {
-        const std::vector<WorkbookSheet::Cell>& cells = sheet.row(r);
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            const WorkbookSheet::Cell& cell = cells[c];
-            const lxw_error error = writeCell(worksheet, sheet, static_cast<lxw_row_t>(r - 1),
-                                              static_cast<lxw_col_t>(c), cell, cell.bold() ? bold : nullptr);
+    try {
+        WorkbookSheet::Cursor cursor(sheet);
+        WorkbookSheet::CellView cell;
+        std::string text;
+        while (cursor.next(cell)) {
+            const lxw_error error = writeCell(worksheet, cell, cell.bold ? bold : nullptr, text);
             if (error != LXW_NO_ERROR)
                 return lxw_strerror(error);
         }
+    } catch (const SpoolError& e) {
+        return e.what();
     }
 
     const lxw_error error = workbook_close(workbook.release());

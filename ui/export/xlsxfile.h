@@ -6,4 +6,4 @@
 
 // Writes the sheet as a one-sheet .xlsx whose every cell is in the sheet's font.
 // Scratch files go to scratchFolder. Returns an empty text, or what went wrong.
-std::string writeXlsxFile(const WorkbookSheet& sheet, const std::string& path, const std::string& scratchFolder);
+std::string writeXlsxFile(WorkbookSheet& sheet, const std::string& path, const std::string& scratchFolder);
