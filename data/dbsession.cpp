@@ -30,6 +30,11 @@ bool connectionLost(MYSQL* handle)
 
 }  // namespace
 
+StoredResult::StoredResult(ConnectionHandle owner, ResultHandle stored, ColumnList columns)
+    : connection(std::move(owner)), result(std::move(stored)), names(std::move(columns))
+{
+}
+
 DbSession DbSession::New(const std::string& host, const std::string& user, const std::string& password,
                          unsigned port)
 {
@@ -98,11 +103,12 @@ QueryResult DbSession::Query(const std::string& sql)
     result.nSocket = nSocket;
     MYSQL* handle = nSocket.get();
 
+    ResultHandle stored;
     if (!failed) {
-        result.nResultHandle.reset(mysql_store_result(handle));
+        stored.reset(mysql_store_result(handle));
         // No result set is fine for a statement that makes none; for one that does,
         // it means the transfer broke off, which must not pass for an empty answer.
-        if (!result.nResultHandle && mysql_field_count(handle) != 0)
+        if (!stored && mysql_field_count(handle) != 0)
             failed = true;
     }
     if (failed) {
@@ -111,12 +117,11 @@ QueryResult DbSession::Query(const std::string& sql)
         lError = true;
         return result;
     }
-    if (result.nResultHandle) {
-        MYSQL_RES* stored = result.nResultHandle.get();
-        result.nNumRows = mysql_num_rows(stored);
-        result.nNumFields = mysql_num_fields(stored);
-        result.aFieldStruct = describeColumns(stored);
-        result.names_ = std::make_shared<const ColumnNames>(result.aFieldStruct);
+    if (stored) {
+        result.nNumRows = mysql_num_rows(stored.get());
+        result.nNumFields = mysql_num_fields(stored.get());
+        result.aFieldStruct = describeColumns(stored.get());
+        result.nResultHandle = std::make_shared<StoredResult>(nSocket, std::move(stored), result.aFieldStruct);
         result.position(1);
     }
     return result;

@@ -57,26 +57,40 @@ public:
     explicit ColumnNames(ColumnList columns);
 
     const ColumnList& columns() const { return columns_; }
+    const ColumnDescriptor& column(int index) const { return (*columns_)[static_cast<std::size_t>(index)]; }
     // The first column of that name, compared in upper case; -1 when there is none.
     int find(std::string_view name) const;
     // "C" columns: their texts are filled with blanks to the column's width.
     bool isCharacter(int column) const { return character_[static_cast<std::size_t>(column)]; }
 
 private:
-    struct Entry {
-        std::uint64_t key;
-        int column;
+    // A small open-addressed table: one slot per distinct name, at least half of them free.
+    struct Slot {
+        std::uint64_t key = 0;
+        int column = -1;  // -1: free
     };
     ColumnList columns_;
-    std::vector<Entry> entries_;  // one per distinct name, in column order
+    std::vector<Slot> slots_;
     std::vector<bool> character_;
 };
 
-// A copy of one row; moving the cursor of its result afterwards does not change it.
+// The library's stored result with what reading its rows needs. Each row taken from it
+// shares it, so a row stays readable when the cursor moves on and after its QueryResult
+// is gone; the bytes of a stored result never change.
+struct StoredResult {
+    StoredResult(ConnectionHandle connection, ResultHandle result, ColumnList columns);
+
+    ConnectionHandle connection;  // declared first: closed only after the result is freed
+    ResultHandle result;
+    ColumnNames names;
+};
+
+// One row: the bytes the server sent for each field, converted only when a field is
+// asked for. Moving the cursor of its result afterwards does not change it.
 class ResultRow {
 public:
-    ResultRow(std::vector<FieldValue> values, ColumnList columns);
-    ResultRow(std::vector<FieldValue> values, std::shared_ptr<const ColumnNames> names);
+    // A row of raw field texts, as the server sends them, under the given columns.
+    ResultRow(std::vector<std::string> fields, ColumnList columns);
 
     // By the name the server reports (alias, or column name without table),
     // compared in upper case; the first match wins; none when absent.
@@ -84,13 +98,23 @@ public:
     FieldValue FieldGet(std::string_view name) const;
 
 private:
-    std::vector<FieldValue> aRow;
-    std::shared_ptr<const ColumnNames> names_;
+    friend class QueryResult;
+    ResultRow(std::shared_ptr<const ColumnNames> names, std::vector<std::string_view> fields);
+
+    std::shared_ptr<const ColumnNames> names_;  // also keeps the bytes of fields_ alive
+    std::vector<std::string_view> fields_;      // a NULL is empty
 };
 
 // The whole result of one statement, stored on the client, with a 1-based row cursor.
+// Not copyable: a copy would share the library's cursor.
 class QueryResult {
 public:
+    QueryResult() = default;
+    QueryResult(QueryResult&&) = default;
+    QueryResult& operator=(QueryResult&&) = default;
+    QueryResult(const QueryResult&) = delete;
+    QueryResult& operator=(const QueryResult&) = delete;
+
     bool Eof() const { return lEof; }
     std::optional<ResultRow> GetRow();
     void Skip();
@@ -112,14 +136,13 @@ private:
 
     std::string cQuery;
     ConnectionHandle nSocket;
-    ResultHandle nResultHandle;
+    std::shared_ptr<StoredResult> nResultHandle;
     unsigned long long nNumRows = 0;
     unsigned nNumFields = 0;
     ColumnList aFieldStruct;
-    std::shared_ptr<const ColumnNames> names_;
     long long nCurRow = 1;
     bool lEof = true;
-    // The current row as the library holds it; turned into values only by GetRow.
+    // The current row as the library holds it.
     MYSQL_ROW rawRow_ = nullptr;
     unsigned long* rawLengths_ = nullptr;
     // Where the last fetched row starts: re-reading it or moving to the next one

@@ -12,16 +12,13 @@ std::optional<ResultRow> QueryResult::GetRow()
         return std::nullopt;
     position(nCurRow);
 
-    const auto& descriptors = columns();
-    std::vector<FieldValue> values;
-    values.reserve(descriptors.size());
-    for (std::size_t i = 0; i < descriptors.size(); ++i) {
-        std::string_view raw;
-        if (rawRow_ && rawRow_[i])
-            raw = std::string_view(rawRow_[i], rawLengths_[i]);
-        values.push_back(fieldValueOf(descriptors[i].type, raw));
-    }
-    return ResultRow(std::move(values), names_);
+    std::vector<std::string_view> fields(nNumFields);
+    if (rawRow_)
+        for (unsigned i = 0; i < nNumFields; ++i)
+            if (rawRow_[i])
+                fields[i] = std::string_view(rawRow_[i], rawLengths_[i]);
+    // The row shares the stored result that holds its bytes, through its column names.
+    return ResultRow(std::shared_ptr<const ColumnNames>(nResultHandle, &nResultHandle->names), std::move(fields));
 }
 
 void QueryResult::Skip()
@@ -46,7 +43,7 @@ void QueryResult::position(long long row)
     seekTo(row);
     nCurRow = row;
     lEof = false;
-    MYSQL_RES* result = nResultHandle.get();
+    MYSQL_RES* result = nResultHandle->result.get();
     fetchedRow_ = row;
     fetchedOffset_ = mysql_row_tell(result);
     rawRow_ = mysql_fetch_row(result);
@@ -58,7 +55,7 @@ void QueryResult::position(long long row)
 // always the one just fetched (GetRow after Skip) or the next one.
 void QueryResult::seekTo(long long row)
 {
-    MYSQL_RES* result = nResultHandle.get();
+    MYSQL_RES* result = nResultHandle->result.get();
     if (fetchedOffset_ && row == fetchedRow_)
         mysql_row_seek(result, fetchedOffset_);
     else if (!(fetchedOffset_ && row == fetchedRow_ + 1))

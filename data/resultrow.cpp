@@ -42,6 +42,12 @@ std::uint64_t nameKey(std::string_view name)
     return (bytes | 0x2020202020202020ULL) + n;
 }
 
+// Spreads the keys over the table; the low bits of a key alone are mostly its length.
+std::size_t slotOf(std::uint64_t key, std::size_t slotMask)
+{
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 40) & slotMask;
+}
+
 }  // namespace
 
 ColumnNames::ColumnNames(ColumnList columns) : columns_(std::move(columns))
@@ -49,34 +55,63 @@ ColumnNames::ColumnNames(ColumnList columns) : columns_(std::move(columns))
     if (!columns_)
         return;
     const auto& all = *columns_;
-    entries_.reserve(all.size());
+    std::size_t size = 8;
+    while (size < 2 * all.size())
+        size *= 2;
+    slots_.resize(size);
     character_.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) {
         character_.push_back(typeLetterOf(all[i].type) == TypeLetter::Character);
-        if (find(all[i].name) < 0)
-            entries_.push_back({nameKey(all[i].name), static_cast<int>(i)});
+        if (find(all[i].name) >= 0)
+            continue;
+        const std::uint64_t key = nameKey(all[i].name);
+        std::size_t at = slotOf(key, slots_.size() - 1);
+        while (slots_[at].column >= 0)
+            at = (at + 1) & (slots_.size() - 1);
+        slots_[at] = {key, static_cast<int>(i)};
     }
 }
 
 int ColumnNames::find(std::string_view name) const
 {
+    if (slots_.empty())
+        return -1;
+    const std::size_t slotMask = slots_.size() - 1;
     const std::uint64_t key = nameKey(name);
-    for (const Entry& e : entries_)
-        if (e.key == key) {
-            const std::string& candidate = (*columns_)[static_cast<std::size_t>(e.column)].name;
-            if (candidate == name || sameNameIgnoringCase(candidate, name))
-                return e.column;
-        }
+    for (std::size_t at = slotOf(key, slotMask); slots_[at].column >= 0; at = (at + 1) & slotMask) {
+        const Slot& slot = slots_[at];
+        if (slot.key != key)
+            continue;
+        const std::string& candidate = column(slot.column).name;
+        if (candidate == name || sameNameIgnoringCase(candidate, name))
+            return slot.column;
+    }
     return -1;
 }
 
-ResultRow::ResultRow(std::vector<FieldValue> values, ColumnList columns)
-    : aRow(std::move(values)), names_(std::make_shared<const ColumnNames>(std::move(columns)))
+namespace {
+
+// Rows made outside a query own their texts; their column names keep them alive.
+struct OwnedFields {
+    OwnedFields(std::vector<std::string> fields, ColumnList columns)
+        : texts(std::move(fields)), names(std::move(columns))
+    {
+    }
+    std::vector<std::string> texts;
+    ColumnNames names;
+};
+
+}  // namespace
+
+ResultRow::ResultRow(std::vector<std::string> fields, ColumnList columns)
 {
+    auto owned = std::make_shared<const OwnedFields>(std::move(fields), std::move(columns));
+    fields_.assign(owned->texts.begin(), owned->texts.end());
+    names_ = std::shared_ptr<const ColumnNames>(owned, &owned->names);
 }
 
-ResultRow::ResultRow(std::vector<FieldValue> values, std::shared_ptr<const ColumnNames> names)
-    : aRow(std::move(values)), names_(std::move(names))
+ResultRow::ResultRow(std::shared_ptr<const ColumnNames> names, std::vector<std::string_view> fields)
+    : names_(std::move(names)), fields_(std::move(fields))
 {
 }
 
@@ -85,14 +120,17 @@ FieldValue ResultRow::FieldGet(std::string_view name) const
     if (!names_ || !names_->columns())
         return {};
     const int column = names_->find(name);
-    if (column < 0 || static_cast<std::size_t>(column) >= aRow.size())
+    if (column < 0 || static_cast<std::size_t>(column) >= fields_.size())
         return {};
-    const FieldValue& stored = aRow[static_cast<std::size_t>(column)];
-    if (!names_->isCharacter(column) || stored.kind() != FieldValue::Kind::Text)
-        return stored;
+    const std::string_view raw = fields_[static_cast<std::size_t>(column)];
+    const ColumnDescriptor& descriptor = names_->column(column);
+    if (!names_->isCharacter(column))
+        return fieldValueOf(descriptor.type, raw);
     // Built at its final width at once: no copy that a resize would then reallocate.
-    const std::size_t width = (*names_->columns())[static_cast<std::size_t>(column)].length;
-    std::string padded(width, ' ');
-    stored.asText().copy(padded.data(), std::min(width, stored.asText().size()));
+    const std::size_t width = descriptor.length;
+    const std::size_t kept = std::min(width, raw.size());
+    std::string padded;
+    padded.reserve(width);
+    padded.append(raw.data(), kept).append(width - kept, ' ');
     return FieldValue::text(std::move(padded));
 }

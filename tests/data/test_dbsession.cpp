@@ -78,6 +78,7 @@ private slots:
     void typedValues();
     void cursorWalksEveryRowOnce();
     void emptyResultGivesEmptyValues();
+    void rowOutlivesItsResult();
     void fieldGetByName_data();
     void fieldGetByName();
     void rejectedStatementGivesEmptyResult_data();
@@ -173,6 +174,21 @@ void TestDbSession::cursorWalksEveryRowOnce()
     QCOMPARE(result.currentRow(), 5ll);
     QCOMPARE(result.GetRow()->FieldGet("id"), FieldValue::number(0));
     QCOMPARE(first->FieldGet("id"), FieldValue::number(1));
+}
+
+// A row reads its fields from the stored result when asked: the bytes must stay with it
+// after the cursor has moved on and the result itself is gone.
+void TestDbSession::rowOutlivesItsResult()
+{
+    std::optional<ResultRow> row;
+    {
+        QueryResult result = session_.Query("SELECT nombre, importe FROM tipos WHERE id = 1");
+        row = result.GetRow();
+        result.Skip();
+        QVERIFY(result.Eof());
+    }
+    QCOMPARE(row->FieldGet("nombre"), text(padded("Pintura látex", 80)));
+    QCOMPARE(row->FieldGet("importe"), FieldValue::number(12.5));
 }
 
 void TestDbSession::emptyResultGivesEmptyValues()

@@ -159,7 +159,7 @@ void TestFieldConversion::fieldGetCutsLongCharacterText()
     column.name = "codi";
     column.type = MYSQL_TYPE_STRING;
     column.length = 3;
-    const ResultRow row({FieldValue::text("ABCDE")}, std::make_shared<const std::vector<ColumnDescriptor>>(1, column));
+    const ResultRow row({"ABCDE"}, std::make_shared<const std::vector<ColumnDescriptor>>(1, column));
     QCOMPARE(row.FieldGet("CODI"), FieldValue::text("ABC"));
 }
 
@@ -194,10 +194,10 @@ void TestFieldConversion::fieldGetFindsByName()
         c.name = n;
         c.type = MYSQL_TYPE_NEWDECIMAL;
     }
-    std::vector<FieldValue> values;
+    std::vector<std::string> fields;
     for (int i = 1; i <= 8; ++i)
-        values.push_back(FieldValue::number(i));
-    const ResultRow row(values, ColumnList(columns));
+        fields.push_back(std::to_string(i));
+    const ResultRow row(fields, ColumnList(columns));
     QCOMPARE(row.FieldGet(name.toStdString()), expected);
 }
 
