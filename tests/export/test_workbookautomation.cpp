@@ -3,10 +3,12 @@
 #include "workbookautomation.h"
 #include "workbooksheet.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +42,73 @@ Object sheetOf(AutomationObject& application)
     return get(application, "ActiveSheet");
 }
 
+// Writes to a sheet, one step a word: "6,2=text", "6,2=" (empty), "6,2=#7" (whole
+// number), "6,2=%1.5" (number), "6,2=?1" (logical), "6,2*" (bold) and "fit" (AutoFit
+// of column 1).
+void play(WorkbookSheet& sheet, ColumnFitter& fitter, const QString& steps)
+{
+    for (const QString& step : steps.split(' ', Qt::SkipEmptyParts)) {
+        if (step == "fit") {
+            fitter.autoFit(sheet, 1);
+            continue;
+        }
+        const qsizetype comma = step.indexOf(',');
+        const qsizetype mark = step.indexOf(QRegularExpression("[=*]"));
+        const int row = step.left(comma).toInt();
+        const int column = step.mid(comma + 1, mark - comma - 1).toInt();
+        if (step[mark] == '*') {
+            sheet.setBold(row, column, true);
+            continue;
+        }
+        const QString value = step.mid(mark + 1);
+        if (value.startsWith('#'))
+            sheet.setValue(row, column, static_cast<std::int32_t>(value.mid(1).toInt()));
+        else if (value.startsWith('%'))
+            sheet.setValue(row, column, value.mid(1).toDouble());
+        else if (value.startsWith('?'))
+            sheet.setValue(row, column, value == "?1");
+        else
+            sheet.setValue(row, column, value.toStdString());
+    }
+}
+
+// The cells as a cursor gives them, in the words that play() takes.
+QString cellsOf(WorkbookSheet& sheet)
+{
+    QStringList words;
+    WorkbookSheet::Cursor cursor(sheet);
+    WorkbookSheet::CellView cell;
+    while (cursor.next(cell)) {
+        QString value;
+        switch (cell.kind) {
+        case WorkbookSheet::Kind::Text:
+            value = QString::fromUtf8(cell.text.data(), static_cast<qsizetype>(cell.text.size()));
+            break;
+        case WorkbookSheet::Kind::Integer:
+            value = "#" + QString::number(cell.integer);
+            break;
+        case WorkbookSheet::Kind::Number:
+            value = "%" + QString::fromStdString(generalNumberText(cell.number));
+            break;
+        case WorkbookSheet::Kind::Logical:
+            value = cell.logical ? "?1" : "?0";
+            break;
+        case WorkbookSheet::Kind::Empty:
+            break;
+        }
+        words << QStringLiteral("%1,%2=%3%4").arg(cell.row).arg(cell.column).arg(value, cell.bold ? "*" : "");
+    }
+    return words.join(' ');
+}
+
+int digitPixels(const QFontMetrics& metrics)
+{
+    int widest = 1;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(digit)));
+    return widest;
+}
+
 } // namespace
 
 class WorkbookAutomationTest : public QObject {
@@ -54,6 +123,11 @@ private slots:
     void autoFitMeasuresShownTexts();
     void autoFitFindsTheWidestOfManyCells_data();
     void autoFitFindsTheWidestOfManyCells();
+    void cellsInAnyOrder_data();
+    void cellsInAnyOrder();
+    void manyCellsComeBackAsWritten();
+    void autoFitSeesTheCellsAsTheyAreNow_data();
+    void autoFitSeesTheCellsAsTheyAreNow();
 
 private:
     QTemporaryDir scratch_;
@@ -258,6 +332,117 @@ void WorkbookAutomationTest::autoFitFindsTheWidestOfManyCells()
     for (char digit = '0'; digit <= '9'; ++digit)
         maxDigit = std::max(maxDigit, regular.horizontalAdvance(QLatin1Char(digit)));
     QCOMPARE(sheet.columnWidths().at(0), fittedColumnWidth(widest, maxDigit));
+}
+
+// The rows below the headings are kept in a spool in the order they are written; any
+// other order must still give every cell its last value and format.
+void WorkbookAutomationTest::cellsInAnyOrder_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("cells");
+
+    QTest::newRow("row by row") << "6,1=a 6,2=#7 7,1=%1.5 7,3=?1" << "6,1=a 6,2=#7 7,1=%1.5 7,3=?1";
+    QTest::newRow("rewritten") << "6,1=a 6,2=b 6,1=c" << "6,1=c 6,2=b";
+    QTest::newRow("rewritten twice") << "6,1=a 6,2=b 6,1=c 6,1=#4" << "6,1=#4 6,2=b";
+    QTest::newRow("emptied") << "6,1=a 6,2=b 6,1=" << "6,2=b";
+    QTest::newRow("empty, then written") << "6,1= 6,1=a 6,2=" << "6,1=a";
+    QTest::newRow("earlier row after a later one") << "6,1=a 8,1=b 7,2=c 6,2=d" << "6,1=a 6,2=d 7,2=c 8,1=b";
+    QTest::newRow("the last cell again") << "6,1=a 6,2=b 6,2=c 6,3=d" << "6,1=a 6,2=c 6,3=d";
+    QTest::newRow("bold after its value") << "6,1=a 6,2=b 6,1*" << "6,1=a* 6,2=b";
+    QTest::newRow("bold before its value") << "6,1* 6,1=a 6,2=b" << "6,1=a* 6,2=b";
+    QTest::newRow("bold, then rewritten") << "6,1=a 6,2=b 6,1* 6,1=c" << "6,1=c* 6,2=b";
+    QTest::newRow("bold between written cells") << "6,1=a 6,3=b 6,2*" << "6,1=a 6,2=* 6,3=b";
+    QTest::newRow("headings around the rows") << "4,2=h 4,1=g 4,1* 6,1=x 1,1=t 1,1*" << "1,1=t* 4,1=g* 4,2=h 6,1=x";
+}
+
+void WorkbookAutomationTest::cellsInAnyOrder()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, cells);
+    QTemporaryDir scratch;
+    WorkbookSheet sheet(scratch.path().toStdString());
+    ColumnFitter fitter;
+    play(sheet, fitter, steps);
+    QCOMPARE(cellsOf(sheet), cells);
+    // The spool file is gone from the folder from the start.
+    QCOMPARE(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Enough cells to go through the spool's buffers many times, and a text larger than them.
+void WorkbookAutomationTest::manyCellsComeBackAsWritten()
+{
+    const auto valueAt = [](int row, int column) -> SheetValue {
+        switch ((row + column) % 4) {
+        case 0: return std::string(static_cast<std::size_t>(row % 40), static_cast<char>('a' + column));
+        case 1: return static_cast<std::int32_t>(row * -7);
+        case 2: return row / 8.0;
+        default: return row % 3 == 0;
+        }
+    };
+    const std::string large(200000, 'x');
+    WorkbookSheet sheet;
+    for (int row = 6; row < 30000; ++row)
+        for (int column = 1; column <= 4; ++column)
+            sheet.setValue(row, column, row == 20000 && column == 2 ? SheetValue(large) : valueAt(row, column));
+
+    WorkbookSheet::Cursor cursor(sheet);
+    WorkbookSheet::CellView cell;
+    int count = 0;
+    for (int row = 6; row < 30000; ++row) {
+        for (int column = 1; column <= 4; ++column) {
+            const SheetValue wanted = row == 20000 && column == 2 ? SheetValue(large) : valueAt(row, column);
+            if (const auto* text = std::get_if<std::string>(&wanted); text && text->empty())
+                continue;
+            QVERIFY(cursor.next(cell));
+            ++count;
+            QCOMPARE(cell.row, row);
+            QCOMPARE(cell.column, column);
+            QCOMPARE(cell.bold, false);
+            switch (wanted.index()) {
+            case 1: QCOMPARE(cell.text, std::string_view(std::get<std::string>(wanted))); break;
+            case 2: QCOMPARE(cell.integer, std::get<std::int32_t>(wanted)); break;
+            case 3: QCOMPARE(cell.number, std::get<double>(wanted)); break;
+            default: QCOMPARE(cell.logical, std::get<bool>(wanted)); break;
+            }
+            QCOMPARE(static_cast<std::size_t>(cell.kind), wanted.index());
+        }
+    }
+    QVERIFY(!cursor.next(cell));
+    QVERIFY(count > 80000);
+}
+
+// AutoFit works out every column at once and keeps the result: a later change must
+// count at the next AutoFit, and a cell rewritten out of order counts as it is now.
+void WorkbookAutomationTest::autoFitSeesTheCellsAsTheyAreNow_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("widest");  // bold when it ends in "*"
+
+    QTest::newRow("rewritten cell") << "6,1=WWWWWWWWWW 6,2=x 6,1=i" << "i";
+    QTest::newRow("emptied cell") << "6,1=WWWWWWWWWW 6,2=x 7,1=ab 6,1=" << "ab";
+    QTest::newRow("written after a fit") << "6,1=ab 7,1=abc fit 8,1=abcdefgh" << "abcdefgh";
+    QTest::newRow("rewritten after a fit") << "6,1=abcdefgh 7,1=abc fit 6,1=ab" << "abc";
+    QTest::newRow("made bold after a fit") << "6,1=abcdefgh 7,1=abc fit 6,1*" << "abcdefgh*";
+}
+
+void WorkbookAutomationTest::autoFitSeesTheCellsAsTheyAreNow()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, widest);
+    WorkbookSheet sheet;
+    sheet.setFontName("Arial");
+    sheet.setFontSize(10);
+    ColumnFitter fitter;
+    play(sheet, fitter, steps);
+    fitter.autoFit(sheet, 1);
+
+    QFont font("Arial");
+    font.setPixelSize(13);
+    font.setKerning(false);
+    const int digit = digitPixels(QFontMetrics(font));
+    font.setBold(widest.endsWith('*'));
+    const int pixels = QFontMetrics(font).horizontalAdvance(widest.endsWith('*') ? widest.chopped(1) : widest);
+    QCOMPARE(sheet.columnWidths().at(0), fittedColumnWidth(pixels, digit));
 }
 
 QTEST_MAIN(WorkbookAutomationTest)
