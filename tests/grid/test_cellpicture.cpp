@@ -4,12 +4,64 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 FieldValue num(double v) { return FieldValue::number(v); }
 FieldValue txt(const char* s) { return FieldValue::text(s); }
+
+// The template walked place by place over the number right-aligned in its field, the
+// way the grid's number pictures are defined: the grid lays them out directly and must
+// agree with this for every number. `units` counts the template's smallest decimal.
+std::string walkedPicture(std::uint64_t units, bool negative, std::string_view mask)
+{
+    std::size_t integerPlaces = 0;
+    std::size_t decimals = 0;
+    bool point = false;
+    for (char c : mask) {
+        if (c == '.')
+            point = true;
+        else if (c == '9')
+            ++(point ? decimals : integerPlaces);
+    }
+    const std::size_t width = decimals > 0 ? integerPlaces + 1 + decimals : integerPlaces;
+    std::string number = std::to_string(units);
+    if (number.size() <= decimals)
+        number.insert(0, decimals + 1 - number.size(), '0');
+    if (decimals > 0)
+        number.insert(number.size() - decimals, ".");
+    if (negative && units != 0)
+        number.insert(0, "-");
+    const std::string field =
+        number.size() > width ? std::string(width, '*') : std::string(width - number.size(), ' ') + number;
+
+    std::string shown;
+    std::size_t next = 0;
+    for (char t : mask) {
+        if (t == '9') {
+            shown += field[next++];
+        } else if (t == '.') {
+            ++next;
+            shown += ',';
+        } else {
+            const char previous = shown.empty() ? ' ' : shown.back();
+            if (previous >= '0' && previous <= '9') {
+                shown += '.';
+            } else if (previous == '-') {
+                shown.back() = shown.size() >= 2 ? shown[shown.size() - 2] : ' ';
+                shown += '-';
+            } else {
+                shown += previous;
+            }
+        }
+    }
+    return shown;
+}
 
 } // namespace
 
@@ -94,6 +146,44 @@ private slots:
         const std::string text = cellText(static_cast<GridColumn>(column), value);
         QCOMPARE(QString::fromStdString(text), shown);
         QCOMPARE(cellValue(static_cast<GridColumn>(column), text), readBack);
+    }
+
+    // Every length of number, both signs, the edges of each group and of overflow.
+    void numbersAgreeWithTheTemplateWalk_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("entry number") << 1 << "999,999,999" << 0;
+        QTest::newRow("measurement") << 8 << "999,999.999" << 3;
+    }
+    void numbersAgreeWithTheTemplateWalk()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, mask);
+        QFETCH(int, decimals);
+        std::vector<std::uint64_t> units;
+        for (std::uint64_t power = 1; power <= 100000000000ULL; power *= 10)
+            for (std::uint64_t near : {power - 1, power, power + 1, 2 * power, 5 * power - 1})
+                units.push_back(near);
+        std::uint64_t state = 99;
+        for (int n = 0; n < 20000; ++n) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            units.push_back((state >> 20) % (std::uint64_t(1) << (n % 40 + 1)));
+        }
+        const std::string template_ = mask.toStdString();
+        for (const std::uint64_t u : units)
+            for (const bool negative : {false, true}) {
+                const double value = (negative ? -1.0 : 1.0) * static_cast<double>(u) / std::pow(10.0, decimals);
+                std::string expected = walkedPicture(u, negative, template_);
+                while (!expected.empty() && expected.back() == ' ')
+                    expected.pop_back();
+                const std::string shown = cellText(static_cast<GridColumn>(column), num(value));
+                if (shown != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1: \"%2\", walk \"%3\"")
+                                         .arg(value, 0, 'f', decimals)
+                                         .arg(QString::fromStdString(shown), QString::fromStdString(expected))));
+            }
     }
 
     // Texts as the grid holds them after trailing blanks went, and texts only the

@@ -19,24 +19,28 @@ constexpr std::string_view kCharacterMasks[] = {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-struct MaskShape {
-    int integerPlaces = 0;
-    int decimalPlaces = 0;
-    bool hasPoint = false;
-    int fieldWidth() const { return decimalPlaces > 0 ? integerPlaces + 1 + decimalPlaces : integerPlaces; }
-};
-
-constexpr MaskShape shapeOf(std::string_view mask)
+// The grid's number templates: "9" places with single "," group marks between them,
+// then at most one "." followed by "9" places only.
+constexpr bool isNumberTemplate(std::string_view mask)
 {
-    MaskShape s;
-    for (char c : mask) {
-        if (c == '.')
-            s.hasPoint = true;
-        else if (c == '9')
-            ++(s.hasPoint ? s.decimalPlaces : s.integerPlaces);
+    bool point = false;
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+        const char c = mask[i];
+        const bool betweenPlaces = i > 0 && i + 1 < mask.size() && mask[i - 1] == '9' && mask[i + 1] == '9';
+        if (c == '.' ? point || !betweenPlaces : c == ',' ? point || !betweenPlaces : c != '9')
+            return false;
+        point = point || c == '.';
     }
-    return s;
+    return !mask.empty();
 }
+
+constexpr int decimalPlacesOf(std::string_view mask)
+{
+    const std::size_t point = mask.find('.');
+    return point == std::string_view::npos ? 0 : static_cast<int>(mask.size() - point - 1);
+}
+
+static_assert(isNumberTemplate(kMeasurementMask) && isNumberTemplate(kEntryNumberMask));
 
 constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
@@ -50,9 +54,13 @@ std::optional<std::pair<std::uint64_t, bool>> roundedUnits(double value, int dec
         return std::nullopt;
     const bool negative = value < 0;
     const double scaled = std::fabs(value) * kPowersOfTen[decimals];
-    const double fraction = scaled - std::floor(scaled);
-    if (scaled < 1e12 && std::fabs(fraction - 0.5) > 1e-3)
-        return std::pair{static_cast<std::uint64_t>(std::floor(scaled) + (fraction > 0.5 ? 1 : 0)), negative};
+    if (scaled < 1e12) {
+        // Truncation is the floor here: the value is not negative.
+        const auto whole = static_cast<std::uint64_t>(scaled);
+        const double fraction = scaled - static_cast<double>(whole);
+        if (std::fabs(fraction - 0.5) > 1e-3)
+            return std::pair{whole + (fraction > 0.5 ? 1 : 0), negative};
+    }
 
     char buf[64];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
@@ -77,36 +85,6 @@ std::optional<std::pair<std::uint64_t, bool>> roundedUnits(double value, int dec
     for (int i = std::max(decimalsSeen, 0); i < decimals; ++i)
         units *= 10;
     return std::pair{units + (roundUp ? 1 : 0), negative};
-}
-
-// The number right-aligned in the field of the template, "." as decimal point, or
-// asterisks when it does not fit. `field` holds shape.fieldWidth() characters.
-void numberField(double value, const MaskShape& shape, char* field)
-{
-    const int width = shape.fieldWidth();
-    const auto rounded = roundedUnits(value, shape.decimalPlaces);
-    char text[32];
-    int at = sizeof text;
-    if (rounded) {
-        std::uint64_t units = rounded->first;
-        for (int i = 0; i < shape.decimalPlaces; ++i, units /= 10)
-            text[--at] = static_cast<char>('0' + units % 10);
-        if (shape.decimalPlaces > 0)
-            text[--at] = '.';
-        do {
-            text[--at] = static_cast<char>('0' + units % 10);
-            units /= 10;
-        } while (units > 0 && at > 1);
-        if (rounded->second && rounded->first != 0)  // no "-0,000"
-            text[--at] = '-';
-    }
-    const int length = static_cast<int>(sizeof text) - at;
-    if (!rounded || length > width) {
-        std::fill(field, field + width, '*');
-        return;
-    }
-    std::fill(field, field + width - length, ' ');
-    std::copy(text + at, text + sizeof text, field + width - length);
 }
 
 std::size_t utf8Prefix(std::string_view text, std::size_t codePoints)
@@ -166,50 +144,46 @@ std::optional<double> wholeNumber(std::string_view text)
     return readNumber(trimmed);
 }
 
-constexpr MaskShape kMeasurementShape = shapeOf(kMeasurementMask);
-constexpr MaskShape kEntryNumberShape = shapeOf(kEntryNumberMask);
-
-// Every number of a search goes through here: the grid's own templates skip the walk.
-MaskShape shapeOfKnown(std::string_view mask)
-{
-    if (mask.data() == kMeasurementMask.data())
-        return kMeasurementShape;
-    if (mask.data() == kEntryNumberMask.data())
-        return kEntryNumberShape;
-    return shapeOf(mask);
-}
-
+// The number rounded to the template's decimals, "." grouping the whole part and ","
+// before the decimals, right-aligned in the template's length; asterisks where it does
+// not fit. Laid from the right: the decimals, the point, then the whole part, whose
+// sign takes the place just left of its first digit, or that of a group mark with no
+// digit on its left.
 void appendNumber(std::string& out, double value, std::string_view mask)
 {
-    const MaskShape shape = shapeOfKnown(mask);
-    const int width = shape.fieldWidth();
-    char field[32];
-    numberField(value, shape, field);
-    char shown[32];
-    int n = 0;
-    int next = 0;
-    for (char t : mask.substr(0, sizeof shown)) {
-        if (t == '9') {
-            shown[n++] = next < width ? field[next++] : ' ';
-        } else if (t == '.') {
-            ++next;
-            shown[n++] = ',';
-        } else if (t == ',') {
-            const char previous = n > 0 ? shown[n - 1] : ' ';
-            if (isDigit(previous)) {
-                shown[n++] = '.';
-            } else if (previous == '-') {
-                // The sign stays glued to the first digit, which follows the group mark.
-                shown[n - 1] = n >= 2 ? shown[n - 2] : ' ';
-                shown[n++] = '-';
+    int decimals = decimalPlacesOf(mask);
+    const auto rounded = roundedUnits(value, decimals);
+    const std::size_t start = out.size();
+    out.resize(start + mask.size());
+    char* shown = out.data() + start;
+    if (rounded) {
+        std::uint64_t units = rounded->first;
+        bool digitsLeft = true;  // the whole part shows at least its "0"
+        bool signLeft = rounded->second && units != 0;  // no "-0,000"
+        for (std::size_t i = mask.size(); i-- > 0;) {
+            if (decimals > 0 || (digitsLeft && mask[i] == '9')) {
+                shown[i] = static_cast<char>('0' + units % 10);
+                units /= 10;
+                if (decimals > 0)
+                    --decimals;
+                else
+                    digitsLeft = units != 0;
+            } else if (mask[i] == '.') {
+                shown[i] = ',';
+            } else if (digitsLeft) {
+                shown[i] = '.';
+            } else if (signLeft) {
+                shown[i] = '-';
+                signLeft = false;
             } else {
-                shown[n++] = previous;
+                shown[i] = ' ';
             }
-        } else {
-            shown[n++] = t;
         }
+        if (!digitsLeft && !signLeft)
+            return;
     }
-    out.append(shown, n);
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        shown[i] = mask[i] == '.' ? ',' : '*';
 }
 
 void appendNumeric(std::string& out, std::string_view mask, const FieldValue& value)

@@ -36,10 +36,19 @@ void RowStore::append(std::span<const FieldValue> values)
 {
     row_.clear();
     for (int c = 0; c < kGridColumnCount; ++c) {
-        cell_.clear();
-        appendCellText(cell_, static_cast<GridColumn>(c + 1), values[c]);
-        appendLength(row_, cell_.size());
-        row_ += cell_;
+        // The text goes straight after a one-byte length, which nearly every cell needs;
+        // a longer one makes room for its length afterwards.
+        const std::size_t lengthAt = row_.size();
+        row_ += '\0';
+        appendCellText(row_, static_cast<GridColumn>(c + 1), values[c]);
+        const std::size_t length = row_.size() - lengthAt - 1;
+        if (length < 0x80) {
+            row_[lengthAt] = static_cast<char>(length);
+        } else {
+            lengthBytes_.clear();
+            appendLength(lengthBytes_, length);
+            row_.replace(lengthAt, 1, lengthBytes_);
+        }
     }
     if (blocks_.empty() || lastBlockSize_ - lastBlockUsed_ < row_.size()) {
         lastBlockSize_ = std::max(kBlockSize, row_.size());

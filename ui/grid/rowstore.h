@@ -33,5 +33,5 @@ private:
     std::size_t lastBlockUsed_ = 0;
     std::vector<const char*> rows_;
     std::string row_;   // the row being packed, reused
-    std::string cell_;  // the cell being formatted, reused
+    std::string lengthBytes_;  // a long cell's length, reused
 };
