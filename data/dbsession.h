@@ -142,9 +142,8 @@ private:
     ColumnList aFieldStruct;
     long long nCurRow = 1;
     bool lEof = true;
-    // The current row as the library holds it.
+    // The current row as the library holds it; its lengths are the library's until the next fetch.
     MYSQL_ROW rawRow_ = nullptr;
-    unsigned long* rawLengths_ = nullptr;
     // Where the last fetched row starts: re-reading it or moving to the next one
     // needs no walk from the first row.
     long long fetchedRow_ = 0;

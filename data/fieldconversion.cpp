@@ -71,24 +71,20 @@ double readNumber(std::string_view text)
     static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::uint64_t units = 0;
-    int digits = 0;
-    int decimals = -1;
     std::size_t j = i;
-    for (; j < text.size() && digits <= 15; ++j) {
-        const char c = text[j];
-        if (isDigit(c)) {
-            units = units * 10 + static_cast<std::uint64_t>(c - '0');
-            ++digits;
-            if (decimals >= 0)
-                ++decimals;
-        } else if (c == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            break;
-        }
+    for (; j < text.size() && isDigit(text[j]); ++j)
+        units = units * 10 + static_cast<std::uint64_t>(text[j] - '0');
+    std::size_t digits = j - i;
+    std::size_t decimals = 0;
+    if (j < text.size() && text[j] == '.') {
+        const std::size_t first = ++j;
+        for (; j < text.size() && isDigit(text[j]); ++j)
+            units = units * 10 + static_cast<std::uint64_t>(text[j] - '0');
+        decimals = j - first;
+        digits += decimals;
     }
     if (j == text.size() && digits > 0 && digits <= 15) {
-        const double value = static_cast<double>(units) / kPowersOfTen[decimals < 0 ? 0 : decimals];
+        const double value = static_cast<double>(units) / kPowersOfTen[decimals];
         return negative ? -value : value;
     }
     double value = 0.0;

@@ -13,10 +13,13 @@ std::optional<ResultRow> QueryResult::GetRow()
     position(nCurRow);
 
     std::vector<std::string_view> fields(nNumFields);
-    if (rawRow_)
+    if (rawRow_) {
+        // Only a row that is read needs its lengths; a Skip goes without them.
+        const unsigned long* lengths = mysql_fetch_lengths(nResultHandle->result.get());
         for (unsigned i = 0; i < nNumFields; ++i)
             if (rawRow_[i])
-                fields[i] = std::string_view(rawRow_[i], rawLengths_[i]);
+                fields[i] = std::string_view(rawRow_[i], lengths[i]);
+    }
     // The row shares the stored result that holds its bytes, through its column names.
     return ResultRow(std::shared_ptr<const ColumnNames>(nResultHandle, &nResultHandle->names), std::move(fields));
 }
@@ -37,7 +40,6 @@ void QueryResult::position(long long row)
         nCurRow = rows + 1;
         lEof = true;
         rawRow_ = nullptr;
-        rawLengths_ = nullptr;
         return;
     }
     seekTo(row);
@@ -47,7 +49,6 @@ void QueryResult::position(long long row)
     fetchedRow_ = row;
     fetchedOffset_ = mysql_row_tell(result);
     rawRow_ = mysql_fetch_row(result);
-    rawLengths_ = mysql_fetch_lengths(result);
 }
 
 // mysql_data_seek walks the stored rows from the first one each time, which would

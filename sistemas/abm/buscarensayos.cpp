@@ -11,6 +11,7 @@
 #include <QDate>
 
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -33,7 +34,7 @@ void reportFailedQuery(const char* what, const QueryResult& result)
             QString::fromUtf8(result.errorText()));
 }
 
-const char* const kFields[] = {"n_ingreso", "fecha",      "hora",       "usuario",    "codi_prod", "codi_form",
+constexpr std::string_view kFields[] = {"n_ingreso", "fecha",      "hora",       "usuario",    "codi_prod", "codi_form",
                                "desc_prod", "medicion_1", "medicion_2", "medicion_3", "medicion_4", "medicion_5",
                                "medicion_6", "medicion_7", "medicion_8", "medicion_9"};
 

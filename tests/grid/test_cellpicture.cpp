@@ -120,6 +120,16 @@ private slots:
         QTest::newRow("cut counts characters, not bytes")
             << 6 << txt("ñáéíó") << QStringLiteral("ñáé") << txt("ñáé");
         QTest::newRow("blank after the cut goes") << 6 << txt("AB CD") << "AB" << txt("AB");
+        // As FieldGet fills a utf8mb4 column: four bytes of width per character.
+        QTest::newRow("filled far past its text")
+            << 7 << FieldValue::text("Pintura látex" + std::string(227, ' ')) << QStringLiteral("Pintura látex")
+            << txt("Pintura látex");
+        QTest::newRow("blanks inside stay") << 4 << FieldValue::text("AB        C" + std::string(13, ' '))
+                                            << "AB        C" << txt("AB        C");
+        QTest::newRow("cut inside a run of blanks") << 5 << FieldValue::text("ABC" + std::string(10, ' ') + "D")
+                                                    << "ABC" << txt("ABC");
+        QTest::newRow("cut after many-byte characters, blanks beyond")
+            << 6 << FieldValue::text("ñá é" + std::string(9, ' ')) << QStringLiteral("ñá") << txt("ñá");
 
         // Values of another kind than the column expects
         QTest::newRow("number in a character column") << 6 << num(12) << "XXX" << txt("XXX");

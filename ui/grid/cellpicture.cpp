@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <optional>
 
@@ -99,10 +100,31 @@ std::size_t utf8Prefix(std::string_view text, std::size_t codePoints)
     return i;
 }
 
-void appendTrimmed(std::string& out, std::string_view text)
+// Texts come filled with blanks to their column's width, often several times longer
+// than what they hold: the blanks go eight at a time.
+std::string_view withoutTrailingBlanks(std::string_view text)
 {
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
+    constexpr std::uint64_t kEightBlanks = 0x2020202020202020ULL;
+    std::size_t n = text.size();
+    for (std::uint64_t word; n >= 8; n -= 8) {
+        std::memcpy(&word, text.data() + n - 8, sizeof word);
+        if (word != kEightBlanks)
+            break;
+    }
+    while (n > 0 && text[n - 1] == ' ')
+        --n;
+    return text.substr(0, n);
+}
+
+void appendTrimmed(std::string& out, std::string_view text) { out.append(withoutTrailingBlanks(text)); }
+
+// The first `codePoints` characters, trailing blanks removed. Cutting the blanks first
+// gives the same, and mostly leaves a text short enough to need no cut at all.
+void appendCut(std::string& out, std::string_view text, std::size_t codePoints)
+{
+    text = withoutTrailingBlanks(text);
+    if (text.size() > codePoints)
+        text = withoutTrailingBlanks(text.substr(0, utf8Prefix(text, codePoints)));
     out.append(text);
 }
 
@@ -146,44 +168,48 @@ std::optional<double> wholeNumber(std::string_view text)
 
 // The number rounded to the template's decimals, "." grouping the whole part and ","
 // before the decimals, right-aligned in the template's length; asterisks where it does
-// not fit. Laid from the right: the decimals, the point, then the whole part, whose
-// sign takes the place just left of its first digit, or that of a group mark with no
-// digit on its left.
+// not fit. Laid from the right: the decimals, the point, the whole part, then its sign
+// in the next place, which may be that of a group mark with no digit on its left.
 void appendNumber(std::string& out, double value, std::string_view mask)
 {
-    int decimals = decimalPlacesOf(mask);
+    const int decimals = decimalPlacesOf(mask);
     const auto rounded = roundedUnits(value, decimals);
-    const std::size_t start = out.size();
-    out.resize(start + mask.size());
-    char* shown = out.data() + start;
-    if (rounded) {
+    char shown[32];
+    const std::size_t length = std::min(mask.size(), sizeof shown);
+    std::size_t i = length;
+    bool fits = rounded.has_value();
+    if (fits) {
         std::uint64_t units = rounded->first;
-        bool digitsLeft = true;  // the whole part shows at least its "0"
-        bool signLeft = rounded->second && units != 0;  // no "-0,000"
-        for (std::size_t i = mask.size(); i-- > 0;) {
-            if (decimals > 0 || (digitsLeft && mask[i] == '9')) {
-                shown[i] = static_cast<char>('0' + units % 10);
-                units /= 10;
-                if (decimals > 0)
-                    --decimals;
-                else
-                    digitsLeft = units != 0;
-            } else if (mask[i] == '.') {
-                shown[i] = ',';
-            } else if (digitsLeft) {
-                shown[i] = '.';
-            } else if (signLeft) {
-                shown[i] = '-';
-                signLeft = false;
-            } else {
-                shown[i] = ' ';
+        for (int d = 0; d < decimals; ++d, units /= 10)
+            shown[--i] = static_cast<char>('0' + units % 10);
+        if (decimals > 0)
+            shown[--i] = ',';
+        do {  // the whole part shows at least its "0"
+            if (i == 0) {
+                fits = false;
+                break;
             }
+            if (mask[--i] == ',') {
+                shown[i] = '.';
+                continue;
+            }
+            shown[i] = static_cast<char>('0' + units % 10);
+            units /= 10;
+        } while (units != 0);
+        if (fits && rounded->second && rounded->first != 0) {  // no "-0,000"
+            if (i == 0)
+                fits = false;
+            else
+                shown[--i] = '-';
         }
-        if (!digitsLeft && !signLeft)
-            return;
     }
-    for (std::size_t i = 0; i < mask.size(); ++i)
-        shown[i] = mask[i] == '.' ? ',' : '*';
+    if (fits) {
+        std::fill(shown, shown + i, ' ');
+    } else {
+        for (i = 0; i < length; ++i)
+            shown[i] = mask[i] == '.' ? ',' : '*';
+    }
+    out.append(shown, length);
 }
 
 void appendNumeric(std::string& out, std::string_view mask, const FieldValue& value)
@@ -199,7 +225,7 @@ void appendNumeric(std::string& out, std::string_view mask, const FieldValue& va
         if (const auto n = wholeNumber(value.asText()))
             appendNumber(out, *n, mask);
         else
-            appendTrimmed(out, std::string_view(value.asText()).substr(0, utf8Prefix(value.asText(), mask.size())));
+            appendCut(out, value.asText(), mask.size());
         return;
     case FieldValue::Kind::Date:
         appendTrimmed(out, DateToText(value.asDate()));
@@ -213,7 +239,7 @@ void appendCharacter(std::string& out, std::string_view mask, const FieldValue& 
 {
     switch (value.kind()) {
     case FieldValue::Kind::Text:
-        appendTrimmed(out, std::string_view(value.asText()).substr(0, utf8Prefix(value.asText(), mask.size())));
+        appendCut(out, value.asText(), mask.size());
         return;
     case FieldValue::Kind::Number:
         out.append(mask);
