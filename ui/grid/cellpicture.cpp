@@ -27,10 +27,12 @@ constexpr bool isNumberTemplate(std::string_view mask)
     bool point = false;
     for (std::size_t i = 0; i < mask.size(); ++i) {
         const char c = mask[i];
+        if (c == '9')
+            continue;
         const bool betweenPlaces = i > 0 && i + 1 < mask.size() && mask[i - 1] == '9' && mask[i + 1] == '9';
-        if (c == '.' ? point || !betweenPlaces : c == ',' ? point || !betweenPlaces : c != '9')
+        if ((c != ',' && c != '.') || point || !betweenPlaces)
             return false;
-        point = point || c == '.';
+        point = c == '.';
     }
     return !mask.empty();
 }

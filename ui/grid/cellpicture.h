@@ -18,7 +18,8 @@ struct CellPicture {
 CellPicture pictureOf(GridColumn column);
 
 // The number laid over the template, before trailing blanks go: always as long as the
-// template, asterisks when the number does not fit.
+// template, asterisks when the number does not fit. The template is made of "9" places
+// with single "," group marks between them, then at most one "." and "9" places.
 std::string formatNumber(double value, std::string_view mask);
 
 // The text a value shows in the column, trailing blanks removed.
