@@ -20,10 +20,10 @@ std::shared_ptr<WorkbookViewer> makeCommandViewer(const std::string& command);
 // The desktop's default application for .xlsx files.
 std::shared_ptr<WorkbookViewer> makeDesktopViewer();
 
-// An in-memory workbook with the members of "Excel.Application" that the export uses.
-// Visible := true writes each new workbook into a fresh folder of its own (readable by
-// the user only) under tempRoot, the system's temporary folder when empty, and hands it
-// to the viewer. Creation fails with CO_E_CLASSSTRING for any other class name or when
+// A workbook with the members of "Excel.Application" that the export uses. Its data
+// rows wait in an unlinked scratch file under tempRoot, the system's temporary folder
+// when empty; Visible := true writes each new workbook into a fresh folder of its own
+// (readable by the user only) under tempRoot and hands it to the viewer. Creation fails with CO_E_CLASSSTRING for any other class name or when
 // the viewer is not available.
 std::shared_ptr<AutomationConnector> makeWorkbookAutomation(std::shared_ptr<WorkbookViewer> viewer,
                                                             std::string tempRoot = {});

@@ -58,7 +58,7 @@ WorkbookSheet::WorkbookSheet(std::string scratchFolder)
 
 bool WorkbookSheet::kept(std::uint64_t key) const
 {
-    // The heading rows lie before every spooled cell, so for those the last key decides.
+    // What is kept here usually lies before the spooled rows: the largest key settles it.
     return !cells_.empty() && cells_.rbegin()->first >= key && cells_.count(key);
 }
 
