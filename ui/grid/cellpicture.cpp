@@ -37,9 +37,10 @@ constexpr bool isNumberTemplate(std::string_view mask)
     return !mask.empty();
 }
 
+// From the right: the decimals are the template's last few places.
 constexpr int decimalPlacesOf(std::string_view mask)
 {
-    const std::size_t point = mask.find('.');
+    const std::size_t point = mask.rfind('.');
     return point == std::string_view::npos ? 0 : static_cast<int>(mask.size() - point - 1);
 }
 
