@@ -92,8 +92,8 @@ def main():
          "of whole processes.")
     emit()
 
-    for spec in args.sizes:
-        rows_text, code = spec.split("=", 1)
+    for size in args.sizes:
+        rows_text, code = size.split("=", 1)
         rows = int(rows_text)
         sql_file = os.path.join(args.work, f"query-{code}.sql")
         with open(sql_file, "wb") as f:
