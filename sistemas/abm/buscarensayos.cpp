@@ -34,9 +34,9 @@ void reportFailedQuery(const char* what, const QueryResult& result)
             QString::fromUtf8(result.errorText()));
 }
 
-constexpr std::string_view kFields[] = {"n_ingreso", "fecha",      "hora",       "usuario",    "codi_prod", "codi_form",
-                               "desc_prod", "medicion_1", "medicion_2", "medicion_3", "medicion_4", "medicion_5",
-                               "medicion_6", "medicion_7", "medicion_8", "medicion_9"};
+constexpr std::string_view kFields[] = {
+    "n_ingreso",  "fecha",      "hora",       "usuario",    "codi_prod",  "codi_form",  "desc_prod",  "medicion_1",
+    "medicion_2", "medicion_3", "medicion_4", "medicion_5", "medicion_6", "medicion_7", "medicion_8", "medicion_9"};
 
 } // namespace
 
