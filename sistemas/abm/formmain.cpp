@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 namespace {
@@ -223,10 +224,7 @@ void FormMain::runGuarded(bool& running, const std::function<void()>& action)
     if (running)
         return;
     running = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{running};
+    const auto reset = qScopeGuard([&running] { running = false; });
     action();
 }
 

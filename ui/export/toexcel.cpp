@@ -3,11 +3,9 @@
 #include "failurecode.h"
 #include "gridensayos.h"
 #include "messagebox.h"
-#include "texthelpers.h"
 #include "waitcursor.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -30,30 +28,15 @@ void setBold(AutomationObject& cell)
     member(cell, "Font")->put("Bold", true);
 }
 
-// The entry number goes over as a whole number, the measurements with their decimals;
-// a cell the grid could only give back as text (asterisks) stays text.
-AutoValue cellValue(const std::optional<FieldValue>& value, int column)
+// The entry number goes over as a whole number (nine digits at most, so it fits), the
+// measurements with their decimals; a cell the grid gives back as text (asterisks) stays text.
+AutoValue cellValue(const FieldValue& value, int column)
 {
-    if (!value)
-        return std::string();
-    switch (value->kind()) {
-    case FieldValue::Kind::Number:
-        if (column == static_cast<int>(GridColumn::NIngreso)) {
-            const double n = std::round(value->asNumber());
-            if (n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max())
-                return number(static_cast<std::int32_t>(n));
-        }
-        return value->asNumber();
-    case FieldValue::Kind::Text:
-        return value->asText();
-    case FieldValue::Kind::Date:
-        return DateToText(value->asDate());
-    case FieldValue::Kind::Logical:
-        return value->asLogical();
-    case FieldValue::Kind::None:
-        break;
-    }
-    return std::string();
+    if (value.kind() == FieldValue::Kind::Text)
+        return value.asText();
+    if (column == static_cast<int>(GridColumn::NIngreso))
+        return number(static_cast<std::int32_t>(std::lround(value.asNumber())));
+    return value.asNumber();
 }
 
 } // namespace
@@ -89,7 +72,7 @@ void GridEnsayos::toExcel(const ToExcelArguments& arguments)
     for (int row = range.firstRow; row <= range.lastRow; ++row, ++sheetRow) {
         for (int j = 1; j <= columns; ++j) {
             const int column = order.at(static_cast<std::size_t>(range.firstColumn + j - 2));
-            cellAt(*sheet, sheetRow, j)->put("Value", cellValue(cell(row, column), column));
+            cellAt(*sheet, sheetRow, j)->put("Value", cellValue(*cell(row, column), column));
         }
     }
 
