@@ -1,10 +1,21 @@
 #include "texthelpers.h"
 
-#include <cstdio>
-
 namespace {
 
 bool isBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool startsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+
+// `value` as `digits` decimal digits, zero-filled on the left.
+void appendDigits(std::string& out, int value, int digits)
+{
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0 && value > 0; --i, value /= 10)
+        text[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    out += text;
+}
 
 } // namespace
 
@@ -12,28 +23,26 @@ std::string DateToText(Date date)
 {
     if (date.isEmpty())
         return "  /  /    ";
-    // A search turns every row's date into text: snprintf would cost more than the rest of the row.
-    if (date.year >= 0 && date.year <= 9999 && date.month >= 0 && date.month <= 99 && date.day >= 0 &&
-        date.day <= 99) {
-        const auto digit = [](int n) { return static_cast<char>('0' + n % 10); };
-        const char text[10] = {digit(date.day / 10),   digit(date.day),        '/',
-                               digit(date.month / 10), digit(date.month),      '/',
-                               digit(date.year / 1000), digit(date.year / 100), digit(date.year / 10),
-                               digit(date.year)};
-        return std::string(text, sizeof text);
-    }
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", date.day, date.month, date.year);
-    return buf;
+    std::string text;
+    text.reserve(10);
+    appendDigits(text, date.day, 2);
+    text += '/';
+    appendDigits(text, date.month, 2);
+    text += '/';
+    appendDigits(text, date.year, 4);
+    return text;
 }
 
 std::string DateToDigits(Date date)
 {
     if (date.isEmpty())
         return std::string(8, ' ');
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", date.year, date.month, date.day);
-    return buf;
+    std::string text;
+    text.reserve(8);
+    appendDigits(text, date.year, 4);
+    appendDigits(text, date.month, 2);
+    appendDigits(text, date.day, 2);
+    return text;
 }
 
 std::string TrimBlanks(std::string_view text)
@@ -63,4 +72,31 @@ bool IsBlankValue(const FieldValue& value)
         return !value.asLogical();
     }
     return false;
+}
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upperAscii(a[i]) != upperAscii(b[i]))
+            return false;
+    return true;
+}
+
+std::size_t utf8Length(std::string_view text)
+{
+    std::size_t characters = 0;
+    for (char c : text)
+        characters += startsCharacter(c) ? 1 : 0;
+    return characters;
+}
+
+std::size_t utf8PrefixLength(std::string_view text, std::size_t characters)
+{
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (startsCharacter(text[i]) && seen++ == characters)
+            return i;
+    return text.size();
 }

@@ -3,6 +3,7 @@
 #include "date.h"
 #include "fieldvalue.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,3 +19,12 @@ std::string TrimBlanks(std::string_view text);
 
 // True for a text of nothing but blanks, the number 0, the empty date, false and none.
 bool IsBlankValue(const FieldValue& value);
+
+// Byte-wise and locale-free: the names compared are ASCII, and the program's locale
+// must not change which one a name finds.
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// Characters of UTF-8 text, counted by the bytes that start one.
+std::size_t utf8Length(std::string_view text);
+// The bytes of the first `characters` characters (all of them when there are fewer).
+std::size_t utf8PrefixLength(std::string_view text, std::size_t characters);

@@ -1,8 +1,18 @@
 #include "dbsession.h"
 
+#include "storedresult_p.h"
+
 #include <errmsg.h>
 
 namespace {
+
+// The width in characters: the server gives bytes of the column's character set.
+unsigned long widthInCharacters(const MYSQL_FIELD& field)
+{
+    const MARIADB_CHARSET_INFO* charset = mariadb_get_charset_by_nr(field.charsetnr);
+    const unsigned bytesPerCharacter = charset && charset->char_maxlen > 0 ? charset->char_maxlen : 1;
+    return field.length / bytesPerCharacter;
+}
 
 ColumnList describeColumns(MYSQL_RES* result)
 {
@@ -11,13 +21,8 @@ ColumnList describeColumns(MYSQL_RES* result)
     while (const MYSQL_FIELD* field = mysql_fetch_field(result)) {
         ColumnDescriptor& c = columns->emplace_back();
         c.name = field->name ? field->name : "";
-        c.table = field->table ? field->table : "";
-        c.def = field->def ? field->def : "";
         c.type = static_cast<int>(field->type);
-        c.length = field->length;
-        c.max_length = field->max_length;
-        c.flags = field->flags;
-        c.decimals = field->decimals;
+        c.width = widthInCharacters(*field);
     }
     return columns;
 }
@@ -28,12 +33,7 @@ bool connectionLost(MYSQL* handle)
     return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST;
 }
 
-}  // namespace
-
-StoredResult::StoredResult(ConnectionHandle owner, ResultHandle stored, ColumnList columns)
-    : connection(std::move(owner)), result(std::move(stored)), names(std::move(columns))
-{
-}
+} // namespace
 
 DbSession DbSession::New(const std::string& host, const std::string& user, const std::string& password,
                          unsigned port)
@@ -43,7 +43,7 @@ DbSession DbSession::New(const std::string& host, const std::string& user, const
     session.user_ = user;
     session.password_ = password;
     session.port_ = port;
-    session.lError = !session.connect();
+    session.failed_ = !session.connect();
     return session;
 }
 
@@ -53,55 +53,63 @@ bool DbSession::connect()
     MYSQL* handle = mysql_init(nullptr);
     if (!handle)
         return false;
-    ConnectionHandle owned(handle, MysqlCloser{});
+    std::shared_ptr<MYSQL> owned(handle, MysqlCloser{});
     if (!mysql_real_connect(handle, host_.c_str(), user_.c_str(), password_.c_str(), nullptr, port_, nullptr, 0))
         return false;
     // The data keeps Spanish texts; the server's default character set may not hold them.
     if (mysql_set_character_set(handle, "utf8mb4") != 0)
         return false;
-    nSocket = std::move(owned);
+    connection_ = std::move(owned);
     return true;
 }
 
 std::string DbSession::Error()
 {
-    lError = false;
-    if (!nSocket)
+    failed_ = false;
+    if (!connection_)
         return "No connection to server";
-    return mysql_error(nSocket.get());
+    return mysql_error(connection_.get());
 }
 
 bool DbSession::SelectDB(const std::string& name)
 {
-    lError = false;
-    if (!nSocket || mysql_select_db(nSocket.get(), name.c_str()) != 0) {
-        cDBName.clear();
-        lError = true;
+    failed_ = false;
+    if (!connection_ || mysql_select_db(connection_.get(), name.c_str()) != 0) {
+        databaseName_.clear();
+        failed_ = true;
         return false;
     }
-    cDBName = name;
+    databaseName_ = name;
     return true;
+}
+
+std::string DbSession::escaped(std::string_view text) const
+{
+    std::string out(text.size() * 2 + 1, '\0');
+    const unsigned long length =
+        connection_ ? mysql_real_escape_string(connection_.get(), out.data(), text.data(), text.size())
+                    : mysql_escape_string(out.data(), text.data(), text.size());
+    out.resize(length);
+    return out;
 }
 
 QueryResult DbSession::Query(const std::string& sql)
 {
     QueryResult result;
-    result.cQuery = sql;
-    if (!nSocket) {
-        result.lError = true;
-        lError = true;
+    if (!connection_) {
+        result.failed_ = true;
+        failed_ = true;
         return result;
     }
 
-    bool failed = mysql_query(nSocket.get(), sql.c_str()) != 0;
+    bool failed = mysql_query(connection_.get(), sql.c_str()) != 0;
     // A server restart or an idle timeout should not cost the user the rest of the
     // run: connect once more, as the session did, and send the statement again.
-    if (failed && connectionLost(nSocket.get()) && connect()) {
-        if (cDBName.empty() || mysql_select_db(nSocket.get(), cDBName.c_str()) == 0)
-            failed = mysql_query(nSocket.get(), sql.c_str()) != 0;
+    if (failed && connectionLost(connection_.get()) && connect()) {
+        if (databaseName_.empty() || mysql_select_db(connection_.get(), databaseName_.c_str()) == 0)
+            failed = mysql_query(connection_.get(), sql.c_str()) != 0;
     }
-    result.nSocket = nSocket;
-    MYSQL* handle = nSocket.get();
+    MYSQL* handle = connection_.get();
 
     ResultHandle stored;
     if (!failed) {
@@ -112,16 +120,16 @@ QueryResult DbSession::Query(const std::string& sql)
             failed = true;
     }
     if (failed) {
-        result.lError = true;
-        result.cError = mysql_error(handle);
-        lError = true;
+        result.failed_ = true;
+        result.error_ = mysql_error(handle);
+        failed_ = true;
         return result;
     }
     if (stored) {
-        result.nNumRows = mysql_num_rows(stored.get());
-        result.nNumFields = mysql_num_fields(stored.get());
-        result.aFieldStruct = describeColumns(stored.get());
-        result.nResultHandle = std::make_shared<StoredResult>(nSocket, std::move(stored), result.aFieldStruct);
+        result.rowCount_ = mysql_num_rows(stored.get());
+        result.fieldCount_ = mysql_num_fields(stored.get());
+        ColumnList columns = describeColumns(stored.get());
+        result.stored_ = std::make_shared<StoredResult>(connection_, std::move(stored), std::move(columns));
         result.position(1);
     }
     return result;

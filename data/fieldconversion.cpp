@@ -1,7 +1,8 @@
-#include "dbsession.h"
+#include "fieldconversion.h"
 
-#include <charconv>
-#include <cstdint>
+#include "numbertext.h"
+
+#include <mysql.h>
 
 TypeLetter typeLetterOf(int typeCode)
 {
@@ -32,65 +33,26 @@ TypeLetter typeLetterOf(int typeCode)
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Digits only, the whole text; -1 otherwise.
 int readDigits(std::string_view text)
 {
-    int value = 0;
     if (text.empty())
         return -1;
+    int value = 0;
     for (char c : text) {
-        if (!isDigit(c))
+        if (c < '0' || c > '9')
             return -1;
         value = value * 10 + (c - '0');
     }
     return value;
 }
 
-}  // namespace
+} // namespace
 
-// std::from_chars rather than strtod: the result must not depend on the locale the
-// program runs under (a Spanish one writes the decimal point as a comma).
 double readNumber(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    // from_chars would also read "inf", "nan" and the like; only digits and a point may start a number.
-    if (i == text.size() || !(isDigit(text[i]) || text[i] == '.'))
-        return 0.0;
-    // The server's decimals mostly have few digits: as a whole number over a power of
-    // ten, both exact in a double, one division gives the correctly rounded value that
-    // from_chars would, at a fraction of its cost.
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::uint64_t units = 0;
-    std::size_t j = i;
-    for (; j < text.size() && isDigit(text[j]); ++j)
-        units = units * 10 + static_cast<std::uint64_t>(text[j] - '0');
-    std::size_t digits = j - i;
-    std::size_t decimals = 0;
-    if (j < text.size() && text[j] == '.') {
-        const std::size_t first = ++j;
-        for (; j < text.size() && isDigit(text[j]); ++j)
-            units = units * 10 + static_cast<std::uint64_t>(text[j] - '0');
-        decimals = j - first;
-        digits += decimals;
-    }
-    if (j == text.size() && digits > 0 && digits <= 15) {
-        const double value = static_cast<double>(units) / kPowersOfTen[decimals];
-        return negative ? -value : value;
-    }
-    double value = 0.0;
-    if (std::from_chars(text.data() + i, text.data() + text.size(), value).ec != std::errc())
-        return 0.0;
-    return negative ? -value : value;
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    return start == std::string_view::npos ? 0.0 : readDecimal(text.substr(start)).value;
 }
 
 Date readDate(std::string_view text)

@@ -1,14 +1,14 @@
-// The export race: a grid of N generated rows copied by toExcel through the workbook
-// backend, which writes the .xlsx into a private folder under DIR and opens nothing.
+// The export race: a grid of N generated rows copied through the xlsx target, which
+// writes the .xlsx into a private folder under DIR and opens nothing.
 //   bench_export ROWS DIR
 // Prints "rows=N export_s=T rss_grid_kib=K rss_peak_kib=K": the peak resident memory
 // once the grid is full and at the end, so what the export adds shows apart from the grid.
 
 #include "benchrows.h"
 
-#include "gridensayos.h"
+#include "exportgrid.h"
 #include "messagebox.h"
-#include "workbookautomation.h"
+#include "xlsxtarget.h"
 
 #include <QApplication>
 
@@ -32,7 +32,11 @@ long peakRssKiB()
 class KeepFile : public WorkbookViewer {
 public:
     bool available() const override { return true; }
-    void open(const std::string& path) override { written = path; }
+    Outcome<void> open(const QString& path) override
+    {
+        written = path.toStdString();
+        return {};
+    }
     std::string written;
 };
 
@@ -55,19 +59,19 @@ int main(int argc, char** argv)
     GridEnsayos grid;
     grid.resize(980, 370);
     auto viewer = std::make_shared<KeepFile>();
-    grid.setAutomation(makeWorkbookAutomation(viewer, argv[2]));
+    XlsxOpener opener(viewer, QString::fromLocal8Bit(argv[2]));
     benchrows::Row row;
     for (long i = 0; i < rows; ++i) {
         benchrows::makeRow(row, i);
         grid.addItem(row);
     }
     grid.goTop();
-    grid.show();
+    grid.showAndDispatchEvents();
     const long rssGrid = peakRssKiB();
 
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    grid.toExcel({QStringLiteral("Ensayos"), {}, {}, {}, {}});
+    exportGrid(grid, {QStringLiteral("Ensayos"), {}, {}, {}, {}}, opener);
     const auto end = Clock::now();
     if (failed || viewer->written.empty())
         return 1;

@@ -1,5 +1,5 @@
 // The export race's peer: libxlsxwriter alone, in constant-memory mode, writing the
-// cells that toExcel writes for the same generated grid (title, bold headers, rows
+// cells that the export writes for the same generated grid (title, bold headers, rows
 // from sheet row 6, each cell as the grid shows it and gives it back).
 //   export_xlsxwriter ROWS FILE
 // Only the library's calls are timed; building each row's cells is not.
@@ -8,7 +8,6 @@
 #include "benchrows.h"
 
 #include "cellpicture.h"
-#include "columndefs.h"
 
 #include <xlsxwriter.h>
 
@@ -31,7 +30,7 @@ long peakRssKiB()
 }
 
 struct SheetCell {
-    bool isText = false;
+    CellValue::Kind kind = CellValue::Kind::Empty;
     std::string text;
     double number = 0;
 };
@@ -56,31 +55,30 @@ int main(int argc, char** argv)
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
     worksheet_write_string(sheet, 0, 0, "Ensayos", bold);
     for (int c = 0; c < benchrows::kColumns; ++c)
-        worksheet_write_string(sheet, 3, static_cast<lxw_col_t>(c), kColumnDefs[c].header, bold);
+        worksheet_write_string(sheet, 3, static_cast<lxw_col_t>(c),
+                               std::string(kGridColumns[static_cast<std::size_t>(c)].header).c_str(), bold);
     spent += Clock::now() - start;
 
     benchrows::Row row;
     std::array<SheetCell, benchrows::kColumns> cells;
-    std::string shown;
+    ShownCell shown;
     for (long i = 0; i < rows; ++i) {
         benchrows::makeRow(row, i);
         for (int c = 0; c < benchrows::kColumns; ++c) {
             const auto column = static_cast<GridColumn>(c + 1);
-            shown.clear();
-            appendCellText(shown, column, row[c]);
-            const FieldValue value = cellValue(column, shown);
-            cells[c].isText = value.kind() == FieldValue::Kind::Text;
-            if (cells[c].isText)
-                cells[c].text = value.asText();
-            else
-                cells[c].number = c == 0 ? std::round(value.asNumber()) : value.asNumber();
+            shown.text.clear();
+            appendShownCell(shown, column, row[static_cast<std::size_t>(c)]);
+            const CellValue value = readBack(column, shown.text, shown.source, shown.kept);
+            cells[c].kind = value.kind;
+            cells[c].text.assign(value.text);
+            cells[c].number = value.number;
         }
         start = Clock::now();
         const auto sheetRow = static_cast<lxw_row_t>(5 + i);
         for (int c = 0; c < benchrows::kColumns; ++c) {
-            if (!cells[c].isText)
+            if (cells[c].kind == CellValue::Kind::Number)
                 worksheet_write_number(sheet, sheetRow, static_cast<lxw_col_t>(c), cells[c].number, nullptr);
-            else if (!cells[c].text.empty())
+            else if (cells[c].kind == CellValue::Kind::Text && !cells[c].text.empty())
                 worksheet_write_string(sheet, sheetRow, static_cast<lxw_col_t>(c), cells[c].text.c_str(), nullptr);
         }
         spent += Clock::now() - start;

@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     }
     const auto t1 = Clock::now();
     grid.goTop();
-    grid.show();
+    grid.showAndDispatchEvents();
     const auto t2 = Clock::now();
 
     const auto* model = static_cast<const GridModel*>(grid.view()->model());

@@ -1,5 +1,5 @@
 // The program's own search, headless: start-up's state, the code typed, the date
-// range set, then buscarEnsayos from its two queries to the grid's show().
+// range set, then buscarEnsayos from its two queries to the grid shown on screen.
 //   bench_search CODE            runs the search for the assay CODE
 //   bench_search --query CODE    prints the result statement that search sends
 // The access code and its hash come in BENCH_ACCESS_CODE and BENCH_ACCESS_HASH, the

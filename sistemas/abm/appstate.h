@@ -18,7 +18,7 @@ struct CatalogEntry {
 
 struct SortOption {
     std::string label;
-    std::string orderBy;
+    std::string orderBy;  // an ORDER BY list of the result query
 };
 
 // Made by start-up and held until the process ends; only start-up writes it.

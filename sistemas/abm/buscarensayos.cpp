@@ -1,5 +1,6 @@
 #include "buscarensayos.h"
 
+#include "accesscode.h"
 #include "appstate.h"
 #include "formmain.h"
 #include "gridensayos.h"
@@ -11,22 +12,10 @@
 #include <QDate>
 
 #include <array>
-#include <string_view>
 
 namespace {
 
-std::string escaped(MYSQL* connection, const std::string& text)
-{
-    std::string out(text.size() * 2 + 1, '\0');
-    out.resize(mysql_real_escape_string(connection, out.data(), text.data(), text.size()));
-    return out;
-}
-
-Date dateOf(const QVariant& value)
-{
-    const QDate d = value.toDate();
-    return {d.year(), d.month(), d.day()};
-}
+Date dateOf(QDate d) { return {d.year(), d.month(), d.day()}; }
 
 void reportFailedQuery(const char* what, const QueryResult& result)
 {
@@ -34,9 +23,51 @@ void reportFailedQuery(const char* what, const QueryResult& result)
             QString::fromUtf8(result.errorText()));
 }
 
-constexpr std::string_view kFields[] = {
-    "n_ingreso",  "fecha",      "hora",       "usuario",    "codi_prod",  "codi_form",  "desc_prod",  "medicion_1",
-    "medicion_2", "medicion_3", "medicion_4", "medicion_5", "medicion_6", "medicion_7", "medicion_8", "medicion_9"};
+std::string textOf(const FieldValue& value)
+{
+    return value.kind() == FieldValue::Kind::Text ? value.asText() : std::string();
+}
+
+bool isNumeric(const ColumnSpec& column) { return column.picture.type == CellPicture::Type::Numeric; }
+
+// The measurement titles: headers and visibility of the nine measurement columns.
+void showTitles(GridEnsayos& grid, const std::optional<ResultRow>& titles)
+{
+    for (int n = 1; n <= kMeasurementCount; ++n) {
+        const FieldValue t = titles ? titles->FieldGet("desc_medicion_" + std::to_string(n)) : FieldValue();
+        const int column = static_cast<int>(measurementColumn(n));
+        grid.header(column, QString::fromUtf8(TrimBlanks(textOf(t))));
+        if (IsBlankValue(t))
+            grid.columnHide(column);
+        else
+            grid.columnShow(column);
+    }
+}
+
+// One grid row per result row, in the server's order. The columns are found once:
+// every row has them in the same places.
+void addRows(GridEnsayos& grid, QueryResult& result)
+{
+    std::array<int, kGridColumnCount> positions{};
+    for (std::size_t c = 0; c < kGridColumns.size(); ++c)
+        positions[c] = result.columnIndex(kGridColumns[c].field);
+
+    std::array<FieldValue, kGridColumnCount> values;
+    while (!result.Eof()) {
+        const std::optional<ResultRow> row = result.GetRow();
+        if (!row)
+            break;
+        for (std::size_t c = 0; c < kGridColumns.size(); ++c) {
+            const int at = positions[c];
+            // A NULL measurement was never measured: it shows empty, not as a zero.
+            values[c] = isNumeric(kGridColumns[c]) && row->isNull(at) ? FieldValue() : row->fieldAt(at);
+        }
+        FieldValue& fecha = values[static_cast<std::size_t>(GridColumn::Fecha) - 1];
+        fecha = FieldValue::text(DateToText(fecha.kind() == FieldValue::Kind::Date ? fecha.asDate() : Date::empty()));
+        grid.addItem(values);
+        result.Skip();
+    }
+}
 
 } // namespace
 
@@ -45,71 +76,40 @@ void buscarEnsayos(AppState& state)
     FormMain& form = *state.OFORMMAIN;
     GridEnsayos& grid = *form.grid();
 
-    const int ensayo = form.value(QStringLiteral("cb_ensayo")).toInt();
-    const std::string typed = TrimBlanks(form.value(QStringLiteral("txt_clave")).toString().toStdString());
-    if (!accessCodeMatches(state.settings.AccessCodeHash, typed)) {
+    const int ensayo = form.ensayoIndex();
+    if (!accessCodeMatches(state.settings.AccessCodeHash, TrimBlanks(form.clave().toStdString()))) {
         msgStop(QStringLiteral("Clave incorrecta"));
         return;
     }
     // An empty catalogue leaves nothing to search for.
     if (ensayo < 1 || ensayo > static_cast<int>(state.AENSAYOS.size()))
         return;
-    const FieldValue& code = state.AENSAYOS[static_cast<size_t>(ensayo - 1)].code;
-    const std::string codeText = code.kind() == FieldValue::Kind::Text ? code.asText() : std::string();
+    const std::string code = textOf(state.AENSAYOS[static_cast<std::size_t>(ensayo - 1)].code);
 
     WaitCursor wait;
     grid.deleteAllItems();
 
-    MYSQL* connection = state.OSERVER.connection();
-    QueryResult config = state.OSERVER.Query(configurationQuery(escaped(connection, codeText)));
+    QueryResult config = state.OSERVER.Query(configurationQuery(state.OSERVER.escaped(code)));
     if (config.failed()) {
         wait.release();
         reportFailedQuery("No se pudo leer la configuraci\u00f3n del ensayo.", config);
         return;
     }
-    const std::optional<ResultRow> titles = config.GetRow();
-    for (int n = 1; n <= 9; ++n) {
-        const FieldValue t = titles ? titles->FieldGet("desc_medicion_" + std::to_string(n)) : FieldValue();
-        const int column = 7 + n;
-        grid.header(column, t.kind() == FieldValue::Kind::Text ? QString::fromUtf8(TrimBlanks(t.asText()))
-                                                                : QString());
-        if (IsBlankValue(t))
-            grid.columnHide(column);
-        else
-            grid.columnShow(column);
-    }
+    showTitles(grid, config.GetRow());
 
-    const int orden = form.value(QStringLiteral("cb_orden")).toInt();
-    const std::string& orderBy = state.AORDEN.at(static_cast<size_t>(orden - 1)).orderBy;
-    // The session may have connected again during the first query.
-    connection = state.OSERVER.connection();
-    QueryResult result = state.OSERVER.Query(
-        resultQuery(escaped(connection, codeText), DateToDigits(dateOf(form.value(QStringLiteral("fechaDesde")))),
-                    DateToDigits(dateOf(form.value(QStringLiteral("fechaHasta")))), orderBy));
+    const std::string& orderBy = state.AORDEN.at(static_cast<std::size_t>(form.ordenIndex() - 1)).orderBy;
+    QueryResult result = state.OSERVER.Query(resultQuery(state.OSERVER.escaped(code),
+                                                         DateToDigits(dateOf(form.fechaDesde())),
+                                                         DateToDigits(dateOf(form.fechaHasta())), orderBy));
     if (result.failed()) {
         wait.release();
         reportFailedQuery("No se pudieron leer los ensayos.", result);
         return;
     }
-
-    std::array<FieldValue, 16> values;
-    while (!result.Eof()) {
-        const std::optional<ResultRow> row = result.GetRow();
-        if (!row)
-            break;
-        for (size_t i = 0; i < values.size(); ++i)
-            values[i] = row->FieldGet(kFields[i]);
-        const FieldValue& fecha = values[1];
-        values[1] = FieldValue::text(
-            DateToText(fecha.kind() == FieldValue::Kind::Date ? fecha.asDate() : Date::empty()));
-        grid.addItem(values);
-        result.Skip();
-    }
+    addRows(grid, result);
 
     wait.release();
     grid.goTop();
-    grid.show();
+    grid.showAndDispatchEvents();
     grid.refresh();
-    grid.refreshData();
-    form.refreshData();
 }

@@ -9,8 +9,6 @@ class ClaveEdit : public QLineEdit {
 public:
     explicit ClaveEdit(QWidget* parent = nullptr);
 
-    bool overwriting() const { return overwrite_; }
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -2,18 +2,16 @@
 
 #include "messagebox.h"
 #include "processend.h"
+#include "safefile.h"
 #include "texthelpers.h"
+#include "username.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSysInfo>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <pwd.h>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -36,20 +34,9 @@ std::string htmlEscaped(const std::string& text)
     return out;
 }
 
-std::string userName()
-{
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
-        return pw->pw_name;
-    return "";
-}
-
 std::string programPath()
 {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath().toStdString();
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    return QCoreApplication::instance() ? QCoreApplication::applicationFilePath().toStdString() : std::string();
 }
 
 std::string entryHtml(const std::string& description, const std::string& callChain)
@@ -65,7 +52,7 @@ std::string entryHtml(const std::string& description, const std::string& callCha
     row("Fecha:", DateToText({d.year(), d.month(), d.day()}));
     row("Hora:", now.time().toString("HH:mm:ss").toStdString());
     row("Equipo:", QSysInfo::machineHostName().toStdString());
-    row("Usuario:", userName());
+    row("Usuario:", currentUserName());
     row("Error:", description);
     e << "</table>\n<p>Llamadas:</p>\n<pre>" << htmlEscaped(callChain) << "</pre>\n</div>\n<hr>\n";
     return e.str();
@@ -73,15 +60,10 @@ std::string entryHtml(const std::string& description, const std::string& callCha
 
 } // namespace
 
-bool appendErrorLog(const std::string& logPath, const std::string& description, const std::string& callChain)
+Outcome<void> appendErrorLog(const std::string& logPath, const std::string& description,
+                             const std::string& callChain)
 {
-    std::string old;
-    if (std::ifstream in(logPath, std::ios::binary); in) {
-        std::ostringstream all;
-        all << in.rdbuf();
-        old = all.str();
-    }
-
+    const std::string old = readRegularFile(logPath).value_or(std::string());
     std::string content;
     const std::string entry = entryHtml(description, callChain);
     if (const auto at = old.find(kEntriesMarker); at != std::string::npos) {
@@ -96,18 +78,12 @@ bool appendErrorLog(const std::string& logPath, const std::string& description, 
         if (old.empty())
             content += "</body>\n</html>\n";
     }
-
-    const std::string temp = logPath + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!(out << content) || !out.flush())
-            return false;
-    }
-    return std::rename(temp.c_str(), logPath.c_str()) == 0;
+    return replaceFile(logPath, content);
 }
 
 void reportUnexpectedError(const std::string& description, const std::string& callChain)
 {
+    // The report goes on when the log cannot be written: the box still tells the user.
     appendErrorLog("ErrorLog.htm", description, callChain);
     showMessageBox(MessageIcon::Stop, QStringLiteral("Error de Programa"),
                    QString::fromStdString(description + "\n\n" + callChain));

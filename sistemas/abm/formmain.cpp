@@ -23,6 +23,14 @@ namespace {
 constexpr QSize kAssumedFrame{6, 29};
 constexpr int kListOpenHeight = 500;
 const char kLastIndexProperty[] = "ensayosLastIndex";
+// The date pickers reach as far back as Qt's date editor allows, and to the last day
+// a four-digit year can show.
+const QDate kEarliestDate(100, 1, 1);
+const QDate kLatestDate(9999, 12, 31);
+constexpr QSize kDatePickerSize{120, 24};
+constexpr QSize kButtonSize{100, 25};
+// The height of the caption's line in Arial 9 points at 96 dpi.
+constexpr int kFontPixelHeight = 12;
 
 QString shortDateFormat()
 {
@@ -36,15 +44,15 @@ QString shortDateFormat()
 
 } // namespace
 
-FormMain::FormMain(const std::vector<CatalogEntry>& ensayos, const std::vector<SortOption>& orden,
-                   std::function<void()> search, QWidget* parent)
+FormMain::FormMain(const QStringList& ensayos, const QStringList& orden, std::function<void()> search,
+                   QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("form_main"));
     setWindowTitle(QStringLiteral("Ensayos"));
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(12);
+    font.setPixelSize(kFontPixelHeight);
     setFont(font);
     setFixedSize(QSize(kOuterWidth, kOuterHeight) - kAssumedFrame);
     move(0, 0);
@@ -76,47 +84,39 @@ FormMain::FormMain(const std::vector<CatalogEntry>& ensayos, const std::vector<S
     auto datePicker = [this](const char* name, int x, int y, QDate date) {
         auto* d = new QDateEdit(date, this);
         d->setObjectName(QLatin1String(name));
-        d->setGeometry(x, y, 120, 24);
+        d->setGeometry(QRect(QPoint(x, y), kDatePickerSize));
         d->setFont(this->font());
         d->setDisplayFormat(shortDateFormat());
         d->setCalendarPopup(true);
         d->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        d->setMinimumDate(QDate(1, 1, 1));
-        d->setMaximumDate(QDate(9999, 12, 31));
+        d->setMinimumDate(kEarliestDate);
+        d->setMaximumDate(kLatestDate);
         d->installEventFilter(this);
+        return d;
     };
     auto button = [this](const char* name, int x, int y, const QString& caption, std::function<void()> action) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(x, y, 100, 25);
+        b->setGeometry(QRect(QPoint(x, y), kButtonSize));
         b->setAutoDefault(true);
         connect(b, &QPushButton::clicked, this, std::move(action));
         return b;
     };
 
-    QStringList descriptions;
-    for (const CatalogEntry& e : ensayos)
-        descriptions << (e.description.kind() == FieldValue::Kind::Text
-                             ? QString::fromUtf8(e.description.asText())
-                             : QString());
-    QStringList labels;
-    for (const SortOption& o : orden)
-        labels << QString::fromStdString(o.label);
-
     const QDate today = QDate::currentDate();
     label("lb_ensayo", 15, 15, QStringLiteral("Ensayo"));
-    combo("cb_ensayo", 70, 15, 230, descriptions);
+    ensayo_ = combo("cb_ensayo", 70, 15, 230, ensayos);
     label("lb_fechaDesde", 400, 15, QStringLiteral("Desde"));
-    datePicker("fechaDesde", 460, 15, initialFechaDesde(today));
+    desde_ = datePicker("fechaDesde", 460, 15, initialFechaDesde(today));
     label("lb_fechaHasta", 400, 55, QStringLiteral("Hasta"));
-    datePicker("fechaHasta", 460, 55, today);
+    hasta_ = datePicker("fechaHasta", 460, 55, today);
     label("lb_orden", 15, 55, QStringLiteral("Orden"));
-    combo("cb_orden", 60, 55, 170, labels);
+    orden_ = combo("cb_orden", 60, 55, 170, orden);
     label("lbl_clave", 600, 15, QStringLiteral("clave"));
-    auto* clave = new ClaveEdit(this);
-    clave->setObjectName(QStringLiteral("txt_clave"));
-    clave->setGeometry(650, 15, 100, 20);
-    clave->installEventFilter(this);
+    clave_ = new ClaveEdit(this);
+    clave_->setObjectName(QStringLiteral("txt_clave"));
+    clave_->setGeometry(650, 15, 100, 20);
+    clave_->installEventFilter(this);
     button("bt_buscar", 880, 15, QStringLiteral("Buscar"), [this, search] { runGuarded(searching_, search); });
     button("bt_planilla", 600, 55, QStringLiteral("Planilla"),
            [this] { runGuarded(exporting_, [this] { grid_->toExcel(); }); });
@@ -148,6 +148,12 @@ QWidget* FormMain::control(const QString& name) const
             return w;
     return nullptr;
 }
+
+int FormMain::ensayoIndex() const { return ensayo_->currentIndex() + 1; }
+int FormMain::ordenIndex() const { return orden_->currentIndex() + 1; }
+QDate FormMain::fechaDesde() const { return desde_->date(); }
+QDate FormMain::fechaHasta() const { return hasta_->date(); }
+QString FormMain::clave() const { return clave_->text(); }
 
 QVariant FormMain::value(const QString& controlName) const
 {

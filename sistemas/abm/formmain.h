@@ -1,35 +1,46 @@
 #pragma once
 
-#include "appstate.h"
-
 #include <QDate>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
 #include <functional>
 
+class ClaveEdit;
 class GridEnsayos;
+class QComboBox;
+class QDateEdit;
 
 // The program's one window, "form_main". Controls are reached by name, without
-// regard to case, and read through value().
+// regard to case, and read through value(); the program itself reads them through
+// the typed accessors.
 class FormMain : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kOuterWidth = 1010;
     static constexpr int kOuterHeight = 510;
 
-    FormMain(const std::vector<CatalogEntry>& ensayos, const std::vector<SortOption>& orden,
-             std::function<void()> search, QWidget* parent = nullptr);
+    // The assay list shows `ensayos`, the sort list `orden`; `search` runs on a change of
+    // either list and on "Buscar".
+    FormMain(const QStringList& ensayos, const QStringList& orden, std::function<void()> search,
+             QWidget* parent = nullptr);
 
     QWidget* control(const QString& name) const;
     // cb_*: 1-based selected row, 0 for none; fechaDesde/fechaHasta: QDate; txt_clave: the text as typed.
     QVariant value(const QString& controlName) const;
+
+    int ensayoIndex() const;  // 1-based, 0 for none
+    int ordenIndex() const;   // 1-based
+    QDate fechaDesde() const;
+    QDate fechaHasta() const;
+    QString clave() const;  // as typed, blanks included
     GridEnsayos* grid() const { return grid_; }
 
     // Moves the window, frame included, to the middle of the primary screen.
     void center();
-    void refreshData() {}
-    // Ends the program at once: the one window goes, and so does the process.
+    // RELEASE of the main window: ends the process at once with exit code 0; it never
+    // returns, and no destructor of the window or the session runs.
     [[noreturn]] void release();
 
     static QDate initialFechaDesde(QDate today);
@@ -43,6 +54,11 @@ private:
     void runGuarded(bool& running, const std::function<void()>& action);
     void fitOuterSize();
 
+    QComboBox* ensayo_ = nullptr;
+    QComboBox* orden_ = nullptr;
+    QDateEdit* desde_ = nullptr;
+    QDateEdit* hasta_ = nullptr;
+    ClaveEdit* clave_ = nullptr;
     GridEnsayos* grid_ = nullptr;
     bool searching_ = false;
     bool exporting_ = false;

@@ -1,3 +1,4 @@
+#include "accesscode.h"
 #include "ensayosapplication.h"
 #include "messagebox.h"
 #include "processend.h"
@@ -16,13 +17,22 @@ int printAccessCodeHash()
     std::getline(std::cin, code);
     if (!code.empty() && code.back() == '\r')
         code.pop_back();
-    const HashedCode hashed = hashAccessCode(code);
-    if (!hashed.error.empty()) {
-        std::cerr << hashed.error << '\n';
+    const Outcome<std::string> hashed = hashAccessCode(code);
+    if (!hashed) {
+        std::cerr << hashed.error() << '\n';
         return 1;
     }
-    std::cout << "AccessCodeHash=" << hashed.hash << '\n';
+    std::cout << "AccessCodeHash=" << *hashed << '\n';
     return 0;
+}
+
+// A settings problem is told on the terminal and in a box, and ends the program like
+// every other end, with exit code 0.
+[[noreturn]] void endWithSettingsProblem(const std::string& message)
+{
+    std::cerr << message << '\n';
+    msgStop(QString::fromStdString(message));
+    endProcess();
 }
 
 } // namespace
@@ -30,22 +40,26 @@ int printAccessCodeHash()
 int main(int argc, char** argv)
 {
     std::optional<std::string> configFile;
+    bool configWithoutFile = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--hash-access-code")
             return printAccessCodeHash();
-        if (arg == "--config" && i + 1 < argc)
-            configFile = argv[++i];
+        if (arg == "--config") {
+            if (i + 1 < argc && argv[i + 1][0] != '\0')
+                configFile = argv[++i];
+            else
+                configWithoutFile = true;
+        }
     }
 
     EnsayosApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ensayos"));
 
-    const SettingsLoad load = readStartupSettings(locateSettingsFile(configFile));
-    if (!load.settings) {
-        std::cerr << load.error << '\n';
-        msgStop(QString::fromStdString(load.error));
-        endProcess();
-    }
-    runReportingErrors([&] { MAIN(*load.settings); });
+    if (configWithoutFile)
+        endWithSettingsProblem("Falta el nombre del archivo despu\u00e9s de --config.");
+    const Outcome<StartupSettings> settings = readStartupSettings(locateSettingsFile(configFile));
+    if (!settings)
+        endWithSettingsProblem(settings.error());
+    runReportingErrors([&] { MAIN(*settings); });
 }

@@ -1,8 +1,7 @@
 #include "startup.h"
 
-#include "appstate.h"
-#include "automation.h"
 #include "buscarensayos.h"
+#include "exportgrid.h"
 #include "formmain.h"
 #include "gridensayos.h"
 #include "messagebox.h"
@@ -15,6 +14,11 @@ namespace {
 
 // Lives until the process ends, like the window and the session in it.
 AppState* programState = nullptr;
+
+QString textOf(const FieldValue& value)
+{
+    return value.kind() == FieldValue::Kind::Text ? QString::fromUtf8(value.asText()) : QString();
+}
 
 } // namespace
 
@@ -34,6 +38,8 @@ std::vector<CatalogEntry> loadCatalogue(DbSession& session)
                 QString::fromUtf8(result.errorText()));
     while (!result.Eof()) {
         const std::optional<ResultRow> row = result.GetRow();
+        if (!row)
+            break;
         catalogue.push_back({row->FieldGet("desc_ensayo"), row->FieldGet("codi_ensayo")});
         result.Skip();
     }
@@ -42,7 +48,13 @@ std::vector<CatalogEntry> loadCatalogue(DbSession& session)
 
 FormMain* buildMainWindow(AppState& state)
 {
-    return new FormMain(state.AENSAYOS, state.AORDEN, [&state] { buscarEnsayos(state); });
+    QStringList descriptions;
+    for (const CatalogEntry& entry : state.AENSAYOS)
+        descriptions << textOf(entry.description);
+    QStringList labels;
+    for (const SortOption& option : state.AORDEN)
+        labels << QString::fromStdString(option.label);
+    return new FormMain(descriptions, labels, [&state] { buscarEnsayos(state); });
 }
 
 void MAIN(const StartupSettings& settings)
@@ -66,13 +78,12 @@ void MAIN(const StartupSettings& settings)
     state.AORDEN = sortOptions();
     state.AENSAYOS = loadCatalogue(state.OSERVER);
     state.OFORMMAIN = buildMainWindow(state);
-    state.OFORMMAIN->grid()->setAutomation(makeDefaultAutomation(settings.SpreadsheetCommand));
-    findWindow(QStringLiteral("Form_main"))->center();
+    state.OFORMMAIN->grid()->setExporter(makeGridExporter(settings.SpreadsheetCommand));
 
     FormMain* form = findWindow(QStringLiteral("Form_main"));
+    form->center();
     form->show();
     form->control(QStringLiteral("cb_ensayo"))->setFocus(Qt::OtherFocusReason);
-    form->refreshData();
     QApplication::exec();
     endProcess();
 }

@@ -1,5 +1,6 @@
 #include "searchfixture.h"
 
+#include "accesscode.h"
 #include "formmain.h"
 #include "messagebox.h"
 #include "startup.h"
@@ -34,7 +35,7 @@ INSERT INTO ensayos_ingresos (n_ingreso, fecha, hora, usuario, codi_ensayo, codi
 
 StartupSettings fixtureSettings()
 {
-    static const std::string hash = hashAccessCode(kAccessCode).hash;
+    static const std::string hash = *hashAccessCode(kAccessCode);
     const testdb::ServerSettings server = testdb::serverSettings();
     StartupSettings settings;
     settings.ServerAddress = server.host;

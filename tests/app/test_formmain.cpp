@@ -10,16 +10,15 @@
 
 namespace {
 
-std::vector<CatalogEntry> catalogue()
+// As start-up hands them over: descriptions filled with blanks to their column's width.
+QStringList catalogue()
 {
-    std::vector<CatalogEntry> out;
-    for (const char* d : {"Adherencia", "Colorimetr\u00eda", "Viscosidad"})
-        out.push_back({FieldValue::text(std::string(d) + "        "), FieldValue::text("C   ")});
-    return out;
+    return {QStringLiteral("Adherencia        "), QStringLiteral("Colorimetr\u00eda        "),
+            QStringLiteral("Viscosidad        ")};
 }
 
-const std::vector<SortOption> kOrden = {
-    {"Fecha/Hora", "fecha, hora"}, {"Producto/Formula", "codi_prod, codi_form"}, {"Descripci\u00f3n", "desc_prod"}};
+const QStringList kOrden = {QStringLiteral("Fecha/Hora"), QStringLiteral("Producto/Formula"),
+                            QStringLiteral("Descripci\u00f3n")};
 
 } // namespace
 

@@ -50,6 +50,11 @@ class TestSearch : public QObject {
         qobject_cast<QDateEdit*>(h.form().control("fechaDesde"))->setDate(desde);
         qobject_cast<QDateEdit*>(h.form().control("fechaHasta"))->setDate(hasta);
     }
+    double connectionId()
+    {
+        QueryResult result = h.state->OSERVER.Query("SELECT CONNECTION_ID() AS id");
+        return result.GetRow()->FieldGet("id").asNumber();
+    }
     QComboBox* combo(const char* name) { return qobject_cast<QComboBox*>(h.form().control(name)); }
     void buscar() { qobject_cast<QPushButton*>(h.form().control("bt_buscar"))->click(); }
     void searchT1(int orden = 1)
@@ -70,10 +75,11 @@ private slots:
         searchT1();
         QCOMPARE(h.messages, QStringList());
         QCOMPARE(grid().itemCount(), 3);
-        const QStringList first = {"     12.345", "01/05/2019", "08:30",       "usuario.de.labo", "P2",
-                                   "A12",         "Barniz marino", "  1.234,500", "      0,000",  "    -12,500",
-                                   "      7,000", "      0,000", "      0,000", "      0,000", "      0,000",
-                                   "      0,000"};
+        // Measured zeros show; the measurements never taken (NULL) show nothing.
+        const QStringList first = {"     12.345", "01/05/2019",    "08:30",       "usuario.de.labo",
+                                   "P2",          "A12",           "Barniz marino", "  1.234,500",
+                                   "      0,000", "    -12,500",   "      7,000", "",
+                                   "",            "",              "",            ""};
         for (int c = 1; c <= 16; ++c)
             QCOMPARE(text(1, c), first[c - 1]);
         QCOMPARE(text(2, 4), QStringLiteral("luis"));
@@ -231,12 +237,12 @@ private slots:
     void aConnectionKilledWhileIdleIsMadeAgain()
     {
         searchT1();
-        const unsigned long id = mysql_thread_id(h.state->OSERVER.connection());
-        QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(id)), QString());
+        const double id = connectionId();
+        QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(id, 0, 'f', 0)), QString());
         buscar();
         QCOMPARE(h.messages, QStringList());
         QCOMPARE(grid().itemCount(), 3);
-        QVERIFY(mysql_thread_id(h.state->OSERVER.connection()) != id);
+        QVERIFY(connectionId() != id);
     }
 
     void aFailedCatalogueQueryIsReported()

@@ -1,4 +1,5 @@
 #include "childprocess.h"
+#include "closedport.h"
 #include "errorreport.h"
 #include "formmain.h"
 #include "gridensayos.h"
@@ -13,25 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-// A loopback port that nobody listens on.
-unsigned closedPort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 FormMain& form() { return *findWindow("form_main"); }
 
@@ -137,7 +121,7 @@ private slots:
             MAIN(fixtureSettings());
         });
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.lines.size() >= 1, true);
+        QVERIFY2(!run.lines.isEmpty(), "no message box");
         QVERIFY2(run.lines[0].startsWith(
                      "stop|Error de Programa|Grid.AddItem: Item size mismatch. Program Terminated."),
                  qPrintable(run.lines[0]));

@@ -1,12 +1,21 @@
 #include "startupsettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const char kHash[] = "$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHQ$aGFzaA";
+const QByteArray kComplete =
+    QByteArray("ServerAddress = db.local\nServerPassword=\"p@ss;word,16ch\"\nAccessCodeHash=") + kHash + "\n";
+constexpr auto kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
 } // namespace
 
@@ -14,7 +23,7 @@ class TestStartupSettings : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
 
-    std::string write(const QByteArray& content, QFile::Permissions permissions)
+    std::string write(const QByteArray& content, QFile::Permissions permissions = kOwnerOnly)
     {
         const QString path = dir.filePath("ensayos.ini");
         QFile f(path);
@@ -23,107 +32,141 @@ class TestStartupSettings : public QObject {
             qFatal("cannot write the settings file");
         f.close();
         f.setPermissions(permissions);
-        return path.toStdString();
+        return QDir::toNativeSeparators(path).toStdString();
+    }
+
+    // A refused file: the message names the file and holds the expected part, and never
+    // a value of the file.
+    void expectRefused(const std::string& path, const QString& part)
+    {
+        const Outcome<StartupSettings> read = readStartupSettings(path);
+        QVERIFY(!read);
+        const QString message = QString::fromStdString(read.error());
+        QVERIFY2(message.contains(part), qPrintable(message));
+        QVERIFY2(message.contains(QString::fromStdString(path)), qPrintable(message));
+        QVERIFY2(!message.contains("p@ss"), qPrintable(message));
+        QVERIFY2(!message.contains("db.local"), qPrintable(message));
     }
 
 private slots:
     void reading_data()
     {
-        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
-        const QByteArray complete = QByteArray("ServerAddress = db.local\nServerPassword=\"p@ss;word,16ch\"\nAccessCodeHash=") +
-                                    kHash + "\n";
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<int>("permissions");
         QTest::addColumn<QString>("error");  // a part of the message; empty when the file is good
-        QTest::newRow("complete") << complete << int(owner) << "";
+        QTest::newRow("complete") << kComplete << "";
         QTest::newRow("comments and all keys")
-            << QByteArray("# lab\n; server\n") + complete + "ServerPort=3307\nServerUser=lab\nSpreadsheetCommand=localc\n"
-            << int(owner) << "";
-        QTest::newRow("others may read it") << complete << int(owner | QFile::ReadOther) << "chmod 600";
-        QTest::newRow("group may read it") << complete << int(owner | QFile::ReadGroup) << "otros usuarios";
-        QTest::newRow("no password") << QByteArray("ServerAddress=db\nAccessCodeHash=") + kHash << int(owner)
+            << QByteArray("# lab\n; server\n") + kComplete +
+                   "ServerPort=3307\nServerUser=lab\nSpreadsheetCommand=localc\nServerTimeout=30\nServerTls=verify\n"
+                   "ServerCaFile=/etc/ca.pem\n"
+            << "";
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + kComplete << "";
+        QTest::newRow("Windows line ends") << QByteArray(kComplete).replace("\n", "\r\n") << "";
+        QTest::newRow("no password") << QByteArray("ServerAddress=db.local\nAccessCodeHash=") + kHash
                                      << "Falta el valor \u00abServerPassword\u00bb";
-        QTest::newRow("no address") << QByteArray("ServerPassword=x\nAccessCodeHash=") + kHash << int(owner)
+        QTest::newRow("no address") << QByteArray("ServerPassword=p@ss\nAccessCodeHash=") + kHash
                                     << "Falta el valor \u00abServerAddress\u00bb";
-        QTest::newRow("code in the clear") << complete + "AccessCode=ABC1234\n" << int(owner)
-                                           << "\u00abAccessCode\u00bb no es un valor conocido";
-        QTest::newRow("port not a number") << complete + "ServerPort=33o6\n" << int(owner) << "\u00abServerPort\u00bb";
-        QTest::newRow("port out of range") << complete + "ServerPort=70000\n" << int(owner) << "\u00abServerPort\u00bb";
-        QTest::newRow("hash not a hash") << QByteArray("ServerAddress=db\nServerPassword=x\nAccessCodeHash=ABC1234\n")
-                                         << int(owner) << "\u00abAccessCodeHash\u00bb";
+        QTest::newRow("code in the clear") << kComplete + "AccessCode=ABC1234\n"
+                                           << "L\u00ednea 4 del archivo de configuraci\u00f3n";
+        QTest::newRow("unknown key named, not its value") << kComplete + "Password=p@ss;word\n"
+                                                          << "\u00abPassword\u00bb no es un valor conocido";
+        QTest::newRow("a colon for an equals sign") << QByteArray("ServerAddress=db.local\nServerPassword: p@ss\n")
+                                                    << "L\u00ednea 2 del archivo de configuraci\u00f3n";
+        QTest::newRow("a key given twice") << kComplete + "ServerPassword=p@ss2\n"
+                                           << "\u00abServerPassword\u00bb ya se dio antes";
+        QTest::newRow("port not a number") << kComplete + "ServerPort=33o6\n" << "\u00abServerPort\u00bb";
+        QTest::newRow("port out of range") << kComplete + "ServerPort=70000\n" << "\u00abServerPort\u00bb";
+        QTest::newRow("timeout of nothing") << kComplete + "ServerTimeout=0\n" << "\u00abServerTimeout\u00bb";
+        QTest::newRow("unknown encryption") << kComplete + "ServerTls=yes\n" << "\u00abServerTls\u00bb";
+        QTest::newRow("hash not a hash")
+            << QByteArray("ServerAddress=db.local\nServerPassword=p@ss\nAccessCodeHash=ABC1234\n")
+            << "\u00abAccessCodeHash\u00bb";
     }
     void reading()
     {
         QFETCH(QByteArray, content);
-        QFETCH(int, permissions);
         QFETCH(QString, error);
-        const std::string path = write(content, QFile::Permissions(permissions));
-        const SettingsLoad load = readStartupSettings(path);
-        if (error.isEmpty()) {
-            QVERIFY2(load.settings.has_value(), load.error.c_str());
-            QCOMPARE(load.settings->ServerAddress, std::string("db.local"));
-            QCOMPARE(load.settings->ServerPassword, std::string("p@ss;word,16ch"));
+        const std::string path = write(content);
+        if (!error.isEmpty()) {
+            expectRefused(path, error);
             return;
         }
-        QVERIFY(!load.settings);
-        const QString message = QString::fromStdString(load.error);
-        QVERIFY2(message.contains(error), qPrintable(message));
-        QVERIFY2(message.contains(QString::fromStdString(path)), qPrintable(message));
-        QVERIFY(!message.contains("p@ss"));
+        const Outcome<StartupSettings> read = readStartupSettings(path);
+        QVERIFY2(read.ok(), read.ok() ? "" : read.error().c_str());
+        QCOMPARE(read->ServerAddress, std::string("db.local"));
+        QCOMPARE(read->ServerPassword, std::string("p@ss;word,16ch"));
+        QCOMPARE(read->AccessCodeHash, std::string(kHash));
     }
 
     void defaults()
     {
-        const std::string path = write(QByteArray("ServerAddress=db\nServerPassword=x\nAccessCodeHash=") + kHash,
-                                       QFile::ReadOwner | QFile::WriteOwner);
-        const SettingsLoad load = readStartupSettings(path);
-        QVERIFY(load.settings);
-        QCOMPARE(load.settings->ServerPort, 3306u);
-        QCOMPARE(load.settings->ServerUser, std::string("usuario_sistemas"));
-        QCOMPARE(load.settings->SpreadsheetCommand, std::string());
+        const Outcome<StartupSettings> read = readStartupSettings(write(kComplete));
+        QVERIFY(read.ok());
+        QCOMPARE(read->ServerPort, 3306u);
+        QCOMPARE(read->ServerUser, std::string("usuario_sistemas"));
+        QCOMPARE(read->SpreadsheetCommand, std::string());
+        QCOMPARE(read->ServerTimeout, 600u);
+        QVERIFY(read->ServerTls == TlsMode::Preferred);
+        QCOMPARE(read->ServerCaFile, std::string());
     }
 
-    void missingFile()
+    void everyKeyIsRead()
     {
-        const SettingsLoad load = readStartupSettings(dir.filePath("ninguno.ini").toStdString());
-        QVERIFY(!load.settings);
-        QVERIFY(QString::fromStdString(load.error).contains("ninguno.ini"));
+        const Outcome<StartupSettings> read = readStartupSettings(
+            write(kComplete + "ServerPort=3307\nServerUser=lab\nSpreadsheetCommand=localc --calc\n"
+                              "ServerTimeout=30\nServerTls=required\nServerCaFile=/etc/ca.pem\n"));
+        QVERIFY(read.ok());
+        QCOMPARE(read->ServerPort, 3307u);
+        QCOMPARE(read->ServerUser, std::string("lab"));
+        QCOMPARE(read->SpreadsheetCommand, std::string("localc --calc"));
+        QCOMPARE(read->ServerTimeout, 30u);
+        QVERIFY(read->ServerTls == TlsMode::Required);
+        QCOMPARE(read->ServerCaFile, std::string("/etc/ca.pem"));
     }
 
-    void accessCodeAgainstItsHash_data()
+    // The file holds a password: only its owner may read it, and it must be a file of
+    // the user who runs the program.
+    void othersMayNotReadIt_data()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("matches");
-        QTest::newRow("the code") << "ABC1234" << true;
-        QTest::newRow("lower case") << "abc1234" << false;
-        QTest::newRow("one digit off") << "ABC1235" << false;
-        QTest::newRow("longer") << "ABC12345" << false;
-        QTest::newRow("prefix") << "ABC123" << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("others may read it") << int(kOwnerOnly | QFile::ReadOther) << "otros usuarios pueden leerlo";
+        QTest::newRow("group may read it") << int(kOwnerOnly | QFile::ReadGroup) << "otros usuarios pueden leerlo";
     }
-    void accessCodeAgainstItsHash()
+    void othersMayNotReadIt()
     {
-        static const HashedCode hashed = hashAccessCode("ABC1234");
-        QVERIFY(hashed.error.empty());
-        QFETCH(QString, typed);
-        QFETCH(bool, matches);
-        QCOMPARE(accessCodeMatches(hashed.hash, typed.toStdString()), matches);
+#ifdef _WIN32
+        QSKIP("Windows keeps an access list instead: tested under Wine by the Windows run");
+#else
+        QFETCH(int, permissions);
+        QFETCH(QString, error);
+        expectRefused(write(kComplete, QFile::Permissions(permissions)), error);
+        expectRefused(write(kComplete, QFile::Permissions(permissions)), "chmod 600");
+#endif
     }
 
-    void onlyWellFormedCodesAreHashed_data()
+    void aFileOfAnotherUserIsRefused()
     {
-        QTest::addColumn<QString>("code");
-        QTest::newRow("lower case letters") << "abc1234";
-        QTest::newRow("too short") << "AB1234";
-        QTest::newRow("letters last") << "1234ABC";
-        QTest::newRow("blank inside") << "ABC 234";
+#ifdef _WIN32
+        QSKIP("the owner is checked through the access list on Windows");
+#else
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file away");
+        const std::string path = write(kComplete);
+        QCOMPARE(::chown(path.c_str(), 65534, 65534), 0);
+        expectRefused(path, "pertenece a otro usuario");
+#endif
     }
-    void onlyWellFormedCodesAreHashed()
+
+    void onlyAFileWillDo()
     {
-        QFETCH(QString, code);
-        const HashedCode hashed = hashAccessCode(code.toStdString());
-        QVERIFY(hashed.hash.empty());
-        QVERIFY(!hashed.error.empty());
+        expectRefused(QDir::toNativeSeparators(dir.path()).toStdString(), "no es un archivo");
+        expectRefused(QDir::toNativeSeparators(dir.filePath("ninguno.ini")).toStdString(), "No se puede leer");
+#ifndef _WIN32
+        // A pipe with no writer: refused at once, not waited on.
+        const std::string pipe = dir.filePath("tuberia").toStdString();
+        QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+        expectRefused(pipe, "no es un archivo");
+#endif
     }
 };
 

@@ -1,12 +1,10 @@
+#include "closedport.h"
 #include "dbsession.h"
+#include "fieldvalue_testing.h"
 #include "testdb.h"
 
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace std::string_literals;
 
@@ -40,20 +38,6 @@ INSERT INTO tipos VALUES
 GRANT SELECT ON ensayos_pruebas.* TO usuario_sistemas@'127.0.0.1';
 )sql";
 
-// A port on which nothing listens.
-unsigned closedPort()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    close(s);
-    return ntohs(address.sin_port);
-}
-
 FieldValue fieldOf(DbSession& session, const std::string& sql, const std::string& name)
 {
     QueryResult result = session.Query(sql);
@@ -64,7 +48,11 @@ FieldValue fieldOf(DbSession& session, const std::string& sql, const std::string
 }
 
 FieldValue text(const std::string& bytes) { return FieldValue::text(bytes); }
-std::string padded(std::string bytes, std::size_t width) { return bytes.append(width - bytes.size(), ' '); }
+// The text followed by blanks up to `width` characters.
+std::string padded(std::string text, std::size_t width)
+{
+    return text.append(width - QString::fromStdString(text).size(), ' ');
+}
 
 }  // namespace
 
@@ -78,6 +66,7 @@ private slots:
     void typedValues();
     void cursorWalksEveryRowOnce();
     void emptyResultGivesEmptyValues();
+    void nullIsToldFromAnEmptyValue();
     void rowOutlivesItsResult();
     void fieldGetByName_data();
     void fieldGetByName();
@@ -115,7 +104,7 @@ void TestDbSession::typedValues_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<FieldValue>("expected");
 
-    const std::string blank40(40, ' ');
+    const std::string blank10(10, ' ');
     QTest::newRow("TINYINT 5") << 1 << "logico" << FieldValue::logical(true);
     QTest::newRow("TINYINT 0") << 2 << "logico" << FieldValue::logical(false);
     QTest::newRow("INT -3") << 1 << "entero" << FieldValue::number(-3);
@@ -125,9 +114,9 @@ void TestDbSession::typedValues_data()
     QTest::newRow("DATE 2020-02-29") << 1 << "fecha" << FieldValue::date(Date{2020, 2, 29});
     QTest::newRow("DATE 2019-02-29") << 2 << "fecha" << FieldValue::date(Date::empty());
     QTest::newRow("DATE 0000-00-00") << 3 << "fecha" << FieldValue::date(Date::empty());
-    // Ten latin1 characters take up to 40 bytes once the server sends them as utf8mb4.
-    QTest::newRow("VARCHAR filled to its width") << 1 << "corto" << text(padded("AB", 40));
-    QTest::newRow("UTF-8 text intact and filled") << 1 << "nombre" << text(padded("Pintura látex", 80));
+    // Filled to the width in characters, though utf8mb4 reports four bytes for each.
+    QTest::newRow("VARCHAR filled to its width") << 1 << "corto" << text(padded("AB", 10));
+    QTest::newRow("UTF-8 text intact and filled") << 1 << "nombre" << text(padded("Pintura látex", 20));
     QTest::newRow("TEXT not filled") << 1 << "memo" << text("AB");
     QTest::newRow("TEXT keeps a zero byte") << 2 << "memo" << text("A\0B"s);
     QTest::newRow("TIME as text, not filled") << 1 << "hora" << text("08:30:00");
@@ -135,8 +124,8 @@ void TestDbSession::typedValues_data()
     QTest::newRow("NULL TINYINT") << 4 << "logico" << FieldValue::logical(false);
     QTest::newRow("NULL INT") << 4 << "entero" << FieldValue::number(0);
     QTest::newRow("NULL DATE") << 4 << "fecha" << FieldValue::date(Date::empty());
-    QTest::newRow("NULL VARCHAR") << 4 << "corto" << text(blank40);
-    QTest::newRow("empty VARCHAR like NULL") << 2 << "corto" << text(blank40);
+    QTest::newRow("NULL VARCHAR") << 4 << "corto" << text(blank10);
+    QTest::newRow("empty VARCHAR like NULL") << 2 << "corto" << text(blank10);
     QTest::newRow("NULL TEXT") << 4 << "memo" << text("");
     QTest::newRow("NULL TIME") << 4 << "hora" << text("");
 }
@@ -187,7 +176,7 @@ void TestDbSession::rowOutlivesItsResult()
         result.Skip();
         QVERIFY(result.Eof());
     }
-    QCOMPARE(row->FieldGet("nombre"), text(padded("Pintura látex", 80)));
+    QCOMPARE(row->FieldGet("nombre"), text(padded("Pintura látex", 20)));
     QCOMPARE(row->FieldGet("importe"), FieldValue::number(12.5));
 }
 
@@ -205,9 +194,26 @@ void TestDbSession::emptyResultGivesEmptyValues()
     QCOMPARE(row->FieldGet("logico"), FieldValue::logical(false));
     QCOMPARE(row->FieldGet("entero"), FieldValue::number(0));
     QCOMPARE(row->FieldGet("fecha"), FieldValue::date(Date::empty()));
-    QCOMPARE(row->FieldGet("corto"), text(std::string(40, ' ')));
+    QCOMPARE(row->FieldGet("corto"), text(std::string(10, ' ')));
     QCOMPARE(row->FieldGet("memo"), text(""));
     QCOMPARE(row->FieldGet("hora"), text(""));
+}
+
+// FieldGet reads a NULL as the empty value of its column; isNull tells the two apart.
+void TestDbSession::nullIsToldFromAnEmptyValue()
+{
+    QueryResult result = session_.Query("SELECT id, entero, corto, memo FROM tipos WHERE id IN (2, 4) ORDER BY id");
+    const std::optional<ResultRow> stored = result.GetRow();
+    result.Skip();
+    const std::optional<ResultRow> null = result.GetRow();
+    for (const char* name : {"entero", "corto"}) {
+        const int at = result.columnIndex(name);
+        QCOMPARE(stored->fieldAt(at), null->fieldAt(at));
+        QVERIFY2(!stored->isNull(at), name);
+        QVERIFY2(null->isNull(at), name);
+    }
+    QVERIFY(!null->isNull(result.columnIndex("id")));
+    QVERIFY(!null->isNull(-1));
 }
 
 void TestDbSession::fieldGetByName_data()
@@ -284,7 +290,6 @@ void TestDbSession::failedConnect()
 
     DbSession session = DbSession::New(settings.host, settings.user, password.toStdString(), port);
     QVERIFY(session.NetErr());
-    QVERIFY(!session.connection());
     QCOMPARE(session.Error(), "No connection to server"s);
     QVERIFY(!session.NetErr());
 

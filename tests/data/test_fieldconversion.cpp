@@ -1,5 +1,6 @@
-#include "dbsession.h"
-#include "testdb.h"
+#include "fieldconversion.h"
+#include "fieldvalue_testing.h"
+#include "resultrow.h"
 
 #include <QTest>
 
@@ -22,7 +23,8 @@ private slots:
     void classifiesTypeCodes();
     void convertsByClass_data();
     void convertsByClass();
-    void fieldGetCutsLongCharacterText();
+    void characterTextsTakeTheirWidth_data();
+    void characterTextsTakeTheirWidth();
     void fieldGetFindsByName_data();
     void fieldGetFindsByName();
 };
@@ -152,19 +154,34 @@ void TestFieldConversion::convertsByClass()
     QCOMPARE(fieldValueOf(typeCode, std::string_view(raw.constData(), raw.size())), expected);
 }
 
-// The server reports widths that its texts fit; a wider text is cut all the same.
-void TestFieldConversion::fieldGetCutsLongCharacterText()
+// A "C" text is filled with blanks to its column's width in characters, or cut to it,
+// whatever the bytes its characters take.
+void TestFieldConversion::characterTextsTakeTheirWidth_data()
 {
-    ColumnDescriptor column;
-    column.name = "codi";
-    column.type = MYSQL_TYPE_STRING;
-    column.length = 3;
-    const ResultRow row({"ABCDE"}, std::make_shared<const std::vector<ColumnDescriptor>>(1, column));
-    QCOMPARE(row.FieldGet("CODI"), FieldValue::text("ABC"));
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("filled") << QByteArray("AB") << QByteArray("AB   ");
+    QTest::newRow("many-byte characters count once") << QByteArray("ñá") << QByteArray("ñá   ");
+    QTest::newRow("exactly the width") << QByteArray("ABCDE") << QByteArray("ABCDE");
+    QTest::newRow("a wider text is cut") << QByteArray("ABCDEFG") << QByteArray("ABCDE");
+    QTest::newRow("cut between characters") << QByteArray("ñáéíóú") << QByteArray("ñáéíó");
+    QTest::newRow("empty") << QByteArray() << QByteArray("     ");
 }
 
-// Names that share their ends and their length, a repeated name, short names: each
-// finds the first column whose whole name matches, in any case.
+void TestFieldConversion::characterTextsTakeTheirWidth()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(QByteArray, expected);
+    ColumnDescriptor column;
+    column.name = "codi";
+    column.type = 254;  // STRING
+    column.width = 5;
+    const ResultRow row({raw.toStdString()}, std::make_shared<const std::vector<ColumnDescriptor>>(1, column));
+    QCOMPARE(row.FieldGet("CODI"), FieldValue::text(expected.toStdString()));
+}
+
+// Names alike at their ends, a repeated name, short names: each finds the first column
+// whose whole name matches, in any case.
 void TestFieldConversion::fieldGetFindsByName_data()
 {
     QTest::addColumn<QString>("name");
@@ -192,7 +209,7 @@ void TestFieldConversion::fieldGetFindsByName()
     for (const char* n : {"medicion_1", "medicion_2", "mediaion_1", "dup", "DUP", "id", "x", "a[b"}) {
         ColumnDescriptor& c = columns->emplace_back();
         c.name = n;
-        c.type = MYSQL_TYPE_NEWDECIMAL;
+        c.type = 246;  // NEWDECIMAL
     }
     std::vector<std::string> fields;
     for (int i = 1; i <= 8; ++i)

@@ -1,5 +1,6 @@
 """Runs a grid export into a workbook file and reads the file back with a real spreadsheet reader."""
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -12,6 +13,13 @@ writer = sys.argv[1]
 path = subprocess.run([writer], check=True, capture_output=True, text=True).stdout.strip()
 folder = os.path.dirname(path)
 failures = []
+
+
+def as_excel_reads(value):
+    """Text as a spreadsheet shows it: "_xHHHH_" in a stored text stands for that character."""
+    if not isinstance(value, str):
+        return value
+    return re.sub(r"_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), value)
 
 
 def expect(what, actual, wanted):
@@ -38,12 +46,19 @@ try:
         "P4": "med9", "A6": 12345, "B6": "01/02/2024", "C6": "08:30", "D6": "laboratorio",
         "G6": "Cemento portland de alta resistencia inicial", "H6": 1234.5, "I6": 0.5,
         "A7": 7, "B7": "  /  /", "D7": None, "G7": "Ñandú", "H7": 999999.999, "I7": -12.5,
-        "A2": None, "A3": None, "A5": None, "A8": None, "Q4": None,
+        "A2": None, "A3": None, "A5": None, "A10": None, "Q4": None,
+        # Past the picture: the number the server sent; never measured: an empty cell.
+        "A8": 8, "H8": 1000000.25, "I8": None,
+        # A literal escape form stays as typed; what a workbook cannot hold is mended.
+        "D8": "lote_x0041_", "G8": "ABC\ufffd",
+        # Texts in a measurement column stay texts.
+        "H9": "100,25", "I9": "12 345",
     }
     for ref, value in values.items():
-        expect(ref, sheet[ref].value, value)
+        expect(ref, as_excel_reads(sheet[ref].value), value)
     expect("A6 type", type(sheet["A6"].value), int)
     expect("H6 type", type(sheet["H6"].value), float)
+    expect("H8 type", type(sheet["H8"].value), float)
 
     for ref in ("A1", "A4", "B4", "C4", "G4", "P4"):
         expect(ref + " bold", sheet[ref].font.b, True)

@@ -1,7 +1,7 @@
-// Exports a small grid through the workbook backend and prints the path of the file
-// it wrote instead of opening it.
-#include "gridensayos.h"
-#include "workbookautomation.h"
+// Exports a small grid into a workbook file through the real xlsx target and prints the
+// path of the file it wrote instead of opening it; check_xlsx.py reads it back.
+#include "exportgrid.h"
+#include "xlsxtarget.h"
 
 #include <QApplication>
 
@@ -12,17 +12,21 @@ namespace {
 class PrintingViewer : public WorkbookViewer {
 public:
     bool available() const override { return true; }
-    void open(const std::string& path) override { std::cout << path << std::endl; }
+    Outcome<void> open(const QString& path) override
+    {
+        std::cout << path.toStdString() << std::endl;
+        return {};
+    }
 };
 
-std::vector<FieldValue> entry(double n, const char* date, const char* user, const char* description,
-                              double med1, double med2)
+std::vector<FieldValue> entry(double n, const char* date, const char* user, const std::string& description,
+                              FieldValue med1, FieldValue med2)
 {
-    std::vector<FieldValue> values = {FieldValue::number(n),           FieldValue::text(date),
-                                      FieldValue::text("08:30:15"),     FieldValue::text(user),
-                                      FieldValue::text("C-1"),          FieldValue::text("F1"),
-                                      FieldValue::text(description),    FieldValue::number(med1),
-                                      FieldValue::number(med2)};
+    std::vector<FieldValue> values = {FieldValue::number(n),        FieldValue::text(date),
+                                      FieldValue::text("08:30:15"), FieldValue::text(user),
+                                      FieldValue::text("C-1"),      FieldValue::text("F1"),
+                                      FieldValue::text(description), std::move(med1),
+                                      std::move(med2)};
     for (int k = 3; k <= 9; ++k)
         values.push_back(FieldValue::number(k));
     return values;
@@ -33,18 +37,18 @@ std::vector<FieldValue> entry(double n, const char* date, const char* user, cons
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    try {
-        GridEnsayos grid;
-        grid.addItem(entry(12345, "01/02/2024", "laboratorio", "Cemento portland de alta resistencia inicial",
-                           1234.5, 0.5));
-        grid.addItem(entry(7, "  /  /", "", "Ñandú", 999999.999, -12.5));
-        grid.setAutomation(makeWorkbookAutomation(std::make_shared<PrintingViewer>()));
-        ToExcelArguments arguments;
-        arguments.title = QStringLiteral("Título");
-        grid.toExcel(arguments);
-    } catch (const std::exception& e) {
-        std::cerr << e.what() << std::endl;
-        return 1;
-    }
+    GridEnsayos grid;
+    grid.addItem(entry(12345, "01/02/2024", "laboratorio", "Cemento portland de alta resistencia inicial",
+                       FieldValue::number(1234.5), FieldValue::number(0.5)));
+    grid.addItem(entry(7, "  /  /", "", "Ñandú", FieldValue::number(999999.999), FieldValue::number(-12.5)));
+    // Past the picture, never measured, a text no picture makes; texts a workbook
+    // cannot hold as they are.
+    grid.addItem(entry(8, "02/02/2024", "lote_x0041_", std::string("A\0B\x01" "C\xff", 6),
+                       FieldValue::number(1000000.25), FieldValue()));
+    grid.addItem(entry(9, "03/02/2024", "x", "D", FieldValue::text("100,25"), FieldValue::text("12 345")));
+    XlsxOpener opener(std::make_shared<PrintingViewer>());
+    ToExcelArguments arguments;
+    arguments.title = QStringLiteral("Título");
+    exportGrid(grid, arguments, opener);
     return 0;
 }

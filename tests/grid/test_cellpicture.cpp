@@ -15,6 +15,24 @@ namespace {
 FieldValue num(double v) { return FieldValue::number(v); }
 FieldValue txt(const char* s) { return FieldValue::text(s); }
 
+FieldValue asFieldValue(const CellValue& value)
+{
+    switch (value.kind) {
+    case CellValue::Kind::Number:
+        return FieldValue::number(value.number);
+    case CellValue::Kind::Text:
+        return FieldValue::text(std::string(value.text));
+    case CellValue::Kind::Empty:
+        break;
+    }
+    return FieldValue();
+}
+
+std::string shownText(int column, const FieldValue& value)
+{
+    return showCell(static_cast<GridColumn>(column), value).text;
+}
+
 // The template walked place by place over the number right-aligned in its field, the
 // way the grid's number pictures are defined: the grid lays them out directly and must
 // agree with this for every number. `units` counts the template's smallest decimal.
@@ -73,7 +91,7 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<FieldValue>("value");
         QTest::addColumn<QString>("shown");
-        QTest::addColumn<FieldValue>("readBack");
+        QTest::addColumn<FieldValue>("givesBack");
 
         const QString stars = QStringLiteral("*******,***");
         // Measurements
@@ -93,10 +111,11 @@ private slots:
         QTest::newRow("-2.0005 down") << 8 << num(-2.0005) << "     -2,001" << num(-2.001);
         QTest::newRow("2.00049 stays") << 8 << num(2.00049) << "      2,000" << num(2);
         QTest::newRow("-0.0004 shows no sign") << 8 << num(-0.0004) << "      0,000" << num(0);
-        // Asterisks read back as the text: the value cannot be rebuilt from them.
-        QTest::newRow("1000000 overflows") << 8 << num(1000000) << stars << FieldValue::text(stars.toStdString());
-        QTest::newRow("-100000 overflows") << 8 << num(-100000) << stars << FieldValue::text(stars.toStdString());
-        QTest::newRow("999999.9995 rounds over") << 8 << num(999999.9995) << stars << FieldValue::text(stars.toStdString());
+        // Asterisks read back as the number they stand for, which the grid keeps.
+        QTest::newRow("1000000 overflows") << 8 << num(1000000) << stars << num(1000000);
+        QTest::newRow("-100000 overflows") << 8 << num(-100000) << stars << num(-100000);
+        QTest::newRow("999999.9995 rounds over") << 8 << num(999999.9995) << stars << num(999999.9995);
+        // No number at all: the asterisks are all there is.
         QTest::newRow("NaN") << 8 << num(std::nan("")) << stars << FieldValue::text(stars.toStdString());
         QTest::newRow("infinity") << 8 << num(std::numeric_limits<double>::infinity()) << stars
                                   << FieldValue::text(stars.toStdString());
@@ -106,7 +125,7 @@ private slots:
         QTest::newRow("7") << 1 << num(7) << "          7" << num(7);
         QTest::newRow("1234567") << 1 << num(1234567) << "  1.234.567" << num(1234567);
         QTest::newRow("999999999") << 1 << num(999999999) << "999.999.999" << num(999999999);
-        QTest::newRow("1000000000 overflows") << 1 << num(1000000000) << "***********" << txt("***********");
+        QTest::newRow("1000000000 overflows") << 1 << num(1000000000) << "***********" << num(1000000000);
         QTest::newRow("-123456 sign over group mark") << 1 << num(-123456) << "   -123.456" << num(-123456);
         QTest::newRow("2.5 rounds to 3") << 1 << num(2.5) << "          3" << num(3);
 
@@ -140,11 +159,15 @@ private slots:
                                                        << FieldValue::text("Sí");
         QTest::newRow("numeric text in a numeric column") << 8 << txt(" 12.5 ") << "     12,500" << num(12.5);
         QTest::newRow("other text in a numeric column") << 8 << txt("n/a") << "n/a" << txt("n/a");
+        // Texts that only look like a picture stay texts: no digit is dropped or moved.
+        QTest::newRow("decimal comma text") << 8 << txt("100,25") << "100,25" << txt("100,25");
+        QTest::newRow("grouped text") << 8 << txt("12 345") << "12 345" << txt("12 345");
         QTest::newRow("long text in a numeric column is cut")
             << 8 << txt("not a number at all") << "not a numbe" << txt("not a numbe");
         QTest::newRow("date in a numeric column") << 9 << FieldValue::date({2019, 6, 6}) << "06/06/2019"
                                                   << txt("06/06/2019");
-        QTest::newRow("none in a numeric column") << 8 << FieldValue() << "" << num(0);
+        // A NULL measurement: an empty cell that gives nothing back, not a measured 0.
+        QTest::newRow("none in a numeric column") << 8 << FieldValue() << "" << FieldValue();
         QTest::newRow("logical in a numeric column") << 8 << FieldValue::logical(true) << "      1,000" << num(1);
     }
     void showAndReadBack()
@@ -152,10 +175,10 @@ private slots:
         QFETCH(int, column);
         QFETCH(FieldValue, value);
         QFETCH(QString, shown);
-        QFETCH(FieldValue, readBack);
-        const std::string text = cellText(static_cast<GridColumn>(column), value);
-        QCOMPARE(QString::fromStdString(text), shown);
-        QCOMPARE(cellValue(static_cast<GridColumn>(column), text), readBack);
+        QFETCH(FieldValue, givesBack);
+        const ShownCell cell = showCell(static_cast<GridColumn>(column), value);
+        QCOMPARE(QString::fromStdString(cell.text), shown);
+        QCOMPARE(asFieldValue(readBack(static_cast<GridColumn>(column), cell.text, cell.source, cell.kept)), givesBack);
     }
 
     // Every length of number, both signs, the edges of each group and of overflow.
@@ -188,32 +211,12 @@ private slots:
                 std::string expected = walkedPicture(u, negative, template_);
                 while (!expected.empty() && expected.back() == ' ')
                     expected.pop_back();
-                const std::string shown = cellText(static_cast<GridColumn>(column), num(value));
+                const std::string shown = shownText(column, num(value));
                 if (shown != expected)
                     QFAIL(qPrintable(QStringLiteral("%1: \"%2\", walk \"%3\"")
                                          .arg(value, 0, 'f', decimals)
                                          .arg(QString::fromStdString(shown), QString::fromStdString(expected))));
             }
-    }
-
-    // Texts as the grid holds them after trailing blanks went, and texts only the
-    // read-back sees.
-    void readBackOnly_data()
-    {
-        QTest::addColumn<int>("column");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<FieldValue>("value");
-        QTest::newRow("six blanks and 0,500") << 8 << "      0,500" << num(0.5);
-        QTest::newRow("empty measurement") << 8 << "" << num(0);
-        QTest::newRow("characters beyond the template kept") << 8 << "      1,50012" << num(1.50012);
-        QTest::newRow("date column gives the text") << 2 << "06/06/2019" << txt("06/06/2019");
-    }
-    void readBackOnly()
-    {
-        QFETCH(int, column);
-        QFETCH(QString, text);
-        QFETCH(FieldValue, value);
-        QCOMPARE(cellValue(static_cast<GridColumn>(column), text.toStdString()), value);
     }
 };
 

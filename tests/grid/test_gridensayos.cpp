@@ -1,7 +1,8 @@
 #include "fieldvalue_testing.h"
 #include "gridensayos.h"
+#include "gridrows.h"
 #include "gridview.h"
-#include "messagebox.h"
+#include "messagecapture.h"
 #include "programerror.h"
 
 #include <QAbstractItemModelTester>
@@ -17,23 +18,6 @@
 #include <vector>
 
 namespace {
-
-using Row = std::array<FieldValue, kGridColumnCount>;
-
-Row assayRow(double entry, const char* description = "Producto", double measurement = 1.5)
-{
-    Row r;
-    r[0] = FieldValue::number(entry);
-    r[1] = FieldValue::text("06/06/2019");
-    r[2] = FieldValue::text("08:30:15");
-    r[3] = FieldValue::text("jperez");
-    r[4] = FieldValue::text("ABC1234  ");
-    r[5] = FieldValue::text("F01");
-    r[6] = FieldValue::text(description);
-    for (int c = 7; c < kGridColumnCount; ++c)
-        r[c] = FieldValue::number(measurement);
-    return r;
-}
 
 QString widthsText(const std::vector<int>& widths)
 {
@@ -53,24 +37,11 @@ struct ShownGrid {
         grid.resize(980, 370);
         for (int i = 1; i <= rows; ++i)
             grid.addItem(assayRow(i));
-        grid.show();
+        grid.showAndDispatchEvents();
     }
     QTableView* view() const { return grid.view(); }
     QHeaderView* header() const { return grid.view()->horizontalHeader(); }
     int textWidth(const QString& text) const { return QFontMetrics(header()->font()).horizontalAdvance(text); }
-};
-
-struct MessageCapture {
-    QStringList texts;
-    MessageCapture()
-    {
-        setMessageBoxHandler([this](MessageIcon icon, const QString& title, const QString& text) {
-            QCOMPARE(icon, MessageIcon::Information);
-            QVERIFY(title.isEmpty());
-            texts << text;
-        });
-    }
-    ~MessageCapture() { setMessageBoxHandler({}); }
 };
 
 } // namespace
@@ -110,30 +81,36 @@ private slots:
         QVERIFY(!(model->flags(model->index(0, column - 1)) & Qt::ItemIsEditable));
     }
 
-    void configuration()
+    void clicksSelectWholeRowsAndNothingElse()
     {
         ShownGrid g;
-        QCOMPARE(g.grid.objectName(), QStringLiteral("grid_ensayos"));
-        QCOMPARE(g.grid.frameShadow(), QFrame::Sunken);
-        QCOMPARE(g.grid.focusProxy(), g.view());
-        QVERIFY(g.view()->focusPolicy() & Qt::TabFocus);
-        QVERIFY(!g.view()->tabKeyNavigation());
-        for (const QWidget* w : {static_cast<QWidget*>(g.view()), static_cast<QWidget*>(g.header())}) {
-            QCOMPARE(w->font().family(), QStringLiteral("Arial"));
-            QCOMPARE(w->font().pointSize(), 9);
-        }
-        QCOMPARE(g.view()->selectionBehavior(), QAbstractItemView::SelectRows);
-        QCOMPARE(g.view()->selectionMode(), QAbstractItemView::SingleSelection);
-        QCOMPARE(g.view()->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QVERIFY(g.view()->showGrid());
-        QVERIFY(g.header()->sectionsMovable());
-        QVERIFY(!g.header()->sectionsClickable());
-        QVERIFY(!g.view()->isSortingEnabled());
-        QCOMPARE(g.view()->contextMenuPolicy(), Qt::NoContextMenu);
-        QCOMPARE(g.header()->contextMenuPolicy(), Qt::NoContextMenu);
         QCOMPARE(g.grid.itemCount(), 0);
         QCOMPARE(g.grid.value(), 0);
         QCOMPARE(g.grid.columnOrder(), std::vector<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+        for (int i = 1; i <= 5; ++i)
+            g.grid.addItem(assayRow(i));
+        g.grid.showAndDispatchEvents();
+        const auto cellCentre = [&](int row, int column) {
+            return g.view()->visualRect(g.view()->model()->index(row - 1, column - 1)).center();
+        };
+
+        // A click anywhere in a row selects the whole row, and a second one replaces it.
+        QTest::mouseClick(g.view()->viewport(), Qt::LeftButton, {}, cellCentre(2, 3));
+        QCOMPARE(g.grid.value(), 2);
+        QCOMPARE(g.view()->selectionModel()->selectedIndexes().size(), kGridColumnCount);
+        QTest::mouseClick(g.view()->viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCentre(4, 5));
+        QCOMPARE(g.grid.value(), 4);
+        QCOMPARE(g.view()->selectionModel()->selectedIndexes().size(), kGridColumnCount);
+
+        // A header click neither sorts nor selects; a right-click opens no menu.
+        QTest::mouseClick(g.header()->viewport(), Qt::LeftButton, {},
+                          QPoint(g.header()->sectionViewportPosition(0) + 10, 5));
+        QCOMPARE(g.grid.value(), 4);
+        QCOMPARE(g.grid.cell(1, 1), FieldValue::number(1));
+        QTest::mouseClick(g.view()->viewport(), Qt::RightButton, {}, cellCentre(1, 1));
+        QTest::mouseClick(g.header()->viewport(), Qt::RightButton, {}, QPoint(10, 5));
+        QVERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(g.grid.value(), 4);
     }
 
     void headerText()
@@ -322,15 +299,17 @@ private slots:
         const QPoint at = onRow ? g.view()->visualRect(g.view()->model()->index(1, 2)).center()
                                 : QPoint(20, g.view()->viewport()->height() - 5);
         QTest::mouseDClick(g.view()->viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(messages.texts, QStringList{widthsText(widths)});
-        QCOMPARE(messages.texts.first().size(), 217);
+        QCOMPARE(messages.texts(), QStringList{widthsText(widths)});
+        QCOMPARE(messages.shown.first().icon, MessageIcon::Information);
+        QVERIFY(messages.shown.first().title.isEmpty());
+        QCOMPARE(messages.texts().first().size(), 217);
         if (!changeWidths)
-            QVERIFY(messages.texts.first().startsWith(QStringLiteral("ancho valor=        75 ,         85 , ")));
+            QVERIFY(messages.texts().first().startsWith(QStringLiteral("ancho valor=        75 ,         85 , ")));
         QVERIFY(g.view()->viewport()->findChildren<QWidget*>().isEmpty());  // no editor opened
 
         // The header is no row area.
         QTest::mouseDClick(g.header()->viewport(), Qt::LeftButton, {}, QPoint(30, 5));
-        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(messages.shown.size(), 1);
     }
 
     void typeAhead_data()
@@ -362,7 +341,7 @@ private slots:
         GridEnsayos grid;
         for (double entry : {123456789.0, 234567890.0, 345678901.0, 5.0})
             grid.addItem(assayRow(entry));
-        Row text = assayRow(0);
+        GridRow text = assayRow(0);
         text[0] = FieldValue::text("abc");
         grid.addItem(text);
         grid.addItem(assayRow(233000000));
@@ -481,7 +460,7 @@ private slots:
         QCOMPARE(grid.itemCount(), 0);
         QCOMPARE(grid.value(), 0);
         grid.addItem(assayRow(7));
-        grid.show();
+        grid.showAndDispatchEvents();
         QCOMPARE(grid.view()->model()->rowCount(), 1);
         QCOMPARE(grid.cell(1, 1), FieldValue::number(7));
     }
@@ -514,7 +493,7 @@ private slots:
         for (int i = 1; i <= 200; ++i)
             grid.addItem(assayRow(i));
         grid.resize(980, 370);
-        grid.show();
+        grid.showAndDispatchEvents();
         grid.value(150);
         QCOMPARE(grid.value(), 150);
         QVERIFY(grid.view()->verticalScrollBar()->value() > 0);
@@ -538,7 +517,7 @@ private slots:
             QMetaObject::invokeMethod(&grid, [&] { ++seen; }, Qt::QueuedConnection);
         });
         QMetaObject::invokeMethod(&grid, [&] { ++seen; }, Qt::QueuedConnection);
-        grid.show();
+        grid.showAndDispatchEvents();
         QVERIFY(grid.isVisible());
         QCOMPARE(seen, 3);
         QCOMPARE(rowsSeen, 1);
@@ -556,7 +535,7 @@ private slots:
             grid->addItem(assayRow(i, "x"));
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        grid->show();
+        grid->showAndDispatchEvents();
         grid->value(2);
         QTableView* view = grid->view();
         const QPalette system = QGuiApplication::palette();

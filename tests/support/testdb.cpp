@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include <pwd.h>
-#include <unistd.h>
+#include <mysql.h>
+
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +13,9 @@ namespace testdb {
 
 namespace {
 
-const char* const variableNames[] = {"ENSAYOS_TEST_DB_HOST", "ENSAYOS_TEST_DB_PORT", "ENSAYOS_TEST_DB_SOCKET",
-                                     "ENSAYOS_TEST_DB_USER", "ENSAYOS_TEST_DB_PASSWORD"};
+const char* const variableNames[] = {"ENSAYOS_TEST_DB_HOST",       "ENSAYOS_TEST_DB_PORT",
+                                     "ENSAYOS_TEST_DB_USER",       "ENSAYOS_TEST_DB_PASSWORD",
+                                     "ENSAYOS_TEST_DB_ADMIN_USER", "ENSAYOS_TEST_DB_ADMIN_PASSWORD"};
 
 std::string variable(const char* name)
 {
@@ -22,22 +23,14 @@ std::string variable(const char* name)
     return value ? value : "";
 }
 
-// mariadb-install-db gives the operating-system user who made the data folder every
-// privilege over the socket (unix_socket authentication); db-start runs as that user.
-std::string administrator()
-{
-    const passwd* entry = getpwuid(geteuid());
-    return entry ? entry->pw_name : "root";
-}
-
 QString adminExecIn(const char* database, const QString& sql)
 {
     const ServerSettings settings = serverSettings();
-    std::unique_ptr<MYSQL, MysqlCloser> handle(mysql_init(nullptr));
+    const std::unique_ptr<MYSQL, decltype(&mysql_close)> handle(mysql_init(nullptr), &mysql_close);
     if (!handle)
         return QStringLiteral("mysql_init failed");
-    if (!mysql_real_connect(handle.get(), "localhost", administrator().c_str(), nullptr, database, 0,
-                            settings.socket.c_str(), CLIENT_MULTI_STATEMENTS)
+    if (!mysql_real_connect(handle.get(), settings.host.c_str(), settings.adminUser.c_str(),
+                            settings.adminPassword.c_str(), database, settings.port, nullptr, CLIENT_MULTI_STATEMENTS)
         || mysql_set_character_set(handle.get(), "utf8mb4") != 0)
         return QString::fromUtf8(mysql_error(handle.get()));
 
@@ -63,9 +56,10 @@ ServerSettings serverSettings()
     ServerSettings settings;
     settings.host = variable("ENSAYOS_TEST_DB_HOST");
     settings.port = static_cast<unsigned>(std::strtoul(variable("ENSAYOS_TEST_DB_PORT").c_str(), nullptr, 10));
-    settings.socket = variable("ENSAYOS_TEST_DB_SOCKET");
     settings.user = variable("ENSAYOS_TEST_DB_USER");
     settings.password = variable("ENSAYOS_TEST_DB_PASSWORD");
+    settings.adminUser = variable("ENSAYOS_TEST_DB_ADMIN_USER");
+    settings.adminPassword = variable("ENSAYOS_TEST_DB_ADMIN_PASSWORD");
     return settings;
 }
 
@@ -95,33 +89,3 @@ QString loadFixture(const QString& sql)
 }
 
 }  // namespace testdb
-
-char* toString(const FieldValue& value)
-{
-    QByteArray text;
-    switch (value.kind()) {
-    case FieldValue::Kind::None:
-        text = "none";
-        break;
-    case FieldValue::Kind::Text:
-        text = "text \"";
-        for (unsigned char c : value.asText())
-            text += c < 0x20 ? "\\x" + QByteArray::number(c, 16).rightJustified(2, '0') : QByteArray(1, char(c));
-        text += '"';
-        break;
-    case FieldValue::Kind::Number:
-        text = "number " + QByteArray::number(value.asNumber(), 'g', 17);
-        break;
-    case FieldValue::Kind::Date: {
-        const Date d = value.asDate();
-        text = d.isEmpty() ? QByteArray("empty date")
-                           : "date " + QByteArray::number(d.year) + '-' + QByteArray::number(d.month) + '-'
-                                 + QByteArray::number(d.day);
-        break;
-    }
-    case FieldValue::Kind::Logical:
-        text = value.asLogical() ? "true" : "false";
-        break;
-    }
-    return qstrdup(text.constData());
-}

@@ -11,9 +11,7 @@
 //   }
 
 #include "dbsession.h"
-#include "fieldvalue.h"
 
-#include <QMetaType>
 #include <QString>
 #include <QTest>
 
@@ -21,14 +19,15 @@
 
 namespace testdb {
 
-// The ENSAYOS_TEST_DB_* environment: the program's account over TCP, and the
-// server's socket for administration.
+// The ENSAYOS_TEST_DB_* environment: the program's account and an administrator's,
+// both over TCP.
 struct ServerSettings {
     std::string host;
     unsigned port = 0;
-    std::string socket;
     std::string user;
     std::string password;
+    std::string adminUser;
+    std::string adminPassword;
 };
 ServerSettings serverSettings();
 
@@ -39,7 +38,7 @@ QString missingSettings();
 // NetErr() tells whether it connected.
 DbSession connectAsProgram();
 
-// Runs SQL as the server's administrator over its socket: one statement or several
+// Runs SQL as the server's administrator: one statement or several
 // separated by ";". Returns the server's error text, or an empty text on success,
 // so that QCOMPARE(adminExec(...), QString()) shows what went wrong.
 QString adminExec(const QString& sql);
@@ -56,7 +55,3 @@ QString loadFixture(const QString& sql);
              qPrintable(QStringLiteral("no test database: %1 not set; run the tests through "     \
                                        "scripts/test, or source the env file of scripts/db-start") \
                             .arg(testdb::missingSettings())))
-
-// Lets QCOMPARE print FieldValues and table tests carry them.
-char* toString(const FieldValue& value);
-Q_DECLARE_METATYPE(FieldValue)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "programerror.h"
+#include "outcome.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,50 +10,40 @@
 
 class AutomationObject;
 
-// A value crossing the automation boundary. Texts are UTF-8.
-using AutoValue = std::variant<std::monostate, std::string, std::int32_t, double, bool,
-                               std::shared_ptr<AutomationObject>>;
+// A rectangle of cell values for one Range.Value assignment, row by row.
+struct ValueTable {
+    using Cell = std::variant<std::monostate, std::int32_t, double, std::string>;
+    int rows = 0;
+    int columns = 0;
+    std::vector<Cell> cells;  // rows * columns
+};
 
-// An object reached by late binding: each member is looked up by its name when it is
-// used. A call that the object cannot carry out, or a member it does not know, throws
-// ProgramError of the subsystem "WINOLE" naming the member.
+// A value crossing the automation boundary. Texts are UTF-8.
+using AutomationValue = std::variant<std::monostate, std::string, std::int32_t, double, bool,
+                                     std::shared_ptr<AutomationObject>, std::shared_ptr<const ValueTable>>;
+
+// An object of a spreadsheet application reached by late binding: each member is looked
+// up by its name when it is used. A call that the object cannot carry out, or a member it
+// does not know, throws ProgramError of the subsystem "WINOLE" naming the member and
+// the failure code's name.
 class AutomationObject {
 public:
     virtual ~AutomationObject() = default;
     // A method call or a property read.
-    virtual AutoValue get(const std::string& member, const std::vector<AutoValue>& arguments = {}) = 0;
+    virtual AutomationValue get(const std::string& member, const std::vector<AutomationValue>& arguments = {}) = 0;
     // A property assignment.
-    virtual void put(const std::string& member, const AutoValue& value) = 0;
+    virtual void put(const std::string& member, const AutomationValue& value) = 0;
 };
 
-// Either the application object or the failure code (HRESULT) that says why there is none.
-struct AutomationCreation {
-    std::shared_ptr<AutomationObject> object;
-    std::uint32_t failure = 0;
-};
-
-// Starts automation servers by class name ("Excel.Application").
+// Starts an automation server by its class name ("Excel.Application"): the application
+// object, or the failure code (an HRESULT) that says why there is none.
 class AutomationConnector {
 public:
     virtual ~AutomationConnector() = default;
-    virtual AutomationCreation create(const std::string& className) = 0;
+    virtual Outcome<std::shared_ptr<AutomationObject>, std::uint32_t> create(const std::string& className) = 0;
 };
 
-inline constexpr const char* kSpreadsheetClass = "Excel.Application";
-
-[[noreturn]] inline void throwAutomationError(const std::string& description)
-{
-    throw ProgramError("WINOLE", description);
-}
-
 // The object that a member gave, or the automation error that names the member.
-inline std::shared_ptr<AutomationObject> objectOf(const AutoValue& value, const std::string& member)
-{
-    if (const auto* object = std::get_if<std::shared_ptr<AutomationObject>>(&value); object && *object)
-        return *object;
-    throwAutomationError(member + ": the member gave no object");
-}
+std::shared_ptr<AutomationObject> objectOf(const AutomationValue& value, const std::string& member);
 
-// The workbook backend, which hands the written file to spreadsheetCommand (the
-// desktop's default application when empty); on Windows without a command, Excel itself.
-std::shared_ptr<AutomationConnector> makeDefaultAutomation(const std::string& spreadsheetCommand);
+[[noreturn]] void throwAutomationError(const std::string& description);

@@ -1,29 +1,56 @@
 #pragma once
 
-#include "workbooksheet.h"
+#include <QFont>
+#include <QFontMetrics>
 
-#include <cstdint>
+#include <array>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
-// The text a spreadsheet shows for a number in its General format.
-std::string generalNumberText(double number);
+// The text a spreadsheet shows for a number in its General format: at most ten
+// significant digits, "." as the decimal point. `buffer` holds the characters.
+std::string_view generalNumberText(double number, std::array<char, 32>& buffer);
 
-// The column width, in character units of the sheet font, that holds a text of
-// textPixels without clipping; maxDigitPixels is the widest digit of that font.
+// The width of a column, in characters of the sheet font's widest digit, that shows a
+// text of textPixels without clipping, as a spreadsheet stores it.
 double fittedColumnWidth(int textPixels, int maxDigitPixels);
 
-// Fits the columns of one sheet to the widest of their cells as they show in the sheet
-// font, as AutoFit does; a column without content keeps its width. An export fits its
-// columns one after another, so one pass over the sheet works out every column, and
-// that holds until the sheet changes.
+// The columns of a sheet fitted to the widest of their texts as they show in the sheet
+// font, as a spreadsheet's AutoFit does, worked out as the cells are written.
 class ColumnFitter {
 public:
-    // Throws SpoolError.
-    void autoFit(WorkbookSheet& sheet, int column);
+    ColumnFitter(const std::string& fontName, double fontSize);
+
+    // A cell's shown text in column `column` (from 0).
+    void take(int column, std::string_view text, bool bold);
+    // Widths of the columns from 0 up to `columns`; 0 for a column without a text.
+    std::vector<double> widths(int columns) const;
 
 private:
-    const WorkbookSheet* sheet_ = nullptr;
-    std::uint64_t version_ = 0;
-    std::vector<double> widths_;  // 0: no content
+    // One font's widths: an estimate from the advances of its characters, and the exact
+    // width of a text measured once.
+    class Measure {
+    public:
+        explicit Measure(const QFont& font);
+        // The sum of the advances; negative for a text with other than printable ASCII.
+        double estimate(std::string_view text) const;
+        int exact(std::string_view text);
+
+    private:
+        QFontMetrics metrics_;
+        std::array<double, 0x80> advances_{};
+        std::unordered_map<std::string, int> measured_;
+    };
+
+    struct Extent {
+        double widestEstimate = -1;
+        int widest = -1;  // pixels
+    };
+
+    Measure regular_;
+    Measure bold_;
+    int maxDigit_ = 1;
+    std::vector<Extent> extents_;
 };

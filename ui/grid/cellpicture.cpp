@@ -1,22 +1,14 @@
 #include "cellpicture.h"
 
+#include "numbertext.h"
 #include "texthelpers.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
-#include <cstring>
 #include <cmath>
 #include <optional>
 
 namespace {
-
-constexpr std::string_view kMeasurementMask = "999,999.999";
-constexpr std::string_view kEntryNumberMask = "999,999,999";
-constexpr std::string_view kCharacterMasks[] = {
-    "XXXXXXXXXX", "XXXXX", "XXXXXXXXXXXXXXX", "XXXXXXXXX", "XXX",
-    "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",
-};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -44,25 +36,40 @@ constexpr int decimalPlacesOf(std::string_view mask)
     return point == std::string_view::npos ? 0 : static_cast<int>(mask.size() - point - 1);
 }
 
-static_assert(isNumberTemplate(kMeasurementMask) && isNumberTemplate(kEntryNumberMask));
+// What the templates may be: they are laid out in a fixed buffer, with their decimals
+// counted in a table of powers of ten.
+constexpr std::size_t kLongestTemplate = 32;
+constexpr int kMostDecimals = 9;
+constexpr double kPowersOfTen[kMostDecimals + 1] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
-constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+static_assert(std::all_of(kGridColumns.begin(), kGridColumns.end(), [](const ColumnSpec& c) {
+    return c.picture.type != CellPicture::Type::Numeric ||
+           (isNumberTemplate(c.picture.mask) && c.picture.mask.size() <= kLongestTemplate &&
+            decimalPlacesOf(c.picture.mask) <= kMostDecimals);
+}));
+
+// Beyond this no template holds the number: it shows as asterisks without being rounded.
+constexpr double kLargestLaidOut = 1e15;
+// Below this many units the double's own fraction tells a half apart from its
+// neighbours; nearer than kNearHalf to a half, the decimal text decides.
+constexpr double kQuickRoundingLimit = 1e12;
+constexpr double kNearHalf = 1e-3;
 
 // The number rounded half away from zero to `decimals` places, as a count of the
 // smallest unit and a sign. Halves are judged on the shortest decimal text of the
 // double, so a value that the database sent as 1.0005 rounds up like the decimal it
-// stands for; values far from a half take the quick way.
+// stands for.
 std::optional<std::pair<std::uint64_t, bool>> roundedUnits(double value, int decimals)
 {
-    if (!std::isfinite(value) || std::fabs(value) >= 1e15 || decimals > 9)
+    if (!std::isfinite(value) || std::fabs(value) >= kLargestLaidOut)
         return std::nullopt;
     const bool negative = value < 0;
     const double scaled = std::fabs(value) * kPowersOfTen[decimals];
-    if (scaled < 1e12) {
+    if (scaled < kQuickRoundingLimit) {
         // Truncation is the floor here: the value is not negative.
         const auto whole = static_cast<std::uint64_t>(scaled);
         const double fraction = scaled - static_cast<double>(whole);
-        if (std::fabs(fraction - 0.5) > 1e-3)
+        if (std::fabs(fraction - 0.5) > kNearHalf)
             return std::pair{whole + (fraction > 0.5 ? 1 : 0), negative};
     }
 
@@ -91,94 +98,43 @@ std::optional<std::pair<std::uint64_t, bool>> roundedUnits(double value, int dec
     return std::pair{units + (roundUp ? 1 : 0), negative};
 }
 
-std::size_t utf8Prefix(std::string_view text, std::size_t codePoints)
-{
-    std::size_t i = 0;
-    std::size_t seen = 0;
-    for (; i < text.size(); ++i) {
-        const bool lead = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (lead && seen++ == codePoints)
-            break;
-    }
-    return i;
-}
-
-// Texts come filled with blanks to their column's width, often several times longer
-// than what they hold: the blanks go eight at a time.
 std::string_view withoutTrailingBlanks(std::string_view text)
 {
-    constexpr std::uint64_t kEightBlanks = 0x2020202020202020ULL;
-    std::size_t n = text.size();
-    for (std::uint64_t word; n >= 8; n -= 8) {
-        std::memcpy(&word, text.data() + n - 8, sizeof word);
-        if (word != kEightBlanks)
-            break;
-    }
-    while (n > 0 && text[n - 1] == ' ')
-        --n;
-    return text.substr(0, n);
+    const std::size_t last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
-void appendTrimmed(std::string& out, std::string_view text) { out.append(withoutTrailingBlanks(text)); }
-
-// The first `codePoints` characters, trailing blanks removed. Cutting the blanks first
+// The first `characters` characters, trailing blanks removed. Cutting the blanks first
 // gives the same, and mostly leaves a text short enough to need no cut at all.
-void appendCut(std::string& out, std::string_view text, std::size_t codePoints)
+void appendCut(std::string& out, std::string_view text, std::size_t characters)
 {
     text = withoutTrailingBlanks(text);
-    if (text.size() > codePoints)
-        text = withoutTrailingBlanks(text.substr(0, utf8Prefix(text, codePoints)));
+    if (text.size() > characters)
+        text = withoutTrailingBlanks(text.substr(0, utf8PrefixLength(text, characters)));
     out.append(text);
 }
 
-// A whole text that reads as a decimal number: optional sign, digits, optional point
-// and decimals. Returns how much of `text` that is.
-std::size_t numberPrefix(std::string_view text)
-{
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        ++i;
-    const std::size_t digitsStart = i;
-    while (i < text.size() && isDigit(text[i]))
-        ++i;
-    bool anyDigit = i > digitsStart;
-    if (i < text.size() && text[i] == '.') {
-        const std::size_t afterPoint = ++i;
-        while (i < text.size() && isDigit(text[i]))
-            ++i;
-        anyDigit = anyDigit || i > afterPoint;
-    }
-    return anyDigit ? i : 0;
-}
-
-double readNumber(std::string_view text)
-{
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    double v = 0;
-    std::from_chars(text.data(), text.data() + text.size(), v);
-    return v;
-}
-
-std::optional<double> wholeNumber(std::string_view text)
+// A text that is a decimal number as a whole, blanks around it aside.
+std::optional<double> numberInText(std::string_view text)
 {
     const std::string trimmed = TrimBlanks(text);
-    const std::size_t n = numberPrefix(trimmed);
-    if (n == 0 || n != trimmed.size())
+    const DecimalReading reading = readDecimal(trimmed);
+    if (reading.length == 0 || reading.length != trimmed.size())
         return std::nullopt;
-    return readNumber(trimmed);
+    return reading.value;
 }
 
 // The number rounded to the template's decimals, "." grouping the whole part and ","
-// before the decimals, right-aligned in the template's length; asterisks where it does
-// not fit. Laid from the right: the decimals, the point, the whole part, then its sign
-// in the next place, which may be that of a group mark with no digit on its left.
-void appendNumber(std::string& out, double value, std::string_view mask)
+// before the decimals, right-aligned in the template's length (so with no trailing blank);
+// false, and asterisks, where it does not fit. Laid from the right: the decimals, the
+// point, the whole part, then its sign in the next place, which may be that of a group
+// mark with no digit on its left.
+bool appendNumber(std::string& out, double value, std::string_view mask)
 {
     const int decimals = decimalPlacesOf(mask);
     const auto rounded = roundedUnits(value, decimals);
-    char shown[32];
-    const std::size_t length = std::min(mask.size(), sizeof shown);
+    char shown[kLongestTemplate];
+    const std::size_t length = mask.size();
     std::size_t i = length;
     bool fits = rounded.has_value();
     if (fits) {
@@ -187,7 +143,7 @@ void appendNumber(std::string& out, double value, std::string_view mask)
             shown[--i] = static_cast<char>('0' + units % 10);
         if (decimals > 0)
             shown[--i] = ',';
-        do {  // the whole part shows at least its "0"
+        do { // the whole part shows at least its "0"
             if (i == 0) {
                 fits = false;
                 break;
@@ -199,7 +155,7 @@ void appendNumber(std::string& out, double value, std::string_view mask)
             shown[i] = static_cast<char>('0' + units % 10);
             units /= 10;
         } while (units != 0);
-        if (fits && rounded->second && rounded->first != 0) {  // no "-0,000"
+        if (fits && rounded->second && rounded->first != 0) { // no "-0,000"
             if (i == 0)
                 fits = false;
             else
@@ -213,25 +169,36 @@ void appendNumber(std::string& out, double value, std::string_view mask)
             shown[i] = mask[i] == '.' ? ',' : '*';
     }
     out.append(shown, length);
+    return fits;
 }
 
-void appendNumeric(std::string& out, std::string_view mask, const FieldValue& value)
+void appendNumeric(ShownCell& cell, std::string_view mask, const FieldValue& value)
 {
+    const auto number = [&](double n) {
+        if (appendNumber(cell.text, n, mask))
+            return;
+        // What is no number at all has only its asterisks to give back.
+        cell.source = std::isfinite(n) ? CellSource::Overflow : CellSource::Text;
+        cell.kept = n;
+    };
     switch (value.kind()) {
     case FieldValue::Kind::Number:
-        appendNumber(out, value.asNumber(), mask);
+        number(value.asNumber());
         return;
     case FieldValue::Kind::Logical:
-        appendNumber(out, value.asLogical() ? 1 : 0, mask);
+        number(value.asLogical() ? 1 : 0);
         return;
     case FieldValue::Kind::Text:
-        if (const auto n = wholeNumber(value.asText()))
-            appendNumber(out, *n, mask);
-        else
-            appendCut(out, value.asText(), mask.size());
+        if (const auto n = numberInText(value.asText())) {
+            number(*n);
+        } else {
+            cell.source = CellSource::Text;
+            appendCut(cell.text, value.asText(), mask.size());
+        }
         return;
     case FieldValue::Kind::Date:
-        appendTrimmed(out, DateToText(value.asDate()));
+        cell.source = CellSource::Text;
+        cell.text.append(withoutTrailingBlanks(DateToText(value.asDate())));
         return;
     case FieldValue::Kind::None:
         return;
@@ -248,7 +215,7 @@ void appendCharacter(std::string& out, std::string_view mask, const FieldValue& 
         out.append(mask);
         return;
     case FieldValue::Kind::Date:
-        appendTrimmed(out, DateToText(value.asDate()));
+        out.append(withoutTrailingBlanks(DateToText(value.asDate())));
         return;
     case FieldValue::Kind::Logical:
         out.append(value.asLogical() ? "Sí" : "No");
@@ -258,72 +225,54 @@ void appendCharacter(std::string& out, std::string_view mask, const FieldValue& 
     }
 }
 
+// The number a picture shows: its digits, "," before the decimals, "-" for a negative;
+// blanks and the "." group marks carry nothing. At most twelve digits, so exact.
+double pictureNumber(std::string_view text)
+{
+    std::uint64_t units = 0;
+    int decimals = -1;
+    bool negative = false;
+    for (const char c : text) {
+        if (isDigit(c)) {
+            units = units * 10 + static_cast<std::uint64_t>(c - '0');
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == ',') {
+            decimals = 0;
+        } else if (c == '-') {
+            negative = true;
+        }
+    }
+    const double value = static_cast<double>(units) / kPowersOfTen[std::clamp(decimals, 0, kMostDecimals)];
+    return negative ? -value : value;
+}
+
 } // namespace
 
-CellPicture pictureOf(GridColumn column)
+void appendShownCell(ShownCell& cell, GridColumn column, const FieldValue& value)
 {
-    const int n = static_cast<int>(column);
-    if (n == 1)
-        return {CellPicture::Type::Numeric, kEntryNumberMask};
-    if (n >= 8)
-        return {CellPicture::Type::Numeric, kMeasurementMask};
-    return {CellPicture::Type::Character, kCharacterMasks[n - 2]};
-}
-
-std::string formatNumber(double value, std::string_view mask)
-{
-    std::string out;
-    appendNumber(out, value, mask);
-    return out;
-}
-
-void appendCellText(std::string& out, GridColumn column, const FieldValue& value)
-{
-    const CellPicture picture = pictureOf(column);
+    const CellPicture& picture = columnSpec(column).picture;
+    cell.source = CellSource::Picture;
     if (picture.type == CellPicture::Type::Numeric)
-        appendNumeric(out, picture.mask, value);
+        appendNumeric(cell, picture.mask, value);
     else
-        appendCharacter(out, picture.mask, value);
+        appendCharacter(cell.text, picture.mask, value);
 }
 
-std::string cellText(GridColumn column, const FieldValue& value)
+ShownCell showCell(GridColumn column, const FieldValue& value)
 {
-    std::string out;
-    appendCellText(out, column, value);
-    return out;
+    ShownCell cell;
+    appendShownCell(cell, column, value);
+    return cell;
 }
 
-FieldValue cellValue(GridColumn column, std::string_view text)
+CellValue readBack(GridColumn column, std::string_view text, CellSource source, double kept)
 {
-    const CellPicture picture = pictureOf(column);
-    if (picture.type == CellPicture::Type::Character || text.find('*') != std::string_view::npos)
-        return FieldValue::text(std::string(text));
-
-    std::string walked;
-    bool negative = false;
-    std::size_t i = 0;
-    for (char t : picture.mask) {
-        if (i >= text.size())
-            break;
-        const char c = text[i++];
-        if (t == '9')
-            walked += c;
-        else if (t == ',')
-            negative = negative || c == '-';
-        else if (t == '.')
-            walked += '.';
-        else
-            walked += c;
-    }
-    walked.append(text.substr(i));
-
-    std::string number = negative ? "-" : "";
-    for (char c : walked)
-        if (c != ' ')
-            number += c;
-    if (number.empty())
-        return FieldValue::number(0);
-    if (numberPrefix(number) != number.size())
-        return FieldValue::text(std::string(text));
-    return FieldValue::number(readNumber(number));
+    if (columnSpec(column).picture.type == CellPicture::Type::Character || source == CellSource::Text)
+        return {CellValue::Kind::Text, 0, text};
+    if (source == CellSource::Overflow)
+        return {CellValue::Kind::Number, kept, {}};
+    if (text.empty())
+        return {};
+    return {CellValue::Kind::Number, pictureNumber(text), {}};
 }

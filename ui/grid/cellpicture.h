@@ -3,30 +3,39 @@
 #include "fieldvalue.h"
 #include "gridcolumns.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-// The display format of a grid column: either a number template such as "999,999.999"
-// (the "@E" form: "," groups, "." is the decimal point, both shown the European way)
-// or a run of "X" that keeps that many characters of a text.
-struct CellPicture {
-    enum class Type { Numeric, Character };
-    Type type;
-    std::string_view mask;
+// What stands behind a cell's text, kept with it so that the value can be given back.
+enum class CellSource : std::uint8_t {
+    Picture,   // the column's picture of the value (in a character column, the text itself)
+    Text,      // in a numeric column, a text that no number's picture gives
+    Overflow,  // asterisks: the number did not fit its picture and is kept beside them
 };
 
-CellPicture pictureOf(GridColumn column);
+// What a cell shows, and how its value comes back.
+struct ShownCell {
+    std::string text;  // trailing blanks removed
+    CellSource source = CellSource::Picture;
+    double kept = 0;  // the number behind an Overflow
+};
 
-// The number laid over the template, before trailing blanks go: always as long as the
-// template, asterisks when the number does not fit. The template is made of "9" places
-// with single "," group marks between them, then at most one "." and "9" places.
-std::string formatNumber(double value, std::string_view mask);
+// Lays the value out by the column's picture at the end of `cell.text`.
+void appendShownCell(ShownCell& cell, GridColumn column, const FieldValue& value);
+ShownCell showCell(GridColumn column, const FieldValue& value);
 
-// The text a value shows in the column, trailing blanks removed.
-std::string cellText(GridColumn column, const FieldValue& value);
-void appendCellText(std::string& out, GridColumn column, const FieldValue& value);
+// A cell's value as the grid gives it back.
+struct CellValue {
+    enum class Kind { Empty, Number, Text };
+    Kind kind = Kind::Empty;
+    double number = 0;
+    std::string_view text;  // lives as long as what it was read from
 
-// The value rebuilt from a cell text. Numeric columns give a number, except for a text
-// that no number could have produced (asterisks of an overflow, or a non-numeric value
-// that was handed in): that comes back as the text itself, so nobody reads a made-up 0.
-FieldValue cellValue(GridColumn column, std::string_view text);
+    friend bool operator==(const CellValue&, const CellValue&) = default;
+};
+
+// A character column gives its text. A numeric column gives the number that its picture
+// shows, rounded as shown; the number kept beside asterisks; a text that no picture
+// gives as that text; and nothing for an empty cell (a NULL is no measured zero).
+CellValue readBack(GridColumn column, std::string_view text, CellSource source, double kept = 0);

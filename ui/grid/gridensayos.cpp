@@ -1,11 +1,9 @@
 #include "gridensayos.h"
 
-#include "columndefs.h"
 #include "gridmodel.h"
 #include "gridview.h"
 #include "messagebox.h"
 #include "programerror.h"
-#include "cellpicture.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -14,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <bitset>
 
 namespace {
 
@@ -21,16 +20,26 @@ bool validColumn(int column) { return column >= 1 && column <= kGridColumnCount;
 
 QFont gridFont() { return QFont(QStringLiteral("Arial"), 9); }
 
+const QColor kCellBackground(243, 243, 243);
+const QColor kCellText(0, 0, 0);
+// Room above and below a row's text, as a list control leaves it.
+constexpr int kRowPadding = 4;
+// A list control fits its first column 6 pixels wider: the room it keeps for an
+// item's image on the left.
+constexpr int kFirstColumnExtraWidth = 6;
+// The widths message writes each width right-aligned in this many characters.
+constexpr int kWidthFieldLength = 10;
+
 } // namespace
 
 struct GridEnsayos::Private {
     GridModel* model = nullptr;
     GridView* view = nullptr;
-    std::vector<int> hidden;  // in the order they were hidden
+    std::bitset<kGridColumnCount> hidden;  // by column number - 1
 
     QHeaderView* header() const { return view->horizontalHeader(); }
-    bool isHidden(int column) const { return std::find(hidden.begin(), hidden.end(), column) != hidden.end(); }
-    void forget(int column) { hidden.erase(std::remove(hidden.begin(), hidden.end(), column), hidden.end()); }
+    bool isHidden(int column) const { return validColumn(column) && hidden.test(static_cast<std::size_t>(column - 1)); }
+    void setHidden(int column, bool on) { hidden.set(static_cast<std::size_t>(column - 1), on); }
     int width(int column) const
     {
         return header()->isSectionHidden(column - 1) ? 0 : header()->sectionSize(column - 1);
@@ -59,7 +68,7 @@ struct GridEnsayos::Private {
         for (int c = 1; c <= kGridColumnCount; ++c) {
             if (c > 1)
                 text += QStringLiteral(" , ");
-            text += QStringLiteral("%1").arg(grid.columnWidth(c), 10);
+            text += QStringLiteral("%1").arg(grid.columnWidth(c), kWidthFieldLength);
         }
         msgInfo(text);
     }
@@ -90,8 +99,8 @@ GridEnsayos::GridEnsayos(QWidget* parent) : QFrame(parent), d(std::make_unique<P
 
     QPalette palette = view->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Base, QColor(243, 243, 243));
-        palette.setColor(group, QPalette::Text, QColor(0, 0, 0));
+        palette.setColor(group, QPalette::Base, kCellBackground);
+        palette.setColor(group, QPalette::Text, kCellText);
     }
     view->setPalette(palette);
 
@@ -99,7 +108,7 @@ GridEnsayos::GridEnsayos(QWidget* parent) : QFrame(parent), d(std::make_unique<P
     rows->hide();
     rows->setMinimumSectionSize(1);
     rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(QFontMetrics(gridFont()).height() + 4);
+    rows->setDefaultSectionSize(QFontMetrics(gridFont()).height() + kRowPadding);
 
     QHeaderView* header = d->header();
     header->setFont(gridFont());
@@ -110,7 +119,7 @@ GridEnsayos::GridEnsayos(QWidget* parent) : QFrame(parent), d(std::make_unique<P
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     for (int c = 0; c < kGridColumnCount; ++c)
-        header->resizeSection(c, kColumnDefs[c].width);
+        header->resizeSection(c, kGridColumns[static_cast<std::size_t>(c)].width);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -144,7 +153,7 @@ void GridEnsayos::columnHide(int column)
     if (!validColumn(column) || d->isHidden(column))
         return;
     d->setWidth(column, 0);
-    d->hidden.push_back(column);
+    d->setHidden(column, true);
 }
 
 void GridEnsayos::columnShow(int column)
@@ -154,8 +163,8 @@ void GridEnsayos::columnShow(int column)
     d->model->commitRows();
     d->header()->setSectionHidden(column - 1, false);
     const int fit = std::max(d->view->headerFitWidth(column - 1), d->view->contentFitWidth(column - 1));
-    d->setWidth(column, std::max(1, fit + (d->isFirstVisible(column) ? 6 : 0)));
-    d->forget(column);
+    d->setWidth(column, std::max(1, fit + (d->isFirstVisible(column) ? kFirstColumnExtraWidth : 0)));
+    d->setHidden(column, false);
 }
 
 int GridEnsayos::columnWidth(int column)
@@ -170,12 +179,7 @@ int GridEnsayos::columnWidth(int column, int width)
     if (width < 0)
         return d->width(column);
     d->setWidth(column, width);
-    if (width == 0) {
-        if (!d->isHidden(column))
-            d->hidden.push_back(column);
-    } else {
-        d->forget(column);
-    }
+    d->setHidden(column, width == 0);
     return d->width(column);
 }
 
@@ -193,11 +197,10 @@ void GridEnsayos::goTop()
         d->view->selectRow(0);
 }
 
-void GridEnsayos::show()
+void GridEnsayos::showAndDispatchEvents()
 {
     d->model->commitRows();
-    QFrame::show();
-    // Every event waiting now, and every one that those post in turn, runs before we return.
+    show();
     QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher();
     QCoreApplication::sendPostedEvents();
     while (dispatcher && dispatcher->processEvents(QEventLoop::AllEvents))
@@ -210,8 +213,6 @@ void GridEnsayos::refresh()
     d->header()->viewport()->update();
     d->view->viewport()->update();
 }
-
-void GridEnsayos::refreshData() {}
 
 int GridEnsayos::value() const
 {
@@ -232,7 +233,25 @@ std::optional<FieldValue> GridEnsayos::cell(int row, int column) const
 {
     if (row < 1 || row > d->model->storedRowCount() || !validColumn(column))
         return std::nullopt;
-    return cellValue(static_cast<GridColumn>(column), d->model->cellText(row - 1, column - 1));
+    const StoredCell stored = d->model->storedCell(row - 1, column - 1);
+    const CellValue value = readBack(static_cast<GridColumn>(column), stored.text, stored.source, stored.kept);
+    switch (value.kind) {
+    case CellValue::Kind::Number:
+        return FieldValue::number(value.number);
+    case CellValue::Kind::Text:
+        return FieldValue::text(std::string(value.text));
+    case CellValue::Kind::Empty:
+        break;
+    }
+    return FieldValue();
+}
+
+void GridEnsayos::rowValues(int row, std::span<CellValue, kGridColumnCount> values) const
+{
+    std::array<StoredCell, kGridColumnCount> cells;
+    d->model->readRow(row - 1, cells);
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        values[c] = readBack(static_cast<GridColumn>(c + 1), cells[c].text, cells[c].source, cells[c].kept);
 }
 
 std::vector<int> GridEnsayos::columnOrder() const
@@ -242,4 +261,10 @@ std::vector<int> GridEnsayos::columnOrder() const
     for (int v = 0; v < kGridColumnCount; ++v)
         order.push_back(d->header()->logicalIndex(v) + 1);
     return order;
+}
+
+void GridEnsayos::toExcel(const ToExcelArguments& arguments)
+{
+    if (exporter_)
+        exporter_(*this, arguments);
 }

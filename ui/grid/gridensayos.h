@@ -1,18 +1,19 @@
 #pragma once
 
+#include "cellpicture.h"
 #include "fieldvalue.h"
 #include "gridcolumns.h"
 
 #include <QFrame>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 class QTableView;
-class AutomationConnector;
 
 // Arguments of toExcel; each one left empty (or out of range) takes its default.
 struct ToExcelArguments {
@@ -24,8 +25,9 @@ struct ToExcelArguments {
 };
 
 // The read-only results grid "grid_ensayos": 16 fixed columns over a model of cell
-// texts. Rows and columns are numbered from 1. The grid keeps only the texts; every
-// value read back is rebuilt from its text.
+// texts. Rows and columns are numbered from 1. The grid keeps the texts, and beside a
+// number shown as asterisks the number itself; every value read back is rebuilt from
+// what it keeps.
 class GridEnsayos : public QFrame {
     Q_OBJECT
 public:
@@ -42,24 +44,30 @@ public:
     // Exactly 16 values, else a ProgramError ends the program.
     void addItem(std::span<const FieldValue> values);
     void goTop();
-    // Makes the grid visible, then dispatches every event waiting in the queue.
-    void show();
+    // Makes the grid visible, then runs every event waiting in the queue, and every one
+    // that those post in turn, before it returns.
+    void showAndDispatchEvents();
     void refresh();
-    void refreshData();
     int value() const;
     void value(int row);
     int itemCount() const;
     std::optional<FieldValue> cell(int row, int column) const;
     std::vector<int> columnOrder() const;
 
-    // Copies the grid into a new spreadsheet (defined with the export).
+    // The values of one row, by column number from 1 at index 0: what cell() gives,
+    // without building a FieldValue for each. The texts live until the grid changes.
+    void rowValues(int row, std::span<CellValue, kGridColumnCount> values) const;
+
+    // Copies the grid into a new spreadsheet through the exporter the program gave it;
+    // without one it does nothing.
+    using Exporter = std::function<void(GridEnsayos& grid, const ToExcelArguments& arguments)>;
+    void setExporter(Exporter exporter) { exporter_ = std::move(exporter); }
     void toExcel(const ToExcelArguments& arguments = {});
-    void setAutomation(std::shared_ptr<AutomationConnector> automation) { automation_ = std::move(automation); }
 
     QTableView* view() const;
 
 private:
     struct Private;
     std::unique_ptr<Private> d;
-    std::shared_ptr<AutomationConnector> automation_;
+    Exporter exporter_;
 };

@@ -1,22 +1,23 @@
 #include "gridmodel.h"
 
-#include "columndefs.h"
-
 #include <QMetaObject>
 
 namespace {
 
 Qt::Alignment alignmentOf(int column)
 {
-    return (kColumnDefs[column].rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    const bool right = kGridColumns[static_cast<std::size_t>(column)].alignment == ColumnAlignment::Right;
+    return (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
 } // namespace
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
 {
-    for (int c = 0; c < kGridColumnCount; ++c)
-        headers_[c] = QString::fromUtf8(kColumnDefs[c].header);
+    for (std::size_t c = 0; c < headers_.size(); ++c) {
+        const std::string_view header = kGridColumns[c].header;
+        headers_[c] = QString::fromUtf8(header.data(), static_cast<qsizetype>(header.size()));
+    }
 }
 
 void GridModel::appendRow(std::span<const FieldValue> values)
@@ -54,7 +55,7 @@ void GridModel::clear()
 
 void GridModel::setHeaderText(int column, const QString& text)
 {
-    headers_[column] = text;
+    headers_[static_cast<std::size_t>(column)] = text;
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
@@ -74,7 +75,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole: {
-        const std::string_view text = store_.cell(index.row(), index.column());
+        const std::string_view text = store_.cell(index.row(), index.column()).text;
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
     case Qt::TextAlignmentRole:
@@ -90,7 +91,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return headers_[section];
+        return headers_[static_cast<std::size_t>(section)];
     case Qt::TextAlignmentRole:
         return static_cast<int>(alignmentOf(section));
     default:

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <span>
-#include <string_view>
 
 // The grid's rows as a table model of texts. Appended rows wait in the store and reach
 // the views in one insertion when something next reads the grid, or from the event loop
@@ -26,10 +25,11 @@ public:
 
     // Every row, waiting ones included. Row and column from 0.
     int storedRowCount() const { return store_.rowCount(); }
-    std::string_view cellText(int row, int column) const { return store_.cell(row, column); }
+    StoredCell storedCell(int row, int column) const { return store_.cell(row, column); }
+    void readRow(int row, std::span<StoredCell, kGridColumnCount> cells) const { store_.readRow(row, cells); }
     std::size_t bytesHeld() const { return store_.bytesHeld(); }
 
-    QString headerText(int column) const { return headers_[column]; }
+    QString headerText(int column) const { return headers_[static_cast<std::size_t>(column)]; }
     void setHeaderText(int column, const QString& text);
 
     int rowCount(const QModelIndex& parent = {}) const override;

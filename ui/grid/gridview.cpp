@@ -145,7 +145,7 @@ void GridView::selectFirstMatch(const QString& wanted)
     const int start = std::max(0, selectedRow());
     for (int i = 0; i < count; ++i) {
         const int row = (start + i) % count;
-        const std::string_view text = model_->cellText(row, 0);
+        const std::string_view text = model_->storedCell(row, 0).text;
         if (QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).startsWith(wanted, Qt::CaseInsensitive)) {
             selectRow(row);
             return;
@@ -163,6 +163,16 @@ void GridView::wheelEvent(QWheelEvent* event)
     const int target = step > 0 ? row - 1 : row + 1;
     if (target >= 0 && target < model_->rowCount())
         selectRow(target);
+}
+
+void GridView::mousePressEvent(QMouseEvent* event)
+{
+    // Only the left button selects; the others do nothing here.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* event)

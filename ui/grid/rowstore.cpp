@@ -1,15 +1,16 @@
 #include "rowstore.h"
 
-#include "cellpicture.h"
-#include "gridcolumns.h"
-
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-void appendLength(std::string& out, std::size_t n)
+// A cell's header: its text length and its source, seven bits to a byte, low bits first.
+constexpr unsigned kSourceBits = 2;
+
+void appendHeader(std::string& out, std::size_t textLength, CellSource source)
 {
+    std::size_t n = textLength << kSourceBits | static_cast<std::size_t>(source);
     while (n >= 0x80) {
         out += static_cast<char>((n & 0x7F) | 0x80);
         n >>= 7;
@@ -17,17 +18,25 @@ void appendLength(std::string& out, std::size_t n)
     out += static_cast<char>(n);
 }
 
-std::size_t readLength(const char*& p)
+// Reads the cell at p and returns where the next one starts.
+const char* readCell(const char* p, StoredCell& cell)
 {
     std::size_t n = 0;
-    int shift = 0;
-    for (;;) {
+    for (int shift = 0;; shift += 7) {
         const auto byte = static_cast<unsigned char>(*p++);
         n |= std::size_t(byte & 0x7F) << shift;
         if (byte < 0x80)
-            return n;
-        shift += 7;
+            break;
     }
+    cell.source = static_cast<CellSource>(n & ((1u << kSourceBits) - 1));
+    cell.text = std::string_view(p, n >> kSourceBits);
+    p += cell.text.size();
+    cell.kept = 0;
+    if (cell.source == CellSource::Overflow) {
+        std::memcpy(&cell.kept, p, sizeof cell.kept);
+        p += sizeof cell.kept;
+    }
+    return p;
 }
 
 } // namespace
@@ -36,19 +45,12 @@ void RowStore::append(std::span<const FieldValue> values)
 {
     row_.clear();
     for (int c = 0; c < kGridColumnCount; ++c) {
-        // The text goes straight after a one-byte length, which nearly every cell needs;
-        // a longer one makes room for its length afterwards.
-        const std::size_t lengthAt = row_.size();
-        row_ += '\0';
-        appendCellText(row_, static_cast<GridColumn>(c + 1), values[c]);
-        const std::size_t length = row_.size() - lengthAt - 1;
-        if (length < 0x80) {
-            row_[lengthAt] = static_cast<char>(length);
-        } else {
-            lengthBytes_.clear();
-            appendLength(lengthBytes_, length);
-            row_.replace(lengthAt, 1, lengthBytes_);
-        }
+        shown_.text.clear();
+        appendShownCell(shown_, static_cast<GridColumn>(c + 1), values[static_cast<std::size_t>(c)]);
+        appendHeader(row_, shown_.text.size(), shown_.source);
+        row_ += shown_.text;
+        if (shown_.source == CellSource::Overflow)
+            row_.append(reinterpret_cast<const char*>(&shown_.kept), sizeof shown_.kept);
     }
     if (blocks_.empty() || lastBlockSize_ - lastBlockUsed_ < row_.size()) {
         lastBlockSize_ = std::max(kBlockSize, row_.size());
@@ -70,15 +72,20 @@ void RowStore::clear()
     rows_.shrink_to_fit();
 }
 
-std::string_view RowStore::cell(int row, int column) const
+StoredCell RowStore::cell(int row, int column) const
 {
-    const char* p = rows_[row];
-    for (int c = 0;; ++c) {
-        const std::size_t n = readLength(p);
-        if (c == column)
-            return {p, n};
-        p += n;
-    }
+    StoredCell cell;
+    const char* p = rows_[static_cast<std::size_t>(row)];
+    for (int c = 0; c <= column; ++c)
+        p = readCell(p, cell);
+    return cell;
+}
+
+void RowStore::readRow(int row, std::span<StoredCell, kGridColumnCount> cells) const
+{
+    const char* p = rows_[static_cast<std::size_t>(row)];
+    for (StoredCell& cell : cells)
+        p = readCell(p, cell);
 }
 
 std::size_t RowStore::bytesHeld() const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "cellpicture.h"
 #include "fieldvalue.h"
+#include "gridcolumns.h"
 
 #include <cstddef>
 #include <memory>
@@ -9,9 +11,17 @@
 #include <string_view>
 #include <vector>
 
-// The cell texts of every grid row, packed: each row is its 16 texts, each preceded by
-// its length, laid end to end in large blocks, plus one pointer per row. A million rows
-// cost their text bytes and about 24 bytes each, with no allocation per row or cell.
+// One cell as the grid keeps it.
+struct StoredCell {
+    std::string_view text;
+    CellSource source = CellSource::Picture;
+    double kept = 0;  // the number behind an Overflow
+};
+
+// The cells of every grid row, packed: each row is its 16 cells laid end to end in
+// large blocks, plus one pointer per row. A cell is its text's length and source in
+// one small number, the text, and for asterisks the number they stand for. A million
+// rows cost their text bytes and about 24 bytes each, with no allocation per row or cell.
 class RowStore {
 public:
     // `values` must hold one value per grid column.
@@ -19,8 +29,9 @@ public:
     void clear();
 
     int rowCount() const { return static_cast<int>(rows_.size()); }
-    // Row and column from 0.
-    std::string_view cell(int row, int column) const;
+    // Row and column from 0; the texts live until the store is cleared.
+    StoredCell cell(int row, int column) const;
+    void readRow(int row, std::span<StoredCell, kGridColumnCount> cells) const;
 
     std::size_t bytesHeld() const;
 
@@ -32,6 +43,6 @@ private:
     std::size_t lastBlockSize_ = 0;
     std::size_t lastBlockUsed_ = 0;
     std::vector<const char*> rows_;
-    std::string row_;   // the row being packed, reused
-    std::string lengthBytes_;  // a long cell's length, reused
+    std::string row_;    // the row being packed, reused
+    ShownCell shown_;    // the cell being laid out, reused
 };

@@ -1,0 +1,16 @@
+#include "username.h"
+
+#include "widetext_windows.h"
+
+#include <windows.h>
+
+#include <lmcons.h>
+
+std::string currentUserName()
+{
+    wchar_t name[UNLEN + 1];
+    DWORD size = UNLEN + 1;
+    if (!GetUserNameW(name, &size) || size == 0)
+        return {};
+    return utf8Text({name, size - 1});
+}

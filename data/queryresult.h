@@ -1,0 +1,48 @@
+#pragma once
+
+#include "columndescriptor.h"
+#include "resultrow.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct StoredResult;
+
+// The whole result of one statement, stored on the client, with a 1-based row cursor.
+// Not copyable: a copy would share the library's cursor.
+class QueryResult {
+public:
+    QueryResult() = default;
+    QueryResult(QueryResult&&) = default;
+    QueryResult& operator=(QueryResult&&) = default;
+    QueryResult(const QueryResult&) = delete;
+    QueryResult& operator=(const QueryResult&) = delete;
+
+    bool Eof() const { return eof_; }
+    // The current row, read again; none when the statement failed or gave no result set.
+    std::optional<ResultRow> GetRow();
+    void Skip();
+
+    bool failed() const { return failed_; }
+    // The server's message when the statement failed; empty otherwise.
+    const std::string& errorText() const { return error_; }
+
+    unsigned long long rowCount() const { return rowCount_; }
+    long long currentRow() const { return currentRow_; }
+    // The position of the named column, for ResultRow::fieldAt; -1 when there is none.
+    int columnIndex(std::string_view name) const;
+
+private:
+    friend class DbSession;
+    void position(long long row);
+
+    std::shared_ptr<StoredResult> stored_;
+    unsigned long long rowCount_ = 0;
+    unsigned fieldCount_ = 0;
+    long long currentRow_ = 1;
+    bool eof_ = true;
+    bool failed_ = false;
+    std::string error_;
+};

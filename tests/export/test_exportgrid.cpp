@@ -1,0 +1,321 @@
+#include "exceltarget.h"
+#include "fieldvalue_testing.h"
+#include "exportgrid.h"
+#include "gridensayos.h"
+#include "gridrows.h"
+#include "messagecapture.h"
+#include "programerror.h"
+#include "recordingautomation.h"
+#include "xlsxtarget.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+using Sheet = RecordingAutomation::Sheet;
+
+// One grid row as the search hands it over; the measurements are n + k / 1000.
+GridRow entry(int n)
+{
+    GridRow values = assayRow(n, ("Descripción " + std::to_string(n)).c_str());
+    values[4] = FieldValue::text("C-" + std::to_string(n));
+    for (int k = 1; k <= kMeasurementCount; ++k)
+        values[static_cast<std::size_t>(6 + k)] = FieldValue::number(n + k / 1000.0);
+    return values;
+}
+
+std::string value(const Sheet& sheet, int row, int column)
+{
+    const auto found = sheet.values.find({row, column});
+    return found == sheet.values.end() ? std::string("none") : found->second;
+}
+
+// The calls that open every export, up to and including the sheet font.
+std::vector<std::string> openingCalls()
+{
+    return {"create Excel.Application", "Application.Workbooks", "Workbooks.Add", "Application.ActiveSheet",
+            "Sheet.Cells", "Cells.Font", "Cells.Font.Name := s\"Arial\"", "Cells.Font.Size := i10"};
+}
+
+std::vector<std::string> callsStartingWith(const std::vector<std::string>& calls, const std::string& start)
+{
+    std::vector<std::string> out;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(out),
+                 [&](const std::string& call) { return call.rfind(start, 0) == 0; });
+    return out;
+}
+
+class ViewerThatIsNotThere : public WorkbookViewer {
+public:
+    bool available() const override { return false; }
+    Outcome<void> open(const QString&) override { return {}; }
+};
+
+} // namespace
+
+class TestExportGrid : public QObject {
+    Q_OBJECT
+    std::unique_ptr<GridEnsayos> grid_;
+    std::shared_ptr<RecordingAutomation> excel_;
+
+    void exportToExcel(int blockRows = ExcelOpener::kBlockRows, int mostDataRows = kMostDataRows)
+    {
+        ExcelOpener opener(excel_, blockRows);
+        exportGrid(*grid_, {}, opener, mostDataRows);
+    }
+    void addEntries(int count)
+    {
+        for (int n = 1; n <= count; ++n)
+            grid_->addItem(entry(n));
+    }
+
+private slots:
+    void init()
+    {
+        grid_ = std::make_unique<GridEnsayos>();
+        excel_ = std::make_shared<RecordingAutomation>();
+    }
+    void cleanup()
+    {
+        grid_.reset();
+        excel_.reset();
+    }
+
+    void emptyGridGivesHeadersAndTitleOnly()
+    {
+        MessageCapture messages;
+        exportToExcel();
+
+        std::vector<std::string> expected = openingCalls();
+        for (const char* call : {"Sheet.Range(s\"A4:P4\")", "Range(A4:P4).Value := table 1x16", "Range(A4:P4).Font",
+                                 "Range(A4:P4).Font.Bold := true"})
+            expected.push_back(call);
+        for (int j = 1; j <= 16; ++j) {
+            expected.push_back("Sheet.Columns(i" + std::to_string(j) + ")");
+            expected.push_back("Columns(" + std::to_string(j) + ").AutoFit");
+        }
+        for (const char* call : {"Sheet.Cells(i1,i1)", "Cells(1,1).Value := s\"\"", "Cells(1,1).Font",
+                                 "Cells(1,1).Font.Bold := true", "Cells(1,1).Select", "Application.Visible := true",
+                                 "release Sheet", "release Application"})
+            expected.push_back(call);
+        QCOMPARE(excel_->calls, expected);
+
+        const Sheet& sheet = excel_->sheet;
+        QCOMPARE(value(sheet, 4, 1), std::string("s\"Nº ingreso\""));
+        QCOMPARE(value(sheet, 4, 7), std::string("s\"Descripción\""));
+        QCOMPARE(value(sheet, 4, 16), std::string("s\"med9\""));
+        QCOMPARE(sheet.values.size(), std::size_t(16));
+        QCOMPARE(sheet.bold.size(), std::size_t(17));
+        QVERIFY(sheet.bold.count({1, 1}));
+        QCOMPARE(sheet.fontName, std::string("Arial"));
+        QCOMPARE(sheet.selected, std::make_pair(1, 1));
+        QVERIFY(sheet.visible);
+        QVERIFY(messages.shown.isEmpty());
+    }
+
+    // Whole rows, a block to a Range.Value assignment, the last block as long as what is left.
+    void rowsGoInBlocksOfWholeRows()
+    {
+        addEntries(7);
+        exportToExcel(3);
+        QCOMPARE(callsStartingWith(excel_->calls, "Range(A"),
+                 (std::vector<std::string>{"Range(A4:P4).Value := table 1x16", "Range(A4:P4).Font",
+                                           "Range(A4:P4).Font.Bold := true", "Range(A6:P8).Value := table 3x16",
+                                           "Range(A9:P11).Value := table 3x16", "Range(A12:P12).Value := table 1x16"}));
+        for (int r = 6; r <= 12; ++r)
+            QCOMPARE(value(excel_->sheet, r, 1), "i" + std::to_string(r - 5));
+        QCOMPARE(value(excel_->sheet, 13, 1), std::string("none"));
+    }
+
+    // The calls to the spreadsheet grow with the blocks, not with the cells.
+    void callsDoNotGrowWithTheCells()
+    {
+        addEntries(10);
+        exportToExcel();
+        const std::size_t fewRows = excel_->calls.size();
+        cleanup();
+        init();
+        addEntries(2500);
+        exportToExcel();
+        QCOMPARE(excel_->calls.size(), fewRows + 2 * 2);
+    }
+
+    void exportsFromTheSelectedRow()
+    {
+        addEntries(20);
+        grid_->value(5);
+        exportToExcel();
+        const Sheet& sheet = excel_->sheet;
+        for (int r = 6; r <= 21; ++r) {
+            QCOMPARE(value(sheet, r, 1), "i" + std::to_string(r - 1));
+            QCOMPARE(value(sheet, r, 5), "s\"C-" + std::to_string(r - 1) + "\"");
+        }
+        QCOMPARE(value(sheet, 5, 1), std::string("none"));
+        QCOMPARE(value(sheet, 22, 1), std::string("none"));
+    }
+
+    void followsTheColumnsOnScreen()
+    {
+        grid_->addItem(entry(3));
+        QHeaderView* header = grid_->view()->horizontalHeader();
+        header->moveSection(header->visualIndex(6), 0);
+        exportToExcel();
+        const Sheet& sheet = excel_->sheet;
+        QCOMPARE(value(sheet, 4, 1), std::string("s\"Descripción\""));
+        QCOMPARE(value(sheet, 4, 2), std::string("s\"Nº ingreso\""));
+        QCOMPARE(value(sheet, 4, 8), std::string("s\"med1\""));
+        QCOMPARE(value(sheet, 6, 1), std::string("s\"Descripción 3\""));
+        QCOMPARE(value(sheet, 6, 2), std::string("i3"));
+        QCOMPARE(value(sheet, 6, 7), std::string("s\"F01\""));
+    }
+
+    // What each kind of cell goes over as; nothing the grid could not show is made up.
+    void cellValues_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<FieldValue>("handedIn");
+        QTest::addColumn<QString>("inSheet");
+        QTest::newRow("entry number, whole") << 1 << FieldValue::number(12345) << "i12345";
+        QTest::newRow("entry number too large for 32 bits")
+            << 1 << FieldValue::number(12345678901.0) << "d12345678901";
+        QTest::newRow("measurement with decimals") << 8 << FieldValue::number(1234.5) << "d1234.5";
+        QTest::newRow("measurement as shown, rounded") << 8 << FieldValue::number(12.3456) << "d12.346";
+        QTest::newRow("negative measurement") << 8 << FieldValue::number(-12.5) << "d-12.5";
+        QTest::newRow("measurement past its picture: the number the server sent")
+            << 8 << FieldValue::number(1000000.25) << "d1000000.25";
+        QTest::newRow("NULL measurement: an empty cell") << 8 << FieldValue() << "none";
+        QTest::newRow("zero measurement") << 8 << FieldValue::number(0) << "d0";
+        QTest::newRow("text no picture makes stays that text") << 8 << FieldValue::text("100,25") << "s\"100,25\"";
+        QTest::newRow("grouped text stays that text") << 8 << FieldValue::text("12 345") << "s\"12 345\"";
+        QTest::newRow("time cut to its picture") << 3 << FieldValue::text("08:30:15") << "s\"08:30\"";
+        QTest::newRow("empty date") << 2 << FieldValue::text("  /  /    ") << "s\"  /  /\"";
+        QTest::newRow("empty text: an empty cell") << 4 << FieldValue::text("") << "none";
+        QTest::newRow("invalid UTF-8 replaced") << 7 << FieldValue::text("A\xff" "B") << "s\"A\uFFFDB\"";
+        QTest::newRow("control characters dropped") << 7 << FieldValue::text(std::string("A\0B\x01" "C", 5))
+                                                    << "s\"ABC\"";
+    }
+    void cellValues()
+    {
+        QFETCH(int, column);
+        QFETCH(FieldValue, handedIn);
+        QFETCH(QString, inSheet);
+        GridRow row = entry(1);
+        row[static_cast<std::size_t>(column - 1)] = handedIn;
+        grid_->addItem(row);
+        exportToExcel();
+        QCOMPARE(QString::fromStdString(value(excel_->sheet, 6, column)), inSheet);
+    }
+
+    void hiddenColumnKeepsItsPlace()
+    {
+        grid_->addItem(entry(1));
+        grid_->header(12, QString());
+        grid_->columnHide(12);
+        exportToExcel();
+        QCOMPARE(value(excel_->sheet, 4, 12), std::string("none"));
+        QVERIFY(excel_->sheet.bold.count({4, 12}));
+        QCOMPARE(value(excel_->sheet, 6, 12), std::string("d1.005"));
+    }
+
+    void waitCursorWhileCopying()
+    {
+        addEntries(3);
+        exportToExcel();
+        // From just after the application is created up to the hand-over.
+        const std::vector<std::string>& waiting = excel_->callsUnderWaitCursor;
+        QVERIFY(!waiting.empty());
+        QCOMPARE(waiting.front(), std::string("Application.Workbooks"));
+        QCOMPARE(waiting.back(), std::string("Cells(1,1).Select"));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void rowsPastTheSheetAreCountedNotLost()
+    {
+        addEntries(8);
+        MessageCapture messages;
+        exportToExcel(ExcelOpener::kBlockRows, 5);
+        QCOMPARE(value(excel_->sheet, 10, 1), std::string("i5"));
+        QCOMPARE(value(excel_->sheet, 11, 1), std::string("none"));
+        QVERIFY(excel_->sheet.visible);
+        QCOMPARE(messages.texts(),
+                 QStringList{"Una hoja de cálculo admite 5 filas de datos: se copiaron 5 y quedaron fuera 3."});
+        QCOMPARE(messages.shown.first().icon, MessageIcon::Information);
+        QCOMPARE(grid_->itemCount(), 8);
+    }
+
+    void notAvailable_data()
+    {
+        QTest::addColumn<quint32>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("class not registered") << quint32(0x80040154)
+                                              << "Error: MS Excel not available. [REGDB_E_CLASSNOTREG]";
+        QTest::newRow("code without a name") << quint32(0x80080005) << "Error: MS Excel not available. [0x80080005]";
+        QTest::newRow("no class of that name") << quint32(0x800401F3)
+                                               << "Error: MS Excel not available. [CO_E_CLASSSTRING]";
+    }
+    void notAvailable()
+    {
+        QFETCH(quint32, failure);
+        QFETCH(QString, message);
+        grid_->addItem(entry(1));
+        excel_ = std::make_shared<RecordingAutomation>(failure);
+        MessageCapture messages;
+        exportToExcel();
+        QCOMPARE(messages.texts(), QStringList{message});
+        QCOMPARE(messages.shown.first().icon, MessageIcon::Stop);
+        QCOMPARE(excel_->calls, std::vector<std::string>{"create Excel.Application"});
+        QCOMPARE(grid_->itemCount(), 1);
+    }
+
+    void noSpreadsheetProgramIsNotAvailableToo()
+    {
+        grid_->addItem(entry(1));
+        XlsxOpener opener(std::make_shared<ViewerThatIsNotThere>());
+        MessageCapture messages;
+        exportGrid(*grid_, {}, opener);
+        QCOMPARE(messages.texts(), QStringList{"Error: MS Excel not available. [CO_E_CLASSSTRING]"});
+    }
+
+    void laterFailureIsAProgramError()
+    {
+        grid_->addItem(entry(1));
+        excel_->failingMember = "Value";
+        MessageCapture messages;
+        try {
+            exportToExcel();
+            QFAIL("the failure was swallowed");
+        } catch (const ProgramError& e) {
+            QCOMPARE(QString::fromStdString(e.subsystem()), QStringLiteral("WINOLE"));
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith("Value: "), e.what());
+        }
+        QVERIFY(messages.shown.isEmpty());
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void columnLettersGoOnPastZ_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("letters");
+        QTest::newRow("1") << 1 << "A";
+        QTest::newRow("16") << 16 << "P";
+        QTest::newRow("26") << 26 << "Z";
+        QTest::newRow("27") << 27 << "AA";
+        QTest::newRow("702") << 702 << "ZZ";
+        QTest::newRow("16384") << 16384 << "XFD";
+    }
+    void columnLettersGoOnPastZ()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, letters);
+        QCOMPARE(QString::fromStdString(columnLetters(column)), letters);
+    }
+};
+
+QTEST_MAIN(TestExportGrid)
+#include "test_exportgrid.moc"

@@ -1,0 +1,225 @@
+#include "exportgrid.h"
+#include "gridrows.h"
+#include "messagecapture.h"
+#include "xlsxtarget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifndef _WIN32
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+class KeepingViewer : public WorkbookViewer {
+public:
+    bool available() const override { return true; }
+    Outcome<void> open(const QString& path) override
+    {
+        paths << path;
+        return {};
+    }
+    QStringList paths;
+};
+
+void fill(GridEnsayos& grid, int rows)
+{
+    for (int n = 1; n <= rows; ++n)
+        grid.addItem(assayRow(n, "Una descripci\u00f3n de producto bastante larga para llenar"));
+}
+
+// The child side of fullDiskRemovesThePartialFile: exports under a file size limit into
+// the given folder and prints the messages it would show.
+int exportOnAFullDisk(const QString& root)
+{
+#ifndef _WIN32
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{256 * 1024, 256 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+#endif
+    GridEnsayos grid;
+    fill(grid, 20000);
+    MessageCapture messages;
+    XlsxOpener opener(std::make_shared<KeepingViewer>(), root);
+    exportGrid(grid, {}, opener);
+    for (const QString& text : messages.texts())
+        std::printf("%s\n", qPrintable(text));
+    std::printf("rows still in the grid: %d\n", grid.itemCount());
+    return 0;
+}
+
+} // namespace
+
+class TestXlsxTarget : public QObject {
+    Q_OBJECT
+private slots:
+    void spreadsheetCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("available");
+        QTest::newRow("program on PATH") << "true" << true;
+        QTest::newRow("program with arguments") << "env -i" << true;
+        QTest::newRow("absolute path") << "/bin/true" << true;
+        QTest::newRow("no such program") << "no-such-spreadsheet-program" << false;
+        QTest::newRow("no such path") << "/nonexistent/calc" << false;
+        QTest::newRow("not executable") << QDir::temp().filePath("ensayos-not-a-program") << false;
+        QTest::newRow("blank command") << "  " << false;
+    }
+    void spreadsheetCommands()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, available);
+        QFile plain(QDir::temp().filePath("ensayos-not-a-program"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        XlsxOpener opener(makeCommandViewer(command.toStdString()));
+        const auto opened = opener.open();
+        QCOMPARE(opened.ok(), available);
+        if (!available)
+            QCOMPARE(opened.error(), std::string("CO_E_CLASSSTRING"));
+        plain.remove();
+    }
+
+    void eachWorkbookInItsOwnPrivateFolder()
+    {
+        QTemporaryDir root;
+        const auto viewer = std::make_shared<KeepingViewer>();
+        XlsxOpener opener(viewer, root.path());
+        GridEnsayos grid;
+        fill(grid, 3);
+        exportGrid(grid, {}, opener);
+        exportGrid(grid, {}, opener);
+        QCOMPARE(viewer->paths.size(), 2);
+        QVERIFY(viewer->paths[0] != viewer->paths[1]);
+        for (const QString& path : viewer->paths) {
+            QVERIFY(QFile::exists(path));
+            const QFileInfo folder(QFileInfo(path).path());
+            QCOMPARE(QDir::cleanPath(folder.path()), QDir::cleanPath(root.path()));
+#ifndef _WIN32
+            QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+                     QFile::Permissions());
+#endif
+        }
+    }
+
+    void aFolderThatCannotBeMadeIsNotAvailable()
+    {
+        QTemporaryDir scratch;
+        const QString notAFolder = scratch.filePath("archivo");
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const auto viewer = std::make_shared<KeepingViewer>();
+        XlsxOpener opener(viewer, notAFolder);
+        GridEnsayos grid;
+        fill(grid, 2);
+        MessageCapture messages;
+        exportGrid(grid, {}, opener);
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY2(messages.texts()[0].startsWith("Error: MS Excel not available. [no se puede crear una carpeta en "),
+                 qPrintable(messages.texts()[0]));
+        QVERIFY(messages.texts()[0].endsWith("]"));
+        QVERIFY(viewer->paths.isEmpty());
+        QCOMPARE(grid.itemCount(), 2);
+    }
+
+    void aViewerThatCannotStartLeavesTheFile()
+    {
+#ifdef _WIN32
+        QSKIP("a script with a missing interpreter is a POSIX matter");
+#else
+        QTemporaryDir scratch;
+        const QString broken = scratch.filePath("planilla");
+        QFile script(broken);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/nonexistent/interpreter\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        XlsxOpener opener(makeCommandViewer(broken.toStdString()), scratch.path());
+        GridEnsayos grid;
+        fill(grid, 2);
+        MessageCapture messages;
+        exportGrid(grid, {}, opener);
+        QCOMPARE(messages.shown.size(), 1);
+        const QString text = messages.texts()[0];
+        QVERIFY2(text.startsWith("No se pudo abrir la planilla con " + broken), qPrintable(text));
+        const QString keptAt = QStringLiteral("Qued\u00f3 guardada en ");
+        const QString kept = text.mid(text.indexOf(keptAt) + keptAt.size());
+        QVERIFY2(QFile::exists(kept), qPrintable(kept));
+#endif
+    }
+
+    // The viewer outlives the program: it must hold nothing of ours but the standard
+    // input, output and error.
+    void theViewerGetsOnlyTheStandardDescriptors()
+    {
+#ifdef _WIN32
+        QSKIP("descriptors are read from /proc");
+#else
+        QTemporaryDir scratch;
+        const QString listing = scratch.filePath("descriptors");
+        const QString viewer = scratch.filePath("viewer");
+        QFile script(viewer);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nexec ls /proc/self/fd >'%1'\n").arg(listing).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // Something of ours that a careless start would hand on.
+        const int inherited = ::open("/dev/null", O_RDONLY);
+        QVERIFY(inherited > 2);
+
+        XlsxOpener opener(makeCommandViewer(viewer.toStdString()), scratch.path());
+        GridEnsayos grid;
+        fill(grid, 1);
+        MessageCapture messages;
+        exportGrid(grid, {}, opener);
+        ::close(inherited);
+        QVERIFY(messages.shown.isEmpty());
+        QTRY_VERIFY(QFileInfo(listing).size() > 0);
+        QFile list(listing);
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        // ls itself holds one more while it reads the folder.
+        QStringList fds = QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(fds.size() == 4 && fds.mid(0, 3) == QStringList({"0", "1", "2"}), qPrintable(fds.join(' ')));
+#endif
+    }
+
+    // A file that can no longer grow: the message names the cause, the partial workbook
+    // goes, and the program goes on with its grid.
+    void fullDiskRemovesThePartialFile()
+    {
+#ifdef _WIN32
+        QSKIP("the file size limit is a POSIX means");
+#else
+        QTemporaryDir root;
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--export-on-a-full-disk"), root.path()});
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAllStandardOutput());
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(output.startsWith(QStringLiteral("No se pudo escribir la planilla: ")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("rows still in the grid: 20000")), qPrintable(output));
+        QCOMPARE(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+#endif
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--export-on-a-full-disk")
+        return exportOnAFullDisk(QString::fromLocal8Bit(argv[2]));
+    TestXlsxTarget test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_xlsxtarget.moc"

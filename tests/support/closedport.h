@@ -1,0 +1,4 @@
+#pragma once
+
+// A loopback TCP port that nobody listens on (just now).
+unsigned closedPort();

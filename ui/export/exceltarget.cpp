@@ -1,0 +1,141 @@
+#include "exceltarget.h"
+
+#include "failurecode.h"
+
+namespace {
+
+using Object = std::shared_ptr<AutomationObject>;
+
+Object member(AutomationObject& from, const std::string& name, const std::vector<AutomationValue>& arguments = {})
+{
+    return objectOf(from.get(name, arguments), name);
+}
+
+std::string rangeName(int firstRow, int lastRow, int columns)
+{
+    return "A" + std::to_string(firstRow) + ":" + columnLetters(columns) + std::to_string(lastRow);
+}
+
+ValueTable::Cell tableCell(const SheetValue& value)
+{
+    switch (value.kind) {
+    case SheetValue::Kind::WholeNumber:
+        return value.whole;
+    case SheetValue::Kind::Number:
+        return value.number;
+    case SheetValue::Kind::Text:
+        return std::string(value.text);
+    case SheetValue::Kind::Empty:
+        break;
+    }
+    return std::monostate();
+}
+
+constexpr int kHeaderRow = 4;
+constexpr int kFirstDataRow = 6;
+
+class ExcelTarget : public SheetTarget {
+public:
+    ExcelTarget(Object application, int blockRows) : application_(std::move(application)), blockRows_(blockRows) {}
+
+    void startWorkbook(const WorkbookStart& start) override
+    {
+        start_ = start;
+        member(*application_, "Workbooks")->get("Add");
+        sheet_ = member(*application_, "ActiveSheet");
+        const Object font = member(*member(*sheet_, "Cells"), "Font");
+        font->put("Name", start.fontName);
+        font->put("Size", static_cast<std::int32_t>(start.fontSize));
+    }
+
+    void writeHeaderRow(std::span<const std::string> texts) override
+    {
+        auto header = std::make_shared<ValueTable>();
+        header->rows = 1;
+        header->columns = static_cast<int>(texts.size());
+        for (const std::string& text : texts)
+            header->cells.emplace_back(text.empty() ? ValueTable::Cell() : ValueTable::Cell(text));
+        const Object range = member(*sheet_, "Range", {rangeName(kHeaderRow, kHeaderRow, start_.columns)});
+        range->put("Value", std::shared_ptr<const ValueTable>(std::move(header)));
+        member(*range, "Font")->put("Bold", true);
+    }
+
+    void writeDataRow(std::span<const SheetValue> values) override
+    {
+        if (!block_) {
+            block_ = std::make_shared<ValueTable>();
+            block_->columns = start_.columns;
+            block_->cells.reserve(static_cast<std::size_t>(blockRows_ * start_.columns));
+        }
+        for (const SheetValue& value : values)
+            block_->cells.push_back(tableCell(value));
+        if (++block_->rows == blockRows_)
+            writeBlock();
+    }
+
+    void fitColumns() override
+    {
+        writeBlock();
+        for (int j = 1; j <= start_.columns; ++j)
+            member(*sheet_, "Columns", {static_cast<std::int32_t>(j)})->get("AutoFit");
+    }
+
+    void finishTitleCell() override
+    {
+        const Object a1 = member(*sheet_, "Cells", {std::int32_t(1), std::int32_t(1)});
+        a1->put("Value", start_.title);
+        member(*a1, "Font")->put("Bold", true);
+        a1->get("Select");
+    }
+
+    Outcome<void> show() override
+    {
+        application_->put("Visible", true);
+        // Excel goes on under the user's control; we keep nothing of it.
+        sheet_.reset();
+        application_.reset();
+        return {};
+    }
+
+private:
+    void writeBlock()
+    {
+        if (!block_ || block_->rows == 0)
+            return;
+        const int first = nextRow_;
+        nextRow_ += block_->rows;
+        const Object range = member(*sheet_, "Range", {rangeName(first, nextRow_ - 1, start_.columns)});
+        range->put("Value", std::shared_ptr<const ValueTable>(std::move(block_)));
+        block_.reset();
+    }
+
+    Object application_;
+    Object sheet_;
+    WorkbookStart start_;
+    int blockRows_;
+    std::shared_ptr<ValueTable> block_;
+    int nextRow_ = kFirstDataRow;
+};
+
+} // namespace
+
+std::string columnLetters(int column)
+{
+    std::string letters;
+    for (; column > 0; column = (column - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
+    return letters;
+}
+
+ExcelOpener::ExcelOpener(std::shared_ptr<AutomationConnector> connector, int blockRows)
+    : connector_(std::move(connector)), blockRows_(blockRows)
+{
+}
+
+Outcome<std::unique_ptr<SheetTarget>> ExcelOpener::open()
+{
+    auto created = connector_->create(kSpreadsheetClass);
+    if (!created)
+        return Outcome<std::unique_ptr<SheetTarget>>::failure(errorText(created.error()));
+    return std::unique_ptr<SheetTarget>(std::make_unique<ExcelTarget>(std::move(*created), blockRows_));
+}

@@ -1,0 +1,138 @@
+#include "exportgrid.h"
+
+#include "exportrange.h"
+#include "messagebox.h"
+#include "sheettext.h"
+#include "waitcursor.h"
+#include "workbookviewer.h"
+#include "xlsxtarget.h"
+
+#ifdef _WIN32
+#include "comautomation_windows.h"
+#include "exceltarget.h"
+#endif
+
+#include <QLocale>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr const char* kSheetFont = "Arial";
+constexpr double kSheetFontSize = 10;
+
+bool showsWholeNumbers(GridColumn column)
+{
+    const CellPicture& picture = columnSpec(column).picture;
+    return picture.type == CellPicture::Type::Numeric && picture.mask.find('.') == std::string_view::npos;
+}
+
+bool fitsWholeNumber(double n)
+{
+    return std::trunc(n) == n && n >= std::numeric_limits<std::int32_t>::min() &&
+           n <= std::numeric_limits<std::int32_t>::max();
+}
+
+// The value a cell goes into the sheet as: the entry number as a whole number, the
+// measurements with their decimals, texts as a workbook can hold them.
+SheetValue sheetValue(const CellValue& value, GridColumn column, std::string& buffer)
+{
+    SheetValue out;
+    switch (value.kind) {
+    case CellValue::Kind::Number:
+        if (showsWholeNumbers(column) && fitsWholeNumber(value.number)) {
+            out.kind = SheetValue::Kind::WholeNumber;
+            out.whole = static_cast<std::int32_t>(value.number);
+        } else {
+            out.kind = SheetValue::Kind::Number;
+            out.number = value.number;
+        }
+        break;
+    case CellValue::Kind::Text:
+        out.text = workbookText(value.text, buffer);
+        out.kind = out.text.empty() ? SheetValue::Kind::Empty : SheetValue::Kind::Text;
+        break;
+    case CellValue::Kind::Empty:
+        break;
+    }
+    return out;
+}
+
+std::string sheetText(const QString& text)
+{
+    std::string buffer;
+    const std::string utf8 = text.toStdString();
+    return std::string(workbookText(utf8, buffer));
+}
+
+} // namespace
+
+void exportGrid(GridEnsayos& grid, const ToExcelArguments& arguments, TargetOpener& opener, int mostDataRows)
+{
+    const ExportRange range = settleExportRange(arguments, grid.itemCount(), grid.value());
+    Outcome<std::unique_ptr<SheetTarget>> opened = opener.open();
+    if (!opened) {
+        msgStop(QString::fromStdString("Error: MS Excel not available. [" + opened.error() + "]"));
+        return;
+    }
+    SheetTarget& target = **opened;
+    // Copying a large grid takes a while; the spreadsheet takes over once it is shown.
+    WaitCursor wait;
+
+    const std::vector<int> order = grid.columnOrder();
+    std::vector<GridColumn> columns;
+    for (int p = range.firstColumn; p <= range.lastColumn; ++p)
+        columns.push_back(static_cast<GridColumn>(order.at(static_cast<std::size_t>(p - 1))));
+
+    target.startWorkbook({kSheetFont, kSheetFontSize, sheetText(range.title), static_cast<int>(columns.size())});
+
+    std::vector<std::string> headers;
+    for (const GridColumn column : columns)
+        headers.push_back(sheetText(grid.header(static_cast<int>(column))));
+    target.writeHeaderRow(headers);
+
+    const int rows = std::max(0, range.lastRow - range.firstRow + 1);
+    const int copied = std::min(rows, mostDataRows);
+    std::array<CellValue, kGridColumnCount> values;
+    std::vector<SheetValue> sheetRow(columns.size());
+    std::vector<std::string> buffers(columns.size());
+    for (int row = range.firstRow; row < range.firstRow + copied; ++row) {
+        grid.rowValues(row, values);
+        for (std::size_t j = 0; j < columns.size(); ++j) {
+            const GridColumn column = columns[j];
+            sheetRow[j] = sheetValue(values[static_cast<std::size_t>(column) - 1], column, buffers[j]);
+        }
+        target.writeDataRow(sheetRow);
+    }
+
+    target.fitColumns();
+    target.finishTitleCell();
+    wait.release();
+    const Outcome<void> shown = target.show();
+    if (!shown) {
+        msgStop(QString::fromStdString(shown.error()));
+        return;
+    }
+    if (copied < rows) {
+        const QLocale spanish(QLocale::Spanish);
+        msgInfo(QStringLiteral("Una hoja de c\u00e1lculo admite %1 filas de datos: se copiaron %2 y quedaron fuera %3.")
+                    .arg(spanish.toString(mostDataRows), spanish.toString(copied), spanish.toString(rows - copied)));
+    }
+}
+
+GridEnsayos::Exporter makeGridExporter(const std::string& spreadsheetCommand)
+{
+    std::shared_ptr<TargetOpener> opener;
+    if (!spreadsheetCommand.empty()) {
+        opener = std::make_shared<XlsxOpener>(makeCommandViewer(spreadsheetCommand));
+    } else {
+#ifdef _WIN32
+        opener = std::make_shared<ExcelOpener>(makeComAutomation());
+#else
+        opener = std::make_shared<XlsxOpener>(makeDesktopViewer());
+#endif
+    }
+    return [opener](GridEnsayos& grid, const ToExcelArguments& arguments) { exportGrid(grid, arguments, *opener); };
+}

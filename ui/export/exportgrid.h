@@ -1,0 +1,21 @@
+#pragma once
+
+#include "gridensayos.h"
+#include "sheettarget.h"
+
+#include <string>
+
+// The rows below the five above the data that a sheet can hold.
+inline constexpr int kSheetRows = 1048576;
+inline constexpr int kFirstDataRow = 6;
+inline constexpr int kMostDataRows = kSheetRows - (kFirstDataRow - 1);
+
+// Copies the grid into a new workbook: the header texts and rows of the range that the
+// arguments settle, in the order of the columns on screen, then the workbook is shown.
+// `mostDataRows` is the sheet's limit; rows past it are left out and counted in a message.
+void exportGrid(GridEnsayos& grid, const ToExcelArguments& arguments, TargetOpener& opener,
+                int mostDataRows = kMostDataRows);
+
+// The export as the program wires it: a workbook file handed to spreadsheetCommand (the
+// desktop's default application when empty); on Windows without a command, Excel itself.
+GridEnsayos::Exporter makeGridExporter(const std::string& spreadsheetCommand);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "outcome.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+// One cell value as the export hands it to a target.
+struct SheetValue {
+    enum class Kind : std::uint8_t { Empty, WholeNumber, Number, Text };
+    Kind kind = Kind::Empty;
+    std::int32_t whole = 0;
+    double number = 0;
+    std::string_view text;  // UTF-8 that a workbook can hold; valid during the call
+};
+
+// What a new workbook starts with: its font everywhere, the title that A1 will hold,
+// and how many columns the export writes from column A.
+struct WorkbookStart {
+    std::string fontName;
+    double fontSize = 0;
+    std::string title;
+    int columns = 0;
+};
+
+// Where the export copies the grid. The export calls each step once, in this order,
+// with every data row in between: the order the sheet has always been filled in.
+class SheetTarget {
+public:
+    virtual ~SheetTarget() = default;
+
+    virtual void startWorkbook(const WorkbookStart& start) = 0;
+    // Row 4 from column A, in bold.
+    virtual void writeHeaderRow(std::span<const std::string> texts) = 0;
+    // The next data row, from row 6 on, from column A.
+    virtual void writeDataRow(std::span<const SheetValue> values) = 0;
+    // Every column fitted to what it holds; A1 does not count, its title comes after.
+    virtual void fitColumns() = 0;
+    // A1 holds the title in bold and is the active cell.
+    virtual void finishTitleCell() = 0;
+    // Hands the workbook to the user, or says in Spanish why it could not.
+    virtual Outcome<void> show() = 0;
+};
+
+// Starts a spreadsheet to copy into.
+class TargetOpener {
+public:
+    virtual ~TargetOpener() = default;
+    // A target, or what goes between the brackets of the not-available message.
+    virtual Outcome<std::unique_ptr<SheetTarget>> open() = 0;
+};

@@ -1,0 +1,239 @@
+#include "xlsxtarget.h"
+
+#include "cnumericlocale.h"
+#include "columnfit.h"
+#include "temporaryfolder.h"
+
+#include <QDir>
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using Opened = Outcome<std::unique_ptr<SheetTarget>>;
+
+constexpr lxw_row_t kTitleRow = 0;
+constexpr lxw_row_t kHeaderRow = 3;
+constexpr lxw_row_t kFirstDataRow = 5;
+// A spreadsheet gives a row of the sheet font 1.275 times its size, in quarter points.
+constexpr double kRowHeightPerPoint = 1.275;
+
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool escapeAt(std::string_view text, std::size_t i)
+{
+    return i + 7 <= text.size() && text[i] == '_' && (text[i + 1] == 'x' || text[i + 1] == 'X') && isHex(text[i + 2]) &&
+           isHex(text[i + 3]) && isHex(text[i + 4]) && isHex(text[i + 5]) && text[i + 6] == '_';
+}
+
+class XlsxTarget : public SheetTarget {
+public:
+    XlsxTarget(std::shared_ptr<WorkbookViewer> viewer, QString folder)
+        : viewer_(std::move(viewer)), folder_(std::move(folder)),
+          path_(folder_ + QStringLiteral("/") + QString::fromLatin1(kWorkbookFileName))
+    {
+    }
+
+    ~XlsxTarget() override
+    {
+        if (workbook_)
+            workbook_close(workbook_);
+        if (!shown_)
+            QDir(folder_).removeRecursively();
+    }
+
+    void startWorkbook(const WorkbookStart& start) override
+    {
+        columns_ = start.columns;
+        fitter_ = std::make_unique<ColumnFitter>(start.fontName, start.fontSize);
+        const QByteArray path = QDir::toNativeSeparators(path_).toUtf8();
+        const QByteArray scratch = QDir::toNativeSeparators(folder_).toUtf8();
+        lxw_workbook_options options{};
+        // Rows go out in order and leave memory as they are written.
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = const_cast<char*>(scratch.constData());
+        workbook_ = workbook_new_opt(path.constData(), &options);
+        if (!workbook_) {
+            fail(std::string("no se puede crear el archivo ") + path.constData() + ": " + std::strerror(errno));
+            return;
+        }
+        // Every cell without a format of its own takes the workbook's default format, so
+        // giving that one the sheet font sets the whole sheet, empty cells included. The
+        // theme scheme is dropped, else a spreadsheet would show the theme font instead.
+        lxw_format* defaults = STAILQ_FIRST(workbook_->formats);
+        format_set_font_name(defaults, start.fontName.c_str());
+        format_set_font_size(defaults, start.fontSize);
+        format_set_font_scheme(defaults, "");
+        bold_ = workbook_add_format(workbook_);
+        format_set_font_name(bold_, start.fontName.c_str());
+        format_set_font_size(bold_, start.fontSize);
+        format_set_bold(bold_);
+
+        sheet_ = workbook_add_worksheet(workbook_, nullptr);
+        if (!sheet_) {
+            fail("no se puede agregar la hoja");
+            return;
+        }
+        worksheet_set_default_row(sheet_, std::round(start.fontSize * kRowHeightPerPoint * 4) / 4, LXW_FALSE);
+        // In constant-memory mode no row can be written above one already written: the
+        // title goes in now, though a spreadsheet would receive it last.
+        check(start.title.empty() ? worksheet_write_blank(sheet_, kTitleRow, 0, bold_)
+                                  : worksheet_write_string(sheet_, kTitleRow, 0, literal(start.title), bold_));
+    }
+
+    void writeHeaderRow(std::span<const std::string> texts) override
+    {
+        if (!sheet_)
+            return;
+        for (std::size_t j = 0; j < texts.size(); ++j) {
+            const auto column = static_cast<lxw_col_t>(j);
+            if (texts[j].empty()) {
+                check(worksheet_write_blank(sheet_, kHeaderRow, column, bold_));
+                continue;
+            }
+            check(worksheet_write_string(sheet_, kHeaderRow, column, literal(texts[j]), bold_));
+            fitter_->take(static_cast<int>(j), texts[j], true);
+        }
+    }
+
+    void writeDataRow(std::span<const SheetValue> values) override
+    {
+        if (!sheet_)
+            return;
+        for (std::size_t j = 0; j < values.size(); ++j) {
+            const SheetValue& value = values[j];
+            const auto column = static_cast<lxw_col_t>(j);
+            std::string_view shown;
+            switch (value.kind) {
+            case SheetValue::Kind::WholeNumber: {
+                check(worksheet_write_number(sheet_, nextRow_, column, value.whole, nullptr));
+                const auto end = std::to_chars(digits_.data(), digits_.data() + digits_.size(), value.whole).ptr;
+                shown = std::string_view(digits_.data(), static_cast<std::size_t>(end - digits_.data()));
+                break;
+            }
+            case SheetValue::Kind::Number:
+                check(worksheet_write_number(sheet_, nextRow_, column, value.number, nullptr));
+                shown = generalNumberText(value.number, digits_);
+                break;
+            case SheetValue::Kind::Text:
+                check(worksheet_write_string(sheet_, nextRow_, column, literal(value.text), nullptr));
+                shown = value.text;
+                break;
+            case SheetValue::Kind::Empty:
+                break;
+            }
+            fitter_->take(static_cast<int>(j), shown, false);
+        }
+        ++nextRow_;
+    }
+
+    void fitColumns() override
+    {
+        if (!sheet_)
+            return;
+        const std::vector<double> widths = fitter_->widths(columns_);
+        for (std::size_t c = 0; c < widths.size(); ++c)
+            if (widths[c] > 0)
+                check(worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c],
+                                           nullptr));
+    }
+
+    void finishTitleCell() override
+    {
+        if (sheet_)
+            worksheet_set_selection(sheet_, kTitleRow, 0, kTitleRow, 0);
+    }
+
+    Outcome<void> show() override
+    {
+        // Rows wait in a scratch file that libxlsxwriter writes without looking back;
+        // a full disk shows only in its error flag.
+        if (sheet_ && sheet_->optimize_tmpfile &&
+            (std::fflush(sheet_->optimize_tmpfile) != 0 || std::ferror(sheet_->optimize_tmpfile)))
+            fail(std::string("no se pudo escribir en ") + QDir::toNativeSeparators(folder_).toStdString() + ": " +
+                 std::strerror(errno ? errno : EIO));
+        if (workbook_ && failure_.empty()) {
+            const lxw_error closed = workbook_close(workbook_);
+            if (closed != LXW_NO_ERROR)
+                fail(std::string(lxw_strerror(closed)) + (errno ? std::string(": ") + std::strerror(errno) : ""));
+        } else if (workbook_) {
+            workbook_close(workbook_);
+        }
+        workbook_ = nullptr;
+        if (!failure_.empty())
+            return Outcome<void>::failure("No se pudo escribir la planilla: " + failure_ + ".");
+        shown_ = true;
+        return viewer_->open(QDir::toNativeSeparators(path_));
+    }
+
+private:
+    void fail(const std::string& why)
+    {
+        if (failure_.empty())
+            failure_ = why;
+    }
+    void check(lxw_error error)
+    {
+        if (error != LXW_NO_ERROR)
+            fail(lxw_strerror(error));
+    }
+    // A NUL-terminated copy for libxlsxwriter, escaped as a workbook needs it.
+    const char* literal(std::string_view text)
+    {
+        const std::string_view escaped = xlsxLiteral(text, escaped_);
+        if (escaped.data() != escaped_.data())
+            escaped_.assign(escaped);
+        return escaped_.c_str();
+    }
+
+    std::shared_ptr<WorkbookViewer> viewer_;
+    QString folder_;
+    QString path_;
+    CNumericLocale numbers_;
+    lxw_workbook* workbook_ = nullptr;
+    lxw_worksheet* sheet_ = nullptr;
+    lxw_format* bold_ = nullptr;
+    std::unique_ptr<ColumnFitter> fitter_;
+    int columns_ = 0;
+    lxw_row_t nextRow_ = kFirstDataRow;
+    std::array<char, 32> digits_{};
+    std::string escaped_;
+    std::string failure_;
+    bool shown_ = false;
+};
+
+} // namespace
+
+std::string_view xlsxLiteral(std::string_view text, std::string& buffer)
+{
+    if (text.find('_') == std::string_view::npos)
+        return text;
+    buffer.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (escapeAt(text, i))
+            buffer += "_x005F";
+        buffer += text[i];
+    }
+    return buffer;
+}
+
+XlsxOpener::XlsxOpener(std::shared_ptr<WorkbookViewer> viewer, QString tempRoot)
+    : viewer_(std::move(viewer)), tempRoot_(std::move(tempRoot))
+{
+}
+
+Opened XlsxOpener::open()
+{
+    if (!viewer_ || !viewer_->available())
+        return Opened::failure("CO_E_CLASSSTRING");
+    const Outcome<QString> folder = makePrivateFolder(tempRoot_.isEmpty() ? temporaryRoot() : tempRoot_);
+    if (!folder)
+        return Opened::failure(folder.error());
+    return std::unique_ptr<SheetTarget>(std::make_unique<XlsxTarget>(viewer_, *folder));
+}
