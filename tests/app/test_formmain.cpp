@@ -122,6 +122,18 @@ private slots:
         QVERIFY(desde->displayFormat().contains("yyyy"));
     }
 
+    // Dates before the Gregorian calendar reached Britain (1752) too, back to the first
+    // day the date editor knows.
+    void datePickersReachFarBack()
+    {
+        auto* desde = get<QDateEdit>("fechaDesde");
+        for (const QDate date : {QDate(1500, 6, 15), QDate(100, 1, 1), QDate(9999, 12, 31)}) {
+            desde->setDate(date);
+            QCOMPARE(form->value("fechaDesde").toDate(), date);
+        }
+        QCOMPARE(searches, 0);
+    }
+
     void typedCodeComesBackWithItsBlanks()
     {
         QTest::keyClicks(get<QLineEdit>("txt_clave"), "  ABC1234 ");
@@ -191,7 +203,6 @@ private slots:
     void buscarIsNotEnteredTwice()
     {
         int inner = 0;
-        auto* buscar = get<QPushButton>("bt_buscar");
         FormMain nested(catalogue(), kOrden, [&] {
             ++inner;
             if (inner == 1)
@@ -200,7 +211,6 @@ private slots:
         form.reset();
         qobject_cast<QPushButton*>(nested.control("bt_buscar"))->click();
         QCOMPARE(inner, 1);
-        Q_UNUSED(buscar);
     }
 
     void centerUsesTheOuterSize()

@@ -45,12 +45,35 @@ private slots:
         QTest::newRow("ten digits") << 999999.999 << "999999.999";
         QTest::newRow("whole") << 1000000.0 << "1000000";
         QTest::newRow("more than ten digits") << 1.0 / 3 << "0.3333333333";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("binary noise") << 0.1 + 0.2 << "0.3";
     }
     void numbersShowAsGeneral()
     {
         QFETCH(double, number);
         QFETCH(QString, text);
         QCOMPARE(QString::fromStdString(shown(number)), text);
+    }
+
+    void widthsHoldTheirText_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<int>("digit");
+        QTest::addColumn<double>("width");
+        QTest::newRow("one digit of room") << 6 << 7 << 1.0;
+        QTest::newRow("five digits") << 35 << 7 << 1317.0 / 256;
+        QTest::newRow("wider digits") << 79 << 8 << 10.0;
+        QTest::newRow("capped") << 5000 << 7 << 255.0;
+    }
+    void widthsHoldTheirText()
+    {
+        QFETCH(int, pixels);
+        QFETCH(int, digit);
+        QFETCH(double, width);
+        const double fitted = fittedColumnWidth(pixels, digit);
+        QCOMPARE(fitted, width);
+        // Never narrower than the text, whatever the rounding.
+        QVERIFY(fitted * digit >= pixels || fitted == 255.0);
     }
 
     // A column takes the width of its widest shown text, the bold header included; a

@@ -1,6 +1,8 @@
 #include "exceltarget.h"
-#include "fieldvalue_testing.h"
 #include "exportgrid.h"
+#include "exportrange.h"
+#include "failurecode.h"
+#include "fieldvalue_testing.h"
 #include "gridensayos.h"
 #include "gridrows.h"
 #include "messagecapture.h"
@@ -15,6 +17,9 @@
 #include <QTest>
 
 #include <algorithm>
+
+Q_DECLARE_METATYPE(ToExcelArguments)
+Q_DECLARE_METATYPE(ExportRange)
 
 namespace {
 
@@ -296,6 +301,64 @@ private slots:
         }
         QVERIFY(messages.shown.isEmpty());
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    // Failure codes without a name show as their number; no failure shows nothing.
+    void unnamedFailureCodes_data()
+    {
+        QTest::addColumn<quint32>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << quint32(0) << QString();
+        QTest::newRow("DISP_E_BADINDEX, next to named ones") << quint32(0x8002000B) << QStringLiteral("0x8002000b");
+        QTest::newRow("E_FAIL") << quint32(0x80004005) << QStringLiteral("0x80004005");
+        QTest::newRow("small") << quint32(1) << QStringLiteral("0x00000001");
+    }
+    void unnamedFailureCodes()
+    {
+        QFETCH(quint32, code);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(errorText(code)), text);
+    }
+
+    void settleRange_data()
+    {
+        QTest::addColumn<ToExcelArguments>("arguments");
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<int>("selectedRow");
+        QTest::addColumn<ExportRange>("expected");
+
+        const auto args = [](std::optional<QString> title, std::optional<int> r1, std::optional<int> r2,
+                             std::optional<int> c1, std::optional<int> c2) {
+            return ToExcelArguments{std::move(title), r1, r2, c1, c2};
+        };
+        const auto range = [](QString title, int r1, int r2, int c1, int c2) {
+            return ExportRange{std::move(title), r1, r2, c1, c2};
+        };
+        const auto none = std::nullopt;
+        QTest::newRow("empty grid") << ToExcelArguments{} << 0 << 0 << range("", 1, 0, 1, 16);
+        QTest::newRow("no selection") << ToExcelArguments{} << 20 << 0 << range("", 1, 20, 1, 16);
+        QTest::newRow("selected row 5") << ToExcelArguments{} << 20 << 5 << range("", 5, 20, 1, 16);
+        QTest::newRow("all given") << args("T", 3, 7, 2, 9) << 20 << 5 << range("T", 3, 7, 2, 9);
+        QTest::newRow("single row and column") << args(none, 20, 20, 16, 16) << 20 << 1 << range("", 20, 20, 16, 16);
+        QTest::newRow("first row 0") << args(none, 0, none, none, none) << 20 << 4 << range("", 4, 20, 1, 16);
+        QTest::newRow("first row past end") << args(none, 21, none, none, none) << 20 << 0 << range("", 1, 20, 1, 16);
+        QTest::newRow("last row below first") << args(none, 10, 9, none, none) << 20 << 0 << range("", 10, 20, 1, 16);
+        QTest::newRow("last row past end") << args(none, 2, 21, none, none) << 20 << 0 << range("", 2, 20, 1, 16);
+        QTest::newRow("last row below selection") << args(none, none, 3, none, none) << 20 << 5
+                                                  << range("", 5, 20, 1, 16);
+        QTest::newRow("first column 0") << args(none, none, none, 0, 5) << 1 << 1 << range("", 1, 1, 1, 5);
+        QTest::newRow("first column 17") << args(none, none, none, 17, none) << 1 << 1 << range("", 1, 1, 1, 16);
+        QTest::newRow("last column below first") << args(none, none, none, 8, 7) << 1 << 1 << range("", 1, 1, 8, 16);
+        QTest::newRow("last column 17") << args(none, none, none, 3, 17) << 1 << 1 << range("", 1, 1, 3, 16);
+        QTest::newRow("empty grid ignores rows") << args(none, 1, 1, none, none) << 0 << 0 << range("", 1, 0, 1, 16);
+    }
+    void settleRange()
+    {
+        QFETCH(ToExcelArguments, arguments);
+        QFETCH(int, rowCount);
+        QFETCH(int, selectedRow);
+        QFETCH(ExportRange, expected);
+        QVERIFY(settleExportRange(arguments, rowCount, selectedRow) == expected);
     }
 
     void columnLettersGoOnPastZ_data()
