@@ -1,10 +1,17 @@
 #include "dbsession.h"
 
+#include "socketinheritance_p.h"
 #include "storedresult_p.h"
 
 #include <errmsg.h>
 
 namespace {
+
+// A server that accepts the connection but does not answer is given this long.
+constexpr unsigned kConnectTimeoutSeconds = 10;
+// The password only ever leaves in a hashed exchange: a server, or something posing as
+// one, that asks for it in the clear is refused.
+constexpr const char* kHashingAuthentications = "mysql_native_password,client_ed25519,caching_sha2_password";
 
 // The width in characters: the server gives bytes of the column's character set.
 unsigned long widthInCharacters(const MYSQL_FIELD& field)
@@ -27,10 +34,32 @@ ColumnList describeColumns(MYSQL_RES* result)
     return columns;
 }
 
+// Over TLS a link that breaks shows as a TLS error; on a connection that was up, it
+// means the same as a lost one.
 bool connectionLost(MYSQL* handle)
 {
     const unsigned code = mysql_errno(handle);
-    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST;
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST ||
+           code == CR_SSL_CONNECTION_ERROR;
+}
+
+void setOptions(MYSQL* handle, const ConnectionOptions& options)
+{
+    const unsigned connectTimeout = kConnectTimeoutSeconds;
+    mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_optionsv(handle, MYSQL_OPT_READ_TIMEOUT, &options.timeoutSeconds);
+    mysql_optionsv(handle, MYSQL_OPT_WRITE_TIMEOUT, &options.timeoutSeconds);
+    mysql_optionsv(handle, MARIADB_OPT_RESTRICTED_AUTH, kHashingAuthentications);
+    if (options.tls == TlsMode::Off)
+        return;
+    // Asks for TLS; the library goes on without it when the server offers none.
+    const my_bool on = 1;
+    mysql_optionsv(handle, MYSQL_OPT_SSL_ENFORCE, &on);
+    if (options.tls == TlsMode::Verify) {
+        mysql_optionsv(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+        if (!options.caFile.empty())
+            mysql_optionsv(handle, MYSQL_OPT_SSL_CA, options.caFile.c_str());
+    }
 }
 
 } // namespace
@@ -38,13 +67,32 @@ bool connectionLost(MYSQL* handle)
 DbSession DbSession::New(const std::string& host, const std::string& user, const std::string& password,
                          unsigned port)
 {
+    ConnectionOptions options;
+    options.port = port;
+    return New(host, user, password, options);
+}
+
+DbSession DbSession::New(const std::string& host, const std::string& user, const std::string& password,
+                         const ConnectionOptions& options, BlockingCallRunner runner)
+{
     DbSession session;
     session.host_ = host;
     session.user_ = user;
     session.password_ = password;
-    session.port_ = port;
-    session.failed_ = !session.connect();
+    session.options_ = options;
+    session.runner_ = std::move(runner);
+    bool connected = false;
+    session.runBlocking([&] { connected = session.connect(); });
+    session.failed_ = !connected;
     return session;
+}
+
+void DbSession::runBlocking(const std::function<void()>& call) const
+{
+    if (runner_)
+        runner_(call);
+    else
+        call();
 }
 
 // Replaces the connection only when the new one is up; results made earlier keep theirs.
@@ -54,11 +102,23 @@ bool DbSession::connect()
     if (!handle)
         return false;
     std::shared_ptr<MYSQL> owned(handle, MysqlCloser{});
-    if (!mysql_real_connect(handle, host_.c_str(), user_.c_str(), password_.c_str(), nullptr, port_, nullptr, 0))
+    setOptions(handle, options_);
+    if (!mysql_real_connect(handle, host_.c_str(), user_.c_str(), password_.c_str(), nullptr, options_.port,
+                            nullptr, 0)) {
+        if (mysql_errno(handle) == CR_SSL_CONNECTION_ERROR)
+            connectFailure_ = mysql_error(handle);
         return false;
+    }
+    keepFromChildProcesses(handle);
+    // The library settles for a plain connection when the server offers no TLS.
+    if ((options_.tls == TlsMode::Required || options_.tls == TlsMode::Verify) && !mysql_get_ssl_cipher(handle)) {
+        connectFailure_ = "the server offers no TLS";
+        return false;
+    }
     // The data keeps Spanish texts; the server's default character set may not hold them.
     if (mysql_set_character_set(handle, "utf8mb4") != 0)
         return false;
+    connectFailure_.clear();
     connection_ = std::move(owned);
     return true;
 }
@@ -67,14 +127,17 @@ std::string DbSession::Error()
 {
     failed_ = false;
     if (!connection_)
-        return "No connection to server";
+        return connectFailure_.empty() ? "No connection to server" : "No connection to server: " + connectFailure_;
     return mysql_error(connection_.get());
 }
 
 bool DbSession::SelectDB(const std::string& name)
 {
     failed_ = false;
-    if (!connection_ || mysql_select_db(connection_.get(), name.c_str()) != 0) {
+    bool selected = false;
+    if (connection_)
+        runBlocking([&] { selected = mysql_select_db(connection_.get(), name.c_str()) == 0; });
+    if (!selected) {
         databaseName_.clear();
         failed_ = true;
         return false;
@@ -102,25 +165,31 @@ QueryResult DbSession::Query(const std::string& sql)
         return result;
     }
 
-    bool failed = mysql_query(connection_.get(), sql.c_str()) != 0;
-    // A server restart or an idle timeout should not cost the user the rest of the
-    // run: connect once more, as the session did, and send the statement again.
-    if (failed && connectionLost(connection_.get()) && connect()) {
-        if (databaseName_.empty() || mysql_select_db(connection_.get(), databaseName_.c_str()) == 0)
-            failed = mysql_query(connection_.get(), sql.c_str()) != 0;
-    }
-    MYSQL* handle = connection_.get();
-
+    bool failed = false;
     ResultHandle stored;
-    if (!failed) {
-        stored.reset(mysql_store_result(handle));
-        // No result set is fine for a statement that makes none; for one that does,
-        // it means the transfer broke off, which must not pass for an empty answer.
-        if (!stored && mysql_field_count(handle) != 0)
-            failed = true;
-    }
+    runBlocking([&] {
+        // With its length: a NUL inside the statement is sent, not taken for its end.
+        const auto send = [&] { return mysql_real_query(connection_.get(), sql.data(), sql.size()) == 0; };
+        failed = !send();
+        // A server restart or an idle timeout should not cost the user the rest of the
+        // run: connect once more, as the session did, and send the statement again.
+        if (failed && connectionLost(connection_.get()) && connect()) {
+            if (databaseName_.empty() || mysql_select_db(connection_.get(), databaseName_.c_str()) == 0)
+                failed = !send();
+        }
+        if (!failed) {
+            stored.reset(mysql_store_result(connection_.get()));
+            // No result set is fine for a statement that makes none. For one that has
+            // one, or when the transfer broke off (the library then forgets how many
+            // columns there were), it must not pass for an empty answer.
+            if (!stored && (mysql_field_count(connection_.get()) != 0 || mysql_errno(connection_.get()) != 0))
+                failed = true;
+        }
+    });
+    MYSQL* handle = connection_.get();
     if (failed) {
         result.failed_ = true;
+        result.lost_ = connectionLost(handle);
         result.error_ = mysql_error(handle);
         failed_ = true;
         return result;

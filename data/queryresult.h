@@ -28,6 +28,9 @@ public:
     bool failed() const { return failed_; }
     // The server's message when the statement failed; empty otherwise.
     const std::string& errorText() const { return error_; }
+    // The statement failed because the connection broke, or the server fell silent
+    // past the timeout: the next statement connects again.
+    bool connectionLost() const { return lost_; }
 
     unsigned long long rowCount() const { return rowCount_; }
     long long currentRow() const { return currentRow_; }
@@ -44,5 +47,6 @@ private:
     long long currentRow_ = 1;
     bool eof_ = true;
     bool failed_ = false;
+    bool lost_ = false;
     std::string error_;
 };

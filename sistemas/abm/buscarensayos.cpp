@@ -5,6 +5,7 @@
 #include "formmain.h"
 #include "gridensayos.h"
 #include "messagebox.h"
+#include "queryfailure.h"
 #include "sqltexts.h"
 #include "texthelpers.h"
 #include "waitcursor.h"
@@ -16,12 +17,6 @@
 namespace {
 
 Date dateOf(QDate d) { return {d.year(), d.month(), d.day()}; }
-
-void reportFailedQuery(const char* what, const QueryResult& result)
-{
-    msgStop(QString::fromUtf8(what) + QStringLiteral(" El servidor respondi\u00f3: ") +
-            QString::fromUtf8(result.errorText()));
-}
 
 std::string textOf(const FieldValue& value)
 {

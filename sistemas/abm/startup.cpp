@@ -1,11 +1,13 @@
 #include "startup.h"
 
+#include "blockingcall.h"
 #include "buscarensayos.h"
 #include "exportgrid.h"
 #include "formmain.h"
 #include "gridensayos.h"
 #include "messagebox.h"
 #include "processend.h"
+#include "queryfailure.h"
 #include "sqltexts.h"
 
 #include <QApplication>
@@ -22,6 +24,25 @@ QString textOf(const FieldValue& value)
 
 } // namespace
 
+ConnectionOptions connectionOptions(const StartupSettings& settings)
+{
+    ConnectionOptions options;
+    options.port = settings.ServerPort;
+    options.timeoutSeconds = settings.ServerTimeout;
+    options.tls = settings.ServerTls;
+    options.caFile = settings.ServerCaFile;
+    return options;
+}
+
+BlockingCallRunner statementRunner(const AppState& state)
+{
+    return [&state](const std::function<void()>& call) {
+        runKeepingWindowsAlive(call, [&state](QObject* receiver) {
+            return state.OFORMMAIN && receiver == state.OFORMMAIN->control(QStringLiteral("bt_salir"));
+        });
+    };
+}
+
 std::vector<SortOption> sortOptions()
 {
     return {{"Fecha/Hora", "fecha, hora"},
@@ -34,8 +55,7 @@ std::vector<CatalogEntry> loadCatalogue(DbSession& session)
     std::vector<CatalogEntry> catalogue;
     QueryResult result = session.Query(kCatalogueQuery);
     if (result.failed())
-        msgStop(QStringLiteral("No se pudo leer el cat\u00e1logo de ensayos. El servidor respondi\u00f3: ") +
-                QString::fromUtf8(result.errorText()));
+        reportFailedQuery("No se pudo leer el cat\u00e1logo de ensayos.", result);
     while (!result.Eof()) {
         const std::optional<ResultRow> row = result.GetRow();
         if (!row)
@@ -63,7 +83,7 @@ void MAIN(const StartupSettings& settings)
     AppState& state = *programState;
 
     state.OSERVER = DbSession::New(settings.ServerAddress, settings.ServerUser, settings.ServerPassword,
-                                   settings.ServerPort);
+                                   connectionOptions(settings), statementRunner(state));
     if (state.OSERVER.NetErr()) {
         msgInfo(QStringLiteral("ERROR => No se puede conectar con servidor "));
         msgInfo(QStringLiteral("ERROR;") + QString::fromUtf8(state.OSERVER.Error()));

@@ -10,6 +10,12 @@
 // ends the process with exit code 0.
 [[noreturn]] void MAIN(const StartupSettings& settings);
 
+// How the session reaches the server, from the settings.
+ConnectionOptions connectionOptions(const StartupSettings& settings);
+// Runs the session's statements off the GUI thread; meanwhile the window keeps
+// painting and only "Salir" or a close request reach it.
+BlockingCallRunner statementRunner(const AppState& state);
+
 // The pieces of start-up, in their order.
 std::vector<SortOption> sortOptions();
 // The catalogue in the server's order; a failed query is reported and reads as empty.

@@ -4,42 +4,66 @@
 #include "formmain.h"
 #include "messagebox.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTimer>
 
-ChildRun runInChild(const std::function<void(std::FILE* out)>& body)
+#include <cstdio>
+#include <cstdlib>
+
+ChildRun runScenario(const QString& name, const QStringList& arguments, int timeoutMs)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::FILE* out = ::fdopen(fds[1], "w");
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        int argc = 1;
-        char name[] = "ensayos";
-        char* argv[] = {name, nullptr};
-        EnsayosApplication app(argc, argv);
-        setMessageBoxHandler([out](MessageIcon icon, const QString& title, const QString& text) {
-            std::fprintf(out, "%s|%s|%s|%s\n", icon == MessageIcon::Stop ? "stop" : "info", qPrintable(title),
-                         qPrintable(text), findWindow("form_main") ? "window" : "no window");
-            std::fflush(out);
-        });
-        body(out);
-        std::fflush(out);
-        ::_exit(99);
-    }
-    ::close(fds[1]);
-    QByteArray all;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        all.append(buf, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--scenario"), name} + arguments);
     ChildRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.lines = QString::fromUtf8(all).split('\n', Qt::SkipEmptyParts);
+    run.finished = child.waitForFinished(timeoutMs);
+    if (!run.finished)
+        child.kill();
+    run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    const QString output = QString::fromUtf8(child.readAllStandardOutput()).remove(QLatin1Char('\r'));
+    run.lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return run;
+}
+
+void report(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void runScenarioIfAsked(int argc, char** argv, const std::map<QString, Scenario>& scenarios)
+{
+    if (argc < 3 || QByteArray(argv[1]) != "--scenario")
+        return;
+    const QString name = QString::fromLocal8Bit(argv[2]);
+    QStringList arguments;
+    for (int i = 3; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    int appArgc = 1;
+    EnsayosApplication app(appArgc, argv);
+    setMessageBoxHandler([](MessageIcon icon, const QString& title, const QString& text) {
+        report(QStringLiteral("%1|%2|%3|%4")
+                   .arg(icon == MessageIcon::Stop ? "stop" : "info", title, text,
+                        findWindow(QStringLiteral("form_main")) ? "window" : "no window"));
+    });
+    const auto scenario = scenarios.find(name);
+    if (scenario == scenarios.end()) {
+        report(QStringLiteral("no scenario ") + name);
+        std::exit(98);
+    }
+    scenario->second(arguments);
+    std::fflush(stdout);
+    std::exit(99);
+}
+
+void whenWindowShown(std::function<void()> action)
+{
+    QTimer::singleShot(10, [action = std::move(action)]() mutable {
+        FormMain* form = findWindow(QStringLiteral("form_main"));
+        if (form && form->isVisible() && form->isActiveWindow())
+            action();
+        else
+            whenWindowShown(std::move(action));
+    });
 }

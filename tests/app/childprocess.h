@@ -2,15 +2,29 @@
 
 #include <QStringList>
 
-#include <cstdio>
 #include <functional>
+#include <map>
 
-// Runs `body` in a forked child that has its own EnsayosApplication (offscreen) and
-// whose message boxes are written, one line each, to the pipe that the parent reads.
-// The program ends its process itself; a child that comes back from `body` exits 99.
+// A scenario runs in a process of its own: the test program started again with
+// "--scenario NAME ARGUMENTS...", with its own EnsayosApplication. Every message box it
+// shows is printed as one line, "stop|title|text|window" ("info" for an information box,
+// "no window" while there is no main window), and so is whatever it prints itself.
+// The program ends its process itself; a scenario that comes back exits with 99.
+using Scenario = std::function<void(const QStringList& arguments)>;
+
 struct ChildRun {
     int exitCode = -1;
     QStringList lines;
+    bool finished = false;
 };
 
-ChildRun runInChild(const std::function<void(std::FILE* out)>& body);
+ChildRun runScenario(const QString& name, const QStringList& arguments = {}, int timeoutMs = 30000);
+
+// For main(): when started for a scenario, runs it and never returns; else returns.
+void runScenarioIfAsked(int argc, char** argv, const std::map<QString, Scenario>& scenarios);
+
+// Prints one line of the scenario's output at once.
+void report(const QString& line);
+
+// Runs `action` once the main window is on screen and active.
+void whenWindowShown(std::function<void()> action);

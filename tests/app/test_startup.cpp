@@ -8,18 +8,116 @@
 #include "testdb.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#ifndef _WIN32
+#include <csignal>
+#endif
 
 namespace {
 
 FormMain& form() { return *findWindow("form_main"); }
 
-void click(const char* button) { qobject_cast<QPushButton*>(form().control(button))->click(); }
+QPushButton* button(const char* name) { return qobject_cast<QPushButton*>(form().control(name)); }
+
+void typeCode() { qobject_cast<QLineEdit*>(form().control("txt_clave"))->setText(kAccessCode); }
+
+// A click as the user gives it: through the event system, so that what filters input sees it.
+void clickOn(const char* name)
+{
+    QPushButton* b = button(name);
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
+const std::map<QString, Scenario> kScenarios = {
+    {"start", [](const QStringList& arguments) {
+         StartupSettings s = fixtureSettings();
+         if (!arguments.isEmpty())
+             s.ServerPort = arguments[0].toUInt();
+         if (arguments.size() >= 3) {
+             s.ServerUser = arguments[1].toStdString();
+             s.ServerPassword = arguments[2].toStdString();
+         }
+         MAIN(s);
+     }},
+    {"salir", [](const QStringList&) {
+         whenWindowShown([] {
+             report(QStringLiteral("title=%1 focus=%2 rows=%3 assays=%4")
+                        .arg(form().windowTitle(),
+                             QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString())
+                        .arg(form().grid()->itemCount())
+                        .arg(qobject_cast<QComboBox*>(form().control("cb_ensayo"))->count()));
+             clickOn("bt_salir");
+             report("still running");
+         });
+         MAIN(fixtureSettings());
+     }},
+    {"close", [](const QStringList&) {
+         whenWindowShown([] {
+             form().close();
+             report("still running");
+         });
+         MAIN(fixtureSettings());
+     }},
+    {"salirDuringASearch", [](const QStringList&) {
+         whenWindowShown([] {
+             typeCode();
+             // Waits in the queue until the search shows its grid.
+             QTimer::singleShot(0, [] {
+                 report(QStringLiteral("rows=%1").arg(form().grid()->itemCount()));
+                 clickOn("bt_salir");
+             });
+             clickOn("bt_buscar");
+             report("search returned");
+         });
+         MAIN(fixtureSettings());
+     }},
+    // The server does not answer: the window still paints, only "Salir" gets through,
+    // and it ends the program at once.
+    {"salirWhileTheServerIsSilent", [](const QStringList&) {
+         whenWindowShown([] {
+             typeCode();
+             report("ready");
+             // The other side pauses the server now.
+             QTimer::singleShot(500, [] {
+                 QTimer::singleShot(300, [] {
+                     clickOn("bt_buscar");  // a second search may not start meanwhile
+                     report(QStringLiteral("salir at %1").arg(QDateTime::currentMSecsSinceEpoch()));
+                     clickOn("bt_salir");
+                     report("still running");
+                 });
+                 clickOn("bt_buscar");
+                 report("search returned");
+             });
+         });
+         MAIN(fixtureSettings());
+     }},
+    {"unexpectedError", [](const QStringList& arguments) {
+         QDir::setCurrent(arguments.at(0));
+         whenWindowShown([] {
+             const FieldValue three[3];
+             form().grid()->addItem(three);
+         });
+         MAIN(fixtureSettings());
+     }},
+};
+
+#ifndef _WIN32
+// The test server's process, to pause it.
+pid_t serverPid()
+{
+    QFile file(qEnvironmentVariable("ENSAYOS_TEST_DB_PIDFILE"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+}
+#endif
 
 } // namespace
 
@@ -34,9 +132,7 @@ private slots:
 
     void unreachableServerShowsTwoBoxesAndEnds()
     {
-        StartupSettings s = fixtureSettings();
-        s.ServerPort = closedPort();
-        const ChildRun run = runInChild([&](std::FILE*) { MAIN(s); });
+        const ChildRun run = runScenario("start", {QString::number(closedPort())});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines, (QStringList{"info||ERROR => No se puede conectar con servidor |no window",
                                          "info||ERROR;No connection to server|no window"}));
@@ -46,29 +142,15 @@ private slots:
     {
         QCOMPARE(testdb::adminExec("CREATE OR REPLACE USER sin_tarvo@'127.0.0.1' IDENTIFIED BY 'sin-derechos'"),
                  QString());
-        StartupSettings s = fixtureSettings();
-        s.ServerUser = "sin_tarvo";
-        s.ServerPassword = "sin-derechos";
-        const ChildRun run = runInChild([&](std::FILE*) { MAIN(s); });
+        const ChildRun run = runScenario(
+            "start", {QString::number(testdb::serverSettings().port), "sin_tarvo", "sin-derechos"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines, QStringList{"info||ERROR;No se puede conectar con; base de datos|no window"});
     }
 
     void windowOpensWithoutSearchingThenSalirEnds()
     {
-        const ChildRun run = runInChild([](std::FILE* out) {
-            QTimer::singleShot(300, [out] {
-                std::fprintf(out, "title=%s focus=%s rows=%d assays=%d\n", qPrintable(form().windowTitle()),
-                             qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
-                                                                    : QString()),
-                             form().grid()->itemCount(),
-                             qobject_cast<QComboBox*>(form().control("cb_ensayo"))->count());
-                std::fflush(out);
-                click("bt_salir");
-                std::fprintf(out, "still running\n");
-            });
-            MAIN(fixtureSettings());
-        });
+        const ChildRun run = runScenario("salir");
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.lines.size() == 1, qPrintable(run.lines.join(';')));
         QVERIFY2(run.lines[0].startsWith("title=Ensayos focus=cb_ensayo rows=0 assays="), qPrintable(run.lines[0]));
@@ -77,49 +159,49 @@ private slots:
 
     void closeRequestEndsAtOnce()
     {
-        const ChildRun run = runInChild([](std::FILE* out) {
-            QTimer::singleShot(0, [out] {
-                form().close();
-                std::fprintf(out, "still running\n");
-            });
-            MAIN(fixtureSettings());
-        });
+        const ChildRun run = runScenario("close");
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines, QStringList());
     }
 
     void salirDuringASearchEndsThere()
     {
-        const ChildRun run = runInChild([](std::FILE* out) {
-            QTimer::singleShot(0, [out] {
-                qobject_cast<QLineEdit*>(form().control("txt_clave"))->setText(kAccessCode);
-                // Waits in the queue until the search shows its grid.
-                QTimer::singleShot(0, [out] {
-                    std::fprintf(out, "rows=%d\n", form().grid()->itemCount());
-                    std::fflush(out);
-                    click("bt_salir");
-                });
-                click("bt_buscar");
-                std::fprintf(out, "search returned\n");
-            });
-            MAIN(fixtureSettings());
-        });
+        const ChildRun run = runScenario("salirDuringASearch");
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.lines.size() == 1, qPrintable(run.lines.join(';')));
         QVERIFY2(run.lines[0].startsWith("rows="), qPrintable(run.lines.join(';')));
     }
 
+    void salirWhileTheServerIsSilentEndsWithinASecond()
+    {
+#ifdef _WIN32
+        QSKIP("the server is paused with a POSIX signal from this side");
+#else
+        const pid_t server = serverPid();
+        QVERIFY2(server > 0, "ENSAYOS_TEST_DB_PIDFILE names no server");
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--scenario", "salirWhileTheServerIsSilent"});
+        QVERIFY(child.waitForReadyRead(20000));  // "ready": the window is up
+        ::kill(server, SIGSTOP);
+        const bool finished = child.waitForFinished(20000);
+        const qint64 ended = QDateTime::currentMSecsSinceEpoch();
+        ::kill(server, SIGCONT);
+        QVERIFY(finished);
+        ChildRun run;
+        run.exitCode = child.exitCode();
+        run.lines = QString::fromUtf8(child.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.lines.size() == 2 && run.lines[0] == "ready" && run.lines[1].startsWith("salir at "),
+                 qPrintable(run.lines.join(';')));
+        const qint64 salir = run.lines[1].mid(9).toLongLong();
+        QVERIFY2(ended - salir < 1000, qPrintable(QString::number(ended - salir)));
+#endif
+    }
+
     void unexpectedErrorIsLoggedShownAndEnds()
     {
         QTemporaryDir dir;
-        const ChildRun run = runInChild([&](std::FILE*) {
-            QDir::setCurrent(dir.path());
-            QTimer::singleShot(0, [] {
-                const FieldValue three[3];
-                form().grid()->addItem(three);
-            });
-            MAIN(fixtureSettings());
-        });
+        const ChildRun run = runScenario("unexpectedError", {dir.path()});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(!run.lines.isEmpty(), "no message box");
         QVERIFY2(run.lines[0].startsWith(
@@ -151,8 +233,44 @@ private slots:
         for (const char* label : {"Aplicaci\u00f3n:", "Fecha:", "Hora:", "Equipo:", "Usuario:", "Error:", "Llamadas:"})
             QVERIFY2(html.contains(QString::fromUtf8(label)), label);
         QVERIFY(html.trimmed().endsWith("</html>"));
+#ifndef _WIN32
+        QCOMPARE(log.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+#endif
+    }
+
+    // A link planted where the log goes is replaced, never written through or read.
+    void errorLogFollowsNoLink()
+    {
+#ifdef _WIN32
+        QSKIP("links are planted with POSIX means here");
+#else
+        QTemporaryDir dir;
+        const QString secret = dir.filePath("ensayos.ini");
+        QFile settings(secret);
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("ServerPassword=secreto-de-prueba\n");
+        settings.close();
+        const QString log = dir.filePath("ErrorLog.htm");
+        QVERIFY(QFile::link(secret, log));
+
+        QVERIFY(appendErrorLog(log.toStdString(), "fallo", "f()\n"));
+        QVERIFY(!QFileInfo(log).isSymLink());
+        QFile written(log);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(!written.readAll().contains("secreto-de-prueba"));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QCOMPARE(settings.readAll(), QByteArray("ServerPassword=secreto-de-prueba\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 2);
+#endif
     }
 };
 
-QTEST_APPLESS_MAIN(TestStartup)
+int main(int argc, char** argv)
+{
+    runScenarioIfAsked(argc, argv, kScenarios);
+    QCoreApplication app(argc, argv);
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_startup.moc"

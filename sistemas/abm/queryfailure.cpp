@@ -1,0 +1,15 @@
+#include "queryfailure.h"
+
+#include "messagebox.h"
+#include "queryresult.h"
+
+void reportFailedQuery(const char* whatWasRead, const QueryResult& result)
+{
+    const QString answer = QString::fromUtf8(result.errorText());
+    if (result.connectionLost())
+        msgStop(QStringLiteral("Se perdi\u00f3 la conexi\u00f3n con el servidor (%1). La pr\u00f3xima b\u00fasqueda "
+                               "volver\u00e1 a conectarse.")
+                    .arg(answer));
+    else
+        msgStop(QString::fromUtf8(whatWasRead) + QStringLiteral(" El servidor respondi\u00f3: ") + answer);
+}
