@@ -1,6 +1,7 @@
 #include "accesscode.h"
 #include "ensayosapplication.h"
 #include "messagebox.h"
+#include "platformstart.h"
 #include "processend.h"
 #include "startup.h"
 #include "startupsettings.h"
@@ -39,6 +40,7 @@ int printAccessCodeHash()
 
 int main(int argc, char** argv)
 {
+    prepareForPlatform();
     std::optional<std::string> configFile;
     bool configWithoutFile = false;
     for (int i = 1; i < argc; ++i) {
@@ -62,4 +64,5 @@ int main(int argc, char** argv)
     if (!settings)
         endWithSettingsProblem(settings.error());
     runReportingErrors([&] { MAIN(*settings); });
+    endProcess();
 }

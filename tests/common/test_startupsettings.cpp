@@ -1,3 +1,4 @@
+#include "filepermissions.h"
 #include "startupsettings.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@ namespace {
 const char kHash[] = "$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHQ$aGFzaA";
 const QByteArray kComplete =
     QByteArray("ServerAddress = db.local\nServerPassword=\"p@ss;word,16ch\"\nAccessCodeHash=") + kHash + "\n";
-constexpr auto kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
 } // namespace
 
@@ -23,7 +23,7 @@ class TestStartupSettings : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
 
-    std::string write(const QByteArray& content, QFile::Permissions permissions = kOwnerOnly)
+    std::string write(const QByteArray& content, bool everybodyReads = false)
     {
         const QString path = dir.filePath("ensayos.ini");
         QFile f(path);
@@ -31,7 +31,8 @@ class TestStartupSettings : public QObject {
         if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
             qFatal("cannot write the settings file");
         f.close();
-        f.setPermissions(permissions);
+        if (!(everybodyReads ? letEverybodyRead(path) : letOnlyTheOwnerRead(path)))
+            qFatal("cannot set who reads the settings file");
         return QDir::toNativeSeparators(path).toStdString();
     }
 
@@ -123,24 +124,18 @@ private slots:
         QCOMPARE(read->ServerCaFile, std::string("/etc/ca.pem"));
     }
 
-    // The file holds a password: only its owner may read it, and it must be a file of
-    // the user who runs the program.
-    void othersMayNotReadIt_data()
-    {
-        QTest::addColumn<int>("permissions");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("others may read it") << int(kOwnerOnly | QFile::ReadOther) << "otros usuarios pueden leerlo";
-        QTest::newRow("group may read it") << int(kOwnerOnly | QFile::ReadGroup) << "otros usuarios pueden leerlo";
-    }
+    // The file holds a password: only its owner may read it.
     void othersMayNotReadIt()
     {
+        expectRefused(write(kComplete, true), "otros usuarios pueden leerlo");
 #ifdef _WIN32
-        QSKIP("Windows keeps an access list instead: tested under Wine by the Windows run");
+        expectRefused(write(kComplete, true), "icacls");
 #else
-        QFETCH(int, permissions);
-        QFETCH(QString, error);
-        expectRefused(write(kComplete, QFile::Permissions(permissions)), error);
-        expectRefused(write(kComplete, QFile::Permissions(permissions)), "chmod 600");
+        expectRefused(write(kComplete, true), "chmod 600");
+        // The group alone is too many.
+        const std::string path = write(kComplete);
+        QVERIFY(QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        expectRefused(path, "otros usuarios pueden leerlo");
 #endif
     }
 

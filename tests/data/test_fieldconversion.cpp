@@ -32,7 +32,11 @@ private slots:
 // A Spanish locale writes the decimal point as a comma; the server never does.
 void TestFieldConversion::initTestCase()
 {
+#ifdef _WIN32
+    QVERIFY2(std::setlocale(LC_ALL, "Spanish_Spain.1252"), "no Spanish locale");
+#else
     QVERIFY2(std::setlocale(LC_ALL, "es_ES.UTF-8"), "locale es_ES.UTF-8 missing: run scripts/install-deps");
+#endif
 }
 
 void TestFieldConversion::readsNumbers_data()

@@ -66,9 +66,15 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("available");
+#ifdef _WIN32
+        QTest::newRow("program on PATH") << "cmd.exe" << true;
+        QTest::newRow("program with arguments") << "cmd.exe /c rem" << true;
+        QTest::newRow("absolute path") << "C:\\windows\\system32\\cmd.exe" << true;
+#else
         QTest::newRow("program on PATH") << "true" << true;
         QTest::newRow("program with arguments") << "env -i" << true;
         QTest::newRow("absolute path") << "/bin/true" << true;
+#endif
         QTest::newRow("no such program") << "no-such-spreadsheet-program" << false;
         QTest::newRow("no such path") << "/nonexistent/calc" << false;
         QTest::newRow("not executable") << QDir::temp().filePath("ensayos-not-a-program") << false;

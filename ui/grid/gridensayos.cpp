@@ -118,6 +118,8 @@ GridEnsayos::GridEnsayos(QWidget* parent) : QFrame(parent), d(std::make_unique<P
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
+    // The widths are the grid's own; a style's minimum would widen the narrow columns.
+    header->setMinimumSectionSize(1);
     for (int c = 0; c < kGridColumnCount; ++c)
         header->resizeSection(c, kGridColumns[static_cast<std::size_t>(c)].width);
 

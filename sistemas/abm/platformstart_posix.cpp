@@ -1,0 +1,3 @@
+#include "platformstart.h"
+
+void prepareForPlatform() {}

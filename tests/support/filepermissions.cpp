@@ -1,0 +1,73 @@
+#include "filepermissions.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <aclapi.h>
+
+#include <memory>
+
+namespace {
+
+// A new access list for the file, not inherited: full control for the user, SYSTEM and
+// Administrators, and reading for Everyone when asked.
+bool setAccess(const QString& path, bool everyone)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    auto user = std::make_unique<char[]>(size);
+    const bool gotUser = GetTokenInformation(token, TokenUser, user.get(), size, &size);
+    CloseHandle(token);
+    if (!gotUser)
+        return false;
+
+    const auto wellKnown = [](WELL_KNOWN_SID_TYPE type, std::unique_ptr<char[]>& buffer) {
+        DWORD length = SECURITY_MAX_SID_SIZE;
+        buffer = std::make_unique<char[]>(length);
+        return CreateWellKnownSid(type, nullptr, buffer.get(), &length) ? static_cast<PSID>(buffer.get()) : nullptr;
+    };
+    std::unique_ptr<char[]> systemBuffer, adminsBuffer, everyoneBuffer;
+    PSID sids[] = {reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid, wellKnown(WinLocalSystemSid, systemBuffer),
+                   wellKnown(WinBuiltinAdministratorsSid, adminsBuffer), wellKnown(WinWorldSid, everyoneBuffer)};
+    EXPLICIT_ACCESS_W entries[4] = {};
+    const int count = everyone ? 4 : 3;
+    for (int i = 0; i < count; ++i) {
+        entries[i].grfAccessPermissions = i == 3 ? GENERIC_READ : GENERIC_ALL;
+        entries[i].grfAccessMode = SET_ACCESS;
+        entries[i].grfInheritance = NO_INHERITANCE;
+        entries[i].Trustee.TrusteeForm = TRUSTEE_IS_SID;
+        entries[i].Trustee.ptstrName = static_cast<LPWSTR>(sids[i]);
+    }
+    PACL acl = nullptr;
+    if (SetEntriesInAclW(static_cast<ULONG>(count), entries, nullptr, &acl) != ERROR_SUCCESS)
+        return false;
+    std::wstring name = path.toStdWString();
+    const DWORD result =
+        SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, acl,
+                              nullptr);
+    LocalFree(acl);
+    return result == ERROR_SUCCESS;
+}
+
+} // namespace
+
+bool letOnlyTheOwnerRead(const QString& path) { return setAccess(path, false); }
+bool letEverybodyRead(const QString& path) { return setAccess(path, true); }
+
+#else
+#include <QFile>
+
+bool letOnlyTheOwnerRead(const QString& path)
+{
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool letEverybodyRead(const QString& path)
+{
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+#endif
