@@ -1,6 +1,7 @@
 #include "messagebox.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 
 namespace {
@@ -9,6 +10,22 @@ MessageBoxHandler& handler()
 {
     static MessageBoxHandler h;
     return h;
+}
+
+// A box on screen says nothing to a script that drives the program; with
+// ENSAYOS_MESSAGE_LOG set, each box also leaves a line "stop|title|text" (or "info|...")
+// in that file. Message texts hold no secret: no setting's value is ever in one.
+void logMessage(MessageIcon icon, const QString& title, const QString& text)
+{
+    const QString path = qEnvironmentVariable("ENSAYOS_MESSAGE_LOG");
+    if (path.isEmpty())
+        return;
+    QFile log(path);
+    if (!log.open(QIODevice::Append | QIODevice::Text))
+        return;
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    log.write((QString::fromLatin1(icon == MessageIcon::Stop ? "stop|" : "info|") + title + '|' + flat + '\n').toUtf8());
 }
 
 } // namespace
@@ -21,8 +38,11 @@ void showMessageBox(MessageIcon icon, const QString& title, const QString& text)
         handler()(icon, title, text);
         return;
     }
-    QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Information, title, text,
-                    QMessageBox::Ok, QApplication::activeWindow());
+    logMessage(icon, title, text);
+    // Given no title, Qt would name the box after the program; a blank one stays blank.
+    QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Information,
+                    title.isEmpty() ? QStringLiteral(" ") : title, text, QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();

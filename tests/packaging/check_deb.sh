@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# check_deb.sh [PACKAGE.deb]
+# Checks the Debian package of the program: makes it with scripts/package-linux unless
+# given one, unpacks it, and checks that
+#   - its control fields agree with its file name;
+#   - Depends names the package of every library the program links (its NEEDED entries,
+#     found where this machine's loader finds them), and of the X11 platform plugin that
+#     Qt loads at start; what those libraries need in turn their own packages declare;
+#   - the program holds no search path for libraries into a build folder;
+#   - the desktop entry is valid, starts a program of the package and shows an icon of
+#     the package, each bitmap icon in the folder of its size;
+#   - the unpacked program, without a display or a server, hashes an access code.
+# Exits with 77 (skipped) where there is no dpkg to ask.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+
+fail() {
+    echo "check_deb: FAIL: $*" >&2
+    exit 1
+}
+
+for tool in dpkg dpkg-deb dpkg-query ldd readelf; do
+    command -v "$tool" >/dev/null || { echo "check_deb: no $tool here; skipped"; exit 77; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ensayos-check-deb.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+if (($#)); then
+    deb=$1
+else
+    bash "$root/scripts/package-linux" >"$work/package.log" 2>&1 || {
+        cat "$work/package.log" >&2
+        fail "scripts/package-linux failed"
+    }
+    deb=$(tail -n 1 "$work/package.log" | sed -n 's/^package-linux: //p')
+fi
+[[ -f $deb ]] || fail "no package at '$deb'"
+
+# --- control fields --------------------------------------------------------------------
+field() { dpkg-deb -f "$deb" "$1"; }
+name=$(field Package)
+version=$(field Version)
+arch=$(field Architecture)
+[[ $(basename "$deb") == "${name}_${version}_${arch}.deb" ]] ||
+    fail "file name $(basename "$deb") does not follow its fields: ${name}_${version}_${arch}.deb"
+[[ $arch == "$(dpkg --print-architecture)" ]] || fail "Architecture $arch is not this machine's"
+
+# Package names of Depends, alternatives included, without versions.
+depends=$(field Depends | tr ',|' '\n' | sed 's/(.*)//; s/:any//; s/[[:space:]]//g' | sed '/^$/d' | sort -u)
+[[ -n $depends ]] || fail "Depends is empty"
+
+unpacked=$work/root
+dpkg-deb -x "$deb" "$unpacked"
+program=$unpacked/usr/bin/ensayos
+[[ -x $program ]] || fail "the package holds no executable usr/bin/ensayos"
+
+# --- libraries -------------------------------------------------------------------------
+# Debian 12 merges /lib into /usr/lib, yet dpkg records each file under the path its
+# package shipped it with; try the spellings of a path with and without /usr.
+owner_of() {
+    local path=$1 real candidate
+    real=$(readlink -f "$path")
+    for candidate in "$path" "$real" "${path#/usr}" "${real#/usr}" "/usr$path" "/usr$real"; do
+        dpkg -S "$candidate" 2>/dev/null | grep -v '^diversion ' | head -n 1 | sed 's/: .*//; s/, /\n/g; s/:[^[:space:]]*//g' |
+            grep . && return 0
+    done
+    return 1
+}
+
+requires_package() {
+    local library=$1 path=$2 owners owner
+    owners=$(owner_of "$path") || fail "no installed package owns $path ($library); cannot tell what to depend on"
+    for owner in $owners; do
+        grep -qx -- "$owner" <<<"$depends" && return 0
+    done
+    fail "$library ($path) comes from package $(tr '\n' ' ' <<<"$owners")which Depends does not name"
+}
+
+ldd_output=$(env -u LD_LIBRARY_PATH -u LD_PRELOAD ldd "$program" 2>&1) || fail "ldd cannot read the program: $ldd_output"
+libraries=0
+for library in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    line=$(grep -F -- "$library " <<<"$ldd_output" | head -n 1)
+    case $line in
+        *"=> not found"*) fail "the program needs $library, which this machine lacks" ;;
+        *" => /"*) path=${line#*=> }; path=${path%% (*} ;;
+        /*) path=${line%% (*} ;;
+        *) fail "ldd does not say where $library is: $line" ;;
+    esac
+    requires_package "$library" "$path"
+    libraries=$((libraries + 1))
+done
+((libraries > 0)) || fail "the program names no library at all"
+
+# Qt finds its platform plugin only at start, so ldd never shows it.
+plugin=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null | grep -v '^diversion ' | head -n 1 | sed 's/^.*: //')
+[[ -n $plugin ]] || fail "no installed package holds Qt's X11 platform plugin libqxcb.so"
+requires_package libqxcb.so "$plugin"
+
+if runpath=$(readelf -d "$program" 2>/dev/null | grep -E '\((RPATH|RUNPATH)\)'); then
+    fail "the program carries a library search path: $runpath"
+fi
+
+# --- desktop entry and icons -----------------------------------------------------------
+desktop=$unpacked/usr/share/applications/ensayos.desktop
+[[ -f $desktop ]] || fail "the package holds no usr/share/applications/ensayos.desktop"
+if command -v desktop-file-validate >/dev/null; then
+    validation=$(desktop-file-validate "$desktop" 2>&1) ||
+        fail "desktop-file-validate rejects the desktop entry: $validation"
+fi
+entry_key() { sed -n "s/^$1=//p" "$desktop" | head -n 1; }
+
+exec_line=$(entry_key Exec)
+exec_program=${exec_line%% *}
+[[ -n $exec_program ]] || fail "the desktop entry has no Exec"
+if [[ $exec_program == /* ]]; then
+    [[ -x $unpacked$exec_program ]] || fail "Exec names $exec_program, which the package does not install"
+else
+    [[ -x $unpacked/usr/bin/$exec_program ]] || fail "Exec names $exec_program, which is not in the package's usr/bin"
+fi
+
+icon=$(entry_key Icon)
+[[ -n $icon ]] || fail "the desktop entry has no Icon"
+if [[ $icon == /* ]]; then
+    [[ -f $unpacked$icon ]] || fail "Icon names $icon, which the package does not install"
+else
+    found=0
+    for candidate in "$unpacked"/usr/share/icons/hicolor/*/apps/"$icon".{png,svg,xpm} \
+        "$unpacked"/usr/share/pixmaps/"$icon".{png,svg,xpm}; do
+        [[ -f $candidate ]] && found=1
+    done
+    ((found)) || fail "no icon file named $icon in the package's hicolor theme or pixmaps"
+fi
+
+# A theme looks up a bitmap by the size its folder names; a picture of another size is
+# drawn blurred or not at all.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'; }
+for png in "$unpacked"/usr/share/icons/hicolor/*x*/apps/*.png; do
+    [[ -e $png ]] || continue
+    folder=$(basename "$(dirname "$(dirname "$png")")")
+    [[ $(head -c 8 "$png" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "${png#"$unpacked"} is not a PNG picture"
+    [[ $(png_size "$png") == "$folder" ]] || fail "${png#"$unpacked"} is $(png_size "$png"), not $folder"
+done
+
+# --- the program runs ------------------------------------------------------------------
+status=0
+output=$(printf 'ABC1234\n' | env -u DISPLAY -u WAYLAND_DISPLAY "$program" --hash-access-code 2>"$work/stderr") || status=$?
+((status == 0)) || fail "ensayos --hash-access-code ended with $status: $(cat "$work/stderr")"
+[[ $(wc -l <<<"$output") -eq 1 && $output == 'AccessCodeHash=$argon2id$'* ]] ||
+    fail "ensayos --hash-access-code printed '$output' instead of one line AccessCodeHash=\$argon2id\$..."
+
+echo "check_deb: $(basename "$deb"): $libraries libraries and the X11 plugin covered by $(wc -l <<<"$depends") Depends packages; desktop entry, icons and the access-code hash fine"

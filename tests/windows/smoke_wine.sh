@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The real Windows program under Wine, on the virtual display of scripts/test-windows,
+# against the test server: the window opens centred, the code typed and Enter twice
+# give rows, "Planilla" without Excel says so, and "Salir" ends it with exit code 0.
+# The program's message boxes reach this script through ENSAYOS_MESSAGE_LOG.
+# Usage: smoke_wine.sh ENSAYOS_EXE DEMO_SQL OUTPUT_DIR
+set -euo pipefail
+exe=$(realpath "$1")
+demo_sql=$2
+out=$3
+: "${ENSAYOS_TEST_DB_PORT:?no test database; run the tests through scripts/test}"
+: "${WINEPREFIX:?run the Windows tests through scripts/test-windows}"
+mkdir -p "$out"
+rm -f "$out"/*.png
+
+mariadb --no-defaults -h "$ENSAYOS_TEST_DB_HOST" -P "$ENSAYOS_TEST_DB_PORT" -u "$ENSAYOS_TEST_DB_ADMIN_USER" \
+    -p"$ENSAYOS_TEST_DB_ADMIN_PASSWORD" --skip-ssl tarvo <"$demo_sql"
+
+work=$(mktemp -d)
+app=""
+cleanup() {
+    [[ -n $app ]] && kill "$app" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+(
+    umask 077
+    {
+        echo "ServerAddress=$ENSAYOS_TEST_DB_HOST"
+        echo "ServerPort=$ENSAYOS_TEST_DB_PORT"
+        echo "ServerUser=$ENSAYOS_TEST_DB_USER"
+        echo "ServerPassword=$ENSAYOS_TEST_DB_PASSWORD"
+        echo ABC1234 | wine "$exe" --hash-access-code | tr -d '\r'
+    } >"$work/ensayos.ini"
+)
+export ENSAYOS_MESSAGE_LOG=$work/messages.log
+
+fail() {
+    echo "FAIL: $*"
+    [[ -s $work/program.out ]] && { echo "--- the program's output:"; cat "$work/program.out"; }
+    exit 1
+}
+
+start() {
+    : >"$work/program.out"
+    (cd "$work" && exec wine "$exe" --config "$work/ensayos.ini") >"$work/program.out" 2>&1 &
+    app=$!
+    window=""
+    for _ in $(seq 300); do
+        window=$(xdotool search --name '^Ensayos$' 2>/dev/null | head -1 || true)
+        [[ -n $window ]] && return 0
+        kill -0 "$app" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+# Wine fails to create a window once in a while; that is tried once more, and said.
+if ! start; then
+    if grep -q "CreateWindowEx failed" "$work/program.out"; then
+        echo "smoke_wine: Wine failed to create the window; starting the program once more"
+        kill "$app" 2>/dev/null || true
+        wait "$app" 2>/dev/null || true
+        start || fail "no window titled Ensayos"
+    else
+        fail "no window titled Ensayos"
+    fi
+fi
+sleep 1
+
+# Centred on the 1280x1024 screen by the window's own outer size.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+left=$(((1280 - WIDTH - 1) / 2))
+top=$(((1024 - HEIGHT - 1) / 2))
+((X >= left - 2 && X <= left + 2 && Y >= top - 2 && Y <= top + 2)) ||
+    fail "window at $X,$Y ${WIDTH}x$HEIGHT, not centred (expected about $left,$top)"
+echo "smoke_wine: window ${WIDTH}x$HEIGHT at $X,$Y"
+
+# Dark pixels of text in the band of the grid's first row.
+text_pixels() {
+    convert "$1" -crop "480x24+$((X + 20))+$((Y + 140))" +repage -colorspace Gray -threshold 45% -negate \
+        -format '%[fx:round(mean*w*h)]' info:
+}
+import -window root "$out/smoke-wine-start.png"
+[[ $(text_pixels "$out/smoke-wine-start.png") -lt 20 ]] || fail "the grid is not empty at start"
+
+# Tab to the code box, the code, Enter to "Buscar", Enter to press it.
+xdotool key Tab Tab Tab Tab
+xdotool type ABC1234
+xdotool key Return Return
+sleep 3
+import -window root "$out/smoke-wine-search.png"
+[[ $(text_pixels "$out/smoke-wine-search.png") -ge 20 ]] || fail "no rows in the grid after the search"
+[[ ! -s $work/messages.log ]] || fail "the search showed: $(cat "$work/messages.log")"
+
+# "Planilla" is the next tab stop; no Excel is installed in the Wine prefix.
+xdotool key Tab space
+for _ in $(seq 100); do [[ -s $work/messages.log ]] && break; sleep 0.1; done
+expected="stop||Error: MS Excel not available. [CO_E_CLASSSTRING]"
+[[ $(tr -d '\r' <"$work/messages.log") == "$expected" ]] || fail "Planilla showed: $(cat "$work/messages.log")"
+import -window root "$out/smoke-wine-planilla.png"
+xdotool key Return
+sleep 0.5
+
+# "Salir" follows "Planilla".
+xdotool key Tab space
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "Salir did not end the program"
+status=0
+wait "$app" || status=$?
+app=""
+[[ $status == 0 ]] || fail "exit code $status"
+echo "smoke_wine: window, search, Planilla without Excel and Salir as expected; screenshots in $out"
