@@ -5,6 +5,8 @@
 
 #include <errmsg.h>
 
+#include <chrono>
+
 namespace {
 
 // A server that accepts the connection but does not answer is given this long.
@@ -170,10 +172,14 @@ QueryResult DbSession::Query(const std::string& sql)
     runBlocking([&] {
         // With its length: a NUL inside the statement is sent, not taken for its end.
         const auto send = [&] { return mysql_real_query(connection_.get(), sql.data(), sql.size()) == 0; };
+        const auto sent = std::chrono::steady_clock::now();
         failed = !send();
         // A server restart or an idle timeout should not cost the user the rest of the
         // run: connect once more, as the session did, and send the statement again.
-        if (failed && connectionLost(connection_.get()) && connect()) {
+        // A server that fell silent past the timeout would keep a new connection waiting
+        // as long again: that failure stands.
+        const bool silent = std::chrono::steady_clock::now() - sent >= std::chrono::seconds(options_.timeoutSeconds);
+        if (failed && connectionLost(connection_.get()) && !silent && connect()) {
             if (databaseName_.empty() || mysql_select_db(connection_.get(), databaseName_.c_str()) == 0)
                 failed = !send();
         }

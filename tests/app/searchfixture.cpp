@@ -50,12 +50,20 @@ void SearchHarness::start()
 {
     TESTDB_REQUIRE_SERVER();
     QCOMPARE(testdb::loadFixture(kSearchFixture), QString());
-
     const testdb::ServerSettings server = testdb::serverSettings();
+    ConnectionOptions options;
+    options.port = server.port;
+    startOn(server.host, server.user, server.password, options);
+}
+
+void SearchHarness::startOn(const std::string& host, const std::string& user, const std::string& password,
+                            const ConnectionOptions& options)
+{
+    stop();
     state = std::make_unique<AppState>();
     state->settings = fixtureSettings();
-    state->OSERVER = DbSession::New(server.host, server.user, server.password, server.port);
-    QVERIFY(!state->OSERVER.NetErr());
+    state->OSERVER = DbSession::New(host, user, password, options);
+    QVERIFY2(!state->OSERVER.NetErr(), state->OSERVER.Error().c_str());
     QVERIFY(state->OSERVER.SelectDB("tarvo"));
     state->AORDEN = sortOptions();
     state->AENSAYOS = loadCatalogue(state->OSERVER);

@@ -28,6 +28,9 @@ struct SearchHarness {
 
     // Fails the calling test (QVERIFY inside) when the server is not there.
     void start();
+    // The same program state over another server, or the test server reached otherwise.
+    void startOn(const std::string& host, const std::string& user, const std::string& password,
+                 const ConnectionOptions& options);
     void stop();
     FormMain& form() const { return *state->OFORMMAIN; }
 };

@@ -4,7 +4,13 @@
 #include "startup.h"
 #include "testdb.h"
 
+#include "exportgrid.h"
+
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -12,6 +18,12 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#ifndef _WIN32
+#include "standinserver.h"
+
+#include <csignal>
+#endif
 
 namespace {
 
@@ -255,6 +267,105 @@ private slots:
         QVERIFY(catalogue.empty());
         QCOMPARE(h.messages.size(), 1);
         QVERIFY(h.messages[0].startsWith(QStringLiteral("No se pudo leer el cat\u00e1logo de ensayos.")));
+    }
+
+    // A link that breaks, or a server that falls silent, is told as a lost connection,
+    // never shown as a grid without entries; once the server is back, the next search
+    // connects again and finds them.
+    void aLostConnectionIsToldAndTheNextSearchRecovers_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("the rows stop coming halfway") << "cut";
+        QTest::newRow("the server is gone") << "killed";
+        QTest::newRow("the server falls silent") << "paused";
+    }
+    void aLostConnectionIsToldAndTheNextSearchRecovers()
+    {
+#ifdef _WIN32
+        QSKIP("the server is stopped, and the stand-in runs, on the Linux side");
+#else
+        QFETCH(QString, fault);
+        const testdb::ServerSettings server = testdb::serverSettings();
+        const QString dbFolder = QFileInfo(qEnvironmentVariable("ENSAYOS_TEST_DB_PIDFILE")).path();
+        const auto serverPid = [&] {
+            QFile file(dbFolder + "/mysqld.pid");
+            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+        };
+        StandinServer standin;
+        ConnectionOptions options;
+        options.timeoutSeconds = 2;
+        int rowsWhenBack = 3;
+        if (fault == "cut") {
+            standin.start({"--cut-after", "3"});
+            options.port = standin.port();
+            h.startOn("127.0.0.1", "x", "y", options);
+            rowsWhenBack = 10;
+        } else {
+            options.port = server.port;
+            h.startOn(server.host, server.user, server.password, options);
+        }
+        type(kAccessCode);
+        setRange({2019, 5, 1}, {2019, 6, 6});
+        combo("cb_ensayo")->setCurrentIndex(fault == "cut" ? 0 : kT1Row - 1);
+        h.messages.clear();
+
+        const pid_t pid = serverPid();
+        if (fault == "killed")
+            ::kill(pid, SIGKILL);
+        else if (fault == "paused")
+            ::kill(pid, SIGSTOP);
+        QElapsedTimer clock;
+        clock.start();
+        buscar();
+        const qint64 took = clock.elapsed();
+        if (fault == "paused")
+            ::kill(pid, SIGCONT);
+        if (fault == "killed") {
+            QProcess restart;
+            restart.start("bash", {QStringLiteral(ENSAYOS_SOURCE_DIR "/scripts/db-start"), dbFolder});
+            QVERIFY(restart.waitForFinished(120000));
+            QCOMPARE(restart.exitCode(), 0);
+            // Starting the server loads the schema afresh.
+            QCOMPARE(testdb::loadFixture(kSearchFixture), QString());
+        }
+        QCOMPARE(h.messages.size(), 1);
+        QVERIFY2(h.messages[0].startsWith(QStringLiteral("Se perdi\u00f3 la conexi\u00f3n con el servidor (")) &&
+                     h.messages[0].endsWith(QStringLiteral("La pr\u00f3xima b\u00fasqueda volver\u00e1 a conectarse.")),
+                 qPrintable(h.messages[0]));
+        QCOMPARE(grid().itemCount(), 0);
+        // Within the timeout, give or take the time to read the access code's hash.
+        QVERIFY2(took < 1000 * options.timeoutSeconds + 1000, qPrintable(QString::number(took)));
+
+        buscar();
+        QCOMPARE(h.messages.size(), 1);
+        QCOMPARE(grid().itemCount(), rowsWhenBack);
+#endif
+    }
+
+    // The spreadsheet program outlives us: it must hold nothing of our session.
+    void theViewerGetsNothingOfTheSession()
+    {
+#ifdef _WIN32
+        QSKIP("descriptors are read from /proc");
+#else
+        QTemporaryDir scratch;
+        const QString listing = scratch.filePath("descriptors");
+        const QString viewer = scratch.filePath("viewer");
+        QFile script(viewer);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nexec ls -l /proc/self/fd >'%1'\n").arg(listing).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        searchT1();
+        grid().setExporter(makeGridExporter(viewer.toStdString()));
+        qobject_cast<QPushButton*>(h.form().control("bt_planilla"))->click();
+        QCOMPARE(h.messages, QStringList());
+        QTRY_VERIFY(QFileInfo(listing).size() > 0);
+        QFile list(listing);
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        const QString fds = QString::fromUtf8(list.readAll());
+        QVERIFY2(!fds.contains("socket:"), qPrintable(fds));
+#endif
     }
 
     void anEmptyCatalogueSearchesNothing()

@@ -48,6 +48,12 @@ const std::map<QString, Scenario> kScenarios = {
          }
          MAIN(s);
      }},
+    {"startVerifying", [](const QStringList& arguments) {
+         StartupSettings s = fixtureSettings();
+         s.ServerTls = TlsMode::Verify;
+         s.ServerCaFile = arguments.at(0).toStdString();
+         MAIN(s);
+     }},
     {"salir", [](const QStringList&) {
          whenWindowShown([] {
              report(QStringLiteral("title=%1 focus=%2 rows=%3 assays=%4")
@@ -146,6 +152,27 @@ private slots:
             "start", {QString::number(testdb::serverSettings().port), "sin_tarvo", "sin-derechos"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines, QStringList{"info||ERROR;No se puede conectar con; base de datos|no window"});
+    }
+
+    // The server's certificate is not one the settings' authority signed: the two boxes
+    // of a failed connection, the second naming why.
+    void aRefusedCertificateIsAFailedConnection()
+    {
+#ifdef _WIN32
+        QSKIP("the authority is made with openssl on the Linux side");
+#endif
+        QTemporaryDir dir;
+        const QString authority = dir.filePath("otra-ca.pem");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=otra",
+                                  "-keyout", dir.filePath("otra-ca-key.pem"), "-out", authority});
+        QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+        const ChildRun run = runScenario("startVerifying", {authority});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.size(), 2);
+        QCOMPARE(run.lines[0], QStringLiteral("info||ERROR => No se puede conectar con servidor |no window"));
+        QVERIFY2(run.lines[1].startsWith("info||ERROR;No connection to server: ") && run.lines[1].endsWith("|no window"),
+                 qPrintable(run.lines[1]));
     }
 
     void windowOpensWithoutSearchingThenSalirEnds()

@@ -3,7 +3,20 @@
 #include "fieldvalue_testing.h"
 #include "testdb.h"
 
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
+
+#ifndef _WIN32
+#include "standinserver.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 
 using namespace std::string_literals;
@@ -77,6 +90,10 @@ private slots:
     void selectDbFailure_data();
     void selectDbFailure();
     void reconnectsOnceAfterTheServerDropsTheConnection();
+    void aTransferThatBreaksOffIsALostConnection();
+    void statementsGoWithTheirLength();
+    void passwordsNeverGoInTheClear();
+    void theConnectionIsNotHandedToOtherPrograms();
 
 private:
     DbSession session_;
@@ -348,6 +365,88 @@ void TestDbSession::reconnectsOnceAfterTheServerDropsTheConnection()
     QCOMPARE(testdb::adminExec(QStringLiteral("ALTER USER usuario_sistemas@'127.0.0.1' ACCOUNT UNLOCK")), QString());
     QVERIFY(refused.failed());
     QVERIFY(session.NetErr());
+}
+
+// The server cuts the link while the rows are on their way: the statement fails as a
+// lost connection, never passes for a short or empty answer, and the next one
+// connects again.
+void TestDbSession::aTransferThatBreaksOffIsALostConnection()
+{
+    DbSession session = testdb::connectAsProgram();
+    QVERIFY(session.SelectDB("ensayos_pruebas"));
+    const double id = session.Query("SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id").asNumber();
+    // Rows big enough to leave the server's buffers before it stops at row 60.
+    std::thread killer([id] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        testdb::adminExec(QStringLiteral("KILL CONNECTION %1").arg(id, 0, 'f', 0));
+    });
+    QueryResult broken =
+        session.Query("SELECT seq, REPEAT('x', 2000) AS pad, IF(seq = 60, SLEEP(10), 0) AS pause FROM seq_1_to_100");
+    killer.join();
+    QVERIFY(broken.failed());
+    QVERIFY2(broken.connectionLost(), broken.errorText().c_str());
+    QVERIFY(broken.Eof());
+    QVERIFY(!broken.GetRow());
+    QVERIFY(session.NetErr());
+    session.Error();
+
+    QueryResult again = session.Query("SELECT COUNT(*) AS n FROM seq_1_to_100");
+    QVERIFY2(!again.failed(), again.errorText().c_str());
+    QCOMPARE(again.GetRow()->FieldGet("n"), FieldValue::number(100));
+}
+
+// Under NO_BACKSLASH_ESCAPES a NUL stays in an escaped literal as it is; a statement
+// sent as a C string would end there.
+void TestDbSession::statementsGoWithTheirLength()
+{
+    DbSession session = testdb::connectAsProgram();
+    QVERIFY(!session.Query("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'").failed());
+    const std::string code("A\0B'C", 5);
+    QueryResult result = session.Query("SELECT '" + session.escaped(code) + "' AS t");
+    QVERIFY2(!result.failed(), result.errorText().c_str());
+    QCOMPARE(result.GetRow()->FieldGet("t"), FieldValue::text(code));
+}
+
+// A server, or something posing as one, that asks for the password in the clear does
+// not get it: not a byte goes out after it asks.
+void TestDbSession::passwordsNeverGoInTheClear()
+{
+#ifdef _WIN32
+    QSKIP("the stand-in server runs on the Linux side");
+#else
+    QTemporaryDir dir;
+    const QString record = dir.filePath("after-the-request");
+    StandinServer standin;
+    standin.start({"--clear-text", record});
+    ConnectionOptions options;
+    options.port = standin.port();
+    DbSession session = DbSession::New("127.0.0.1", "usuario_sistemas", "s3cretPW", options);
+    QVERIFY(session.NetErr());
+    QCOMPARE(session.Error(), "No connection to server"s);
+    QTRY_VERIFY(QFileInfo::exists(record));
+    QCOMPARE(QFileInfo(record).size(), 0);
+#endif
+}
+
+// A program started later, the spreadsheet among them, must not hold our session open.
+void TestDbSession::theConnectionIsNotHandedToOtherPrograms()
+{
+#ifdef _WIN32
+    QSKIP("descriptors are read from /proc");
+#else
+    DbSession session = testdb::connectAsProgram();
+    QVERIFY(!session.NetErr());
+    int sockets = 0;
+    for (const QString& name : QDir("/proc/self/fd").entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const int fd = name.toInt();
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))
+            continue;
+        ++sockets;
+        QVERIFY2(fcntl(fd, F_GETFD) & FD_CLOEXEC, qPrintable("socket descriptor " + name + " is inherited"));
+    }
+    QVERIFY(sockets > 0);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestDbSession)

@@ -1,0 +1,186 @@
+#include "dbsession.h"
+#include "testdb.h"
+#include "texthelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifndef _WIN32
+#include "standinserver.h"
+#endif
+
+using namespace std::string_literals;
+
+namespace {
+
+bool openssl(const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("openssl"), arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// An authority of its own, and a server certificate it signs for `name`.
+bool makeAuthority(const QString& folder, const QString& name)
+{
+    return openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=" + name,
+                    "-keyout", name + "-key.pem", "-out", name + ".pem"},
+                   folder);
+}
+
+bool makeServerCertificate(const QString& folder, const QString& authority, const QString& name,
+                           const QString& altName)
+{
+    QFile extension(folder + "/" + name + ".ext");
+    if (!extension.open(QIODevice::WriteOnly))
+        return false;
+    extension.write(("subjectAltName=" + altName + "\n").toUtf8());
+    extension.close();
+    return openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + name, "-keyout", name + "-key.pem",
+                    "-out", name + ".csr"},
+                   folder) &&
+           openssl({"x509", "-req", "-in", name + ".csr", "-CA", authority + ".pem", "-CAkey", authority + "-key.pem",
+                    "-CAcreateserial", "-days", "2", "-extfile", name + ".ext", "-out", name + ".pem"},
+                   folder);
+}
+
+} // namespace
+
+// The encryption of the connection against the private server, which a test gives a
+// certificate of its own: FLUSH SSL makes the server take it.
+class TestTls : public QObject {
+    Q_OBJECT
+    QTemporaryDir scratch_;
+    QString serverFolder_;
+
+    // Puts the certificate `name` in the server's place for it.
+    void serve(const QString& name)
+    {
+        for (const char* part : {"cert", "key"}) {
+            const QString target = serverFolder_ + "/server-" + part + ".pem";
+            QFile::remove(target);
+            const QString source = scratch_.filePath(name + (QString(part) == "key" ? "-key.pem" : ".pem"));
+            QVERIFY2(QFile::copy(source, target), qPrintable(source));
+        }
+        QCOMPARE(testdb::adminExec("FLUSH SSL"), QString());
+    }
+
+    DbSession connect(TlsMode tls, const QString& caFile = {})
+    {
+        const testdb::ServerSettings server = testdb::serverSettings();
+        ConnectionOptions options;
+        options.port = server.port;
+        options.tls = tls;
+        options.caFile = caFile.toStdString();
+        return DbSession::New(server.host, server.user, server.password, options);
+    }
+
+    static bool encrypted(DbSession& session)
+    {
+        QueryResult result = session.Query("SHOW SESSION STATUS LIKE 'Ssl_cipher'");
+        const std::optional<ResultRow> row = result.GetRow();
+        return row && !IsBlankValue(row->FieldGet("Value"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+#ifdef _WIN32
+        QSKIP("certificates are made with openssl on the Linux side");
+#endif
+        TESTDB_REQUIRE_SERVER();
+        serverFolder_ = qEnvironmentVariable("ENSAYOS_TEST_DB_TLS_DIR");
+        QVERIFY2(QDir(serverFolder_).exists(), "ENSAYOS_TEST_DB_TLS_DIR names no folder");
+        for (const char* part : {"cert", "key"})
+            QVERIFY(QFile::copy(serverFolder_ + "/server-" + part + ".pem",
+                                scratch_.filePath(QString("original-") + part + ".pem")));
+        QVERIFY(makeAuthority(scratch_.path(), "laboratorio-ca"));
+        QVERIFY(makeAuthority(scratch_.path(), "otra-ca"));
+        QVERIFY(makeServerCertificate(scratch_.path(), "laboratorio-ca", "servidor", "IP:127.0.0.1"));
+        QVERIFY(makeServerCertificate(scratch_.path(), "laboratorio-ca", "otro-nombre", "DNS:otro.laboratorio"));
+    }
+
+    // The server's own certificate again, for whoever comes next.
+    void cleanupTestCase()
+    {
+        if (serverFolder_.isEmpty())
+            return;
+        for (const char* part : {"cert", "key"}) {
+            const QString target = serverFolder_ + "/server-" + part + ".pem";
+            QFile::remove(target);
+            QFile::copy(scratch_.filePath(QString("original-") + part + ".pem"), target);
+        }
+        testdb::adminExec("FLUSH SSL");
+    }
+
+    void modes_data()
+    {
+        QTest::addColumn<QString>("certificate");  // the server's
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("authority");  // ServerCaFile
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<QString>("refusal");  // empty: connects
+        const int off = int(TlsMode::Off), preferred = int(TlsMode::Preferred), required = int(TlsMode::Required),
+                  verify = int(TlsMode::Verify);
+        QTest::newRow("off") << "servidor" << off << "" << false << "";
+        QTest::newRow("preferred") << "servidor" << preferred << "" << true << "";
+        QTest::newRow("required, the certificate not checked") << "otro-nombre" << required << "" << true << "";
+        QTest::newRow("verify against its authority") << "servidor" << verify << "laboratorio-ca" << true << "";
+        QTest::newRow("verify against another authority") << "servidor" << verify << "otra-ca" << false
+                                                          << "No connection to server: ";
+        QTest::newRow("verify, a certificate for another name") << "otro-nombre" << verify << "laboratorio-ca"
+                                                                << false << "No connection to server: ";
+    }
+    void modes()
+    {
+        QFETCH(QString, certificate);
+        QFETCH(int, mode);
+        QFETCH(QString, authority);
+        QFETCH(bool, encrypted);
+        QFETCH(QString, refusal);
+        serve(certificate);
+        DbSession session =
+            connect(static_cast<TlsMode>(mode), authority.isEmpty() ? QString() : scratch_.filePath(authority + ".pem"));
+        if (!refusal.isEmpty()) {
+            QVERIFY(session.NetErr());
+            const QString error = QString::fromStdString(session.Error());
+            QVERIFY2(error.startsWith(refusal) && error.size() > refusal.size(), qPrintable(error));
+            return;
+        }
+        QVERIFY2(!session.NetErr(), session.Error().c_str());
+        QCOMPARE(TestTls::encrypted(session), encrypted);
+    }
+
+    // The library settles for a plain connection where the server offers no TLS; under
+    // required and verify the session does not.
+    void aServerWithoutTls_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("preferred goes on in the clear") << int(TlsMode::Preferred) << true;
+        QTest::newRow("required refuses") << int(TlsMode::Required) << false;
+    }
+    void aServerWithoutTls()
+    {
+#ifndef _WIN32
+        QFETCH(int, mode);
+        QFETCH(bool, connects);
+        StandinServer standin;
+        standin.start({});
+        ConnectionOptions options;
+        options.port = standin.port();
+        options.tls = static_cast<TlsMode>(mode);
+        DbSession session = DbSession::New("127.0.0.1", "x", "y", options);
+        QCOMPARE(!session.NetErr(), connects);
+        if (!connects)
+            QCOMPARE(session.Error(), "No connection to server: the server offers no TLS"s);
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTls)
+#include "test_tls.moc"
