@@ -21,17 +21,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-(
-    umask 077
-    {
-        echo "ServerAddress=$ENSAYOS_TEST_DB_HOST"
-        echo "ServerPort=$ENSAYOS_TEST_DB_PORT"
-        echo "ServerUser=$ENSAYOS_TEST_DB_USER"
-        echo "ServerPassword=$ENSAYOS_TEST_DB_PASSWORD"
-        echo "SpreadsheetCommand=cp -t $work/planilla"
-        echo ABC1234 | "$binary" --hash-access-code
-    } >"$work/ensayos.ini"
-)
+echo ABC1234 | "$binary" --hash-access-code |
+    bash "$(dirname "$0")/../support/write_settings.sh" "$work/ensayos.ini" "SpreadsheetCommand=cp -t $work/planilla"
 
 Xvfb -displayfd 4 -screen 0 1280x720x24 -nolisten tcp 4>"$work/display" >/dev/null 2>&1 &
 xvfb=$!

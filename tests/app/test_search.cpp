@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #ifndef _WIN32
+#include "scriptfile.h"
 #include "standinserver.h"
 
 #include <csignal>
@@ -349,19 +350,13 @@ private slots:
         QSKIP("descriptors are read from /proc");
 #else
         QTemporaryDir scratch;
-        const QString listing = scratch.filePath("descriptors");
-        const QString viewer = scratch.filePath("viewer");
-        QFile script(viewer);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nexec ls -l /proc/self/fd >'%1'\n").arg(listing).toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const DescriptorListingViewer viewer = writeDescriptorListingViewer(scratch.path());
         searchT1();
-        grid().setExporter(makeGridExporter(viewer.toStdString()));
+        grid().setExporter(makeGridExporter(viewer.command.toStdString()));
         qobject_cast<QPushButton*>(h.form().control("bt_planilla"))->click();
         QCOMPARE(h.messages, QStringList());
-        QTRY_VERIFY(QFileInfo(listing).size() > 0);
-        QFile list(listing);
+        QTRY_VERIFY(QFileInfo(viewer.listing).size() > 0);
+        QFile list(viewer.listing);
         QVERIFY(list.open(QIODevice::ReadOnly));
         const QString fds = QString::fromUtf8(list.readAll());
         QVERIFY2(!fds.contains("socket:"), qPrintable(fds));

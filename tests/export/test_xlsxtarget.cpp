@@ -3,6 +3,10 @@
 #include "messagecapture.h"
 #include "xlsxtarget.h"
 
+#ifndef _WIN32
+#include "scriptfile.h"
+#endif
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -145,11 +149,7 @@ private slots:
 #else
         QTemporaryDir scratch;
         const QString broken = scratch.filePath("planilla");
-        QFile script(broken);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/nonexistent/interpreter\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeScript(broken, "#!/nonexistent/interpreter\n");
         XlsxOpener opener(makeCommandViewer(broken.toStdString()), scratch.path());
         GridEnsayos grid;
         fill(grid, 2);
@@ -172,29 +172,26 @@ private slots:
         QSKIP("descriptors are read from /proc");
 #else
         QTemporaryDir scratch;
-        const QString listing = scratch.filePath("descriptors");
-        const QString viewer = scratch.filePath("viewer");
-        QFile script(viewer);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nexec ls /proc/self/fd >'%1'\n").arg(listing).toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const DescriptorListingViewer viewer = writeDescriptorListingViewer(scratch.path());
         // Something of ours that a careless start would hand on.
         const int inherited = ::open("/dev/null", O_RDONLY);
         QVERIFY(inherited > 2);
 
-        XlsxOpener opener(makeCommandViewer(viewer.toStdString()), scratch.path());
+        XlsxOpener opener(makeCommandViewer(viewer.command.toStdString()), scratch.path());
         GridEnsayos grid;
         fill(grid, 1);
         MessageCapture messages;
         exportGrid(grid, {}, opener);
         ::close(inherited);
         QVERIFY(messages.shown.isEmpty());
-        QTRY_VERIFY(QFileInfo(listing).size() > 0);
-        QFile list(listing);
+        QTRY_VERIFY(QFileInfo(viewer.listing).size() > 0);
+        QFile list(viewer.listing);
         QVERIFY(list.open(QIODevice::ReadOnly));
-        // ls itself holds one more while it reads the folder.
-        QStringList fds = QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts);
+        // Descriptors 0, 1 and 2, and the one through which ls reads the folder.
+        QStringList fds;
+        for (const QString& line : QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts))
+            if (line.contains(" -> "))
+                fds << line.section(" -> ", 0, 0).section(' ', -1);
         QVERIFY2(fds.size() == 4 && fds.mid(0, 3) == QStringList({"0", "1", "2"}), qPrintable(fds.join(' ')));
 #endif
     }

@@ -15,19 +15,6 @@ namespace {
 FieldValue num(double v) { return FieldValue::number(v); }
 FieldValue txt(const char* s) { return FieldValue::text(s); }
 
-FieldValue asFieldValue(const CellValue& value)
-{
-    switch (value.kind) {
-    case CellValue::Kind::Number:
-        return FieldValue::number(value.number);
-    case CellValue::Kind::Text:
-        return FieldValue::text(std::string(value.text));
-    case CellValue::Kind::Empty:
-        break;
-    }
-    return FieldValue();
-}
-
 std::string shownText(int column, const FieldValue& value)
 {
     return showCell(static_cast<GridColumn>(column), value).text;

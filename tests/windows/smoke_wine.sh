@@ -23,16 +23,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-(
-    umask 077
-    {
-        echo "ServerAddress=$ENSAYOS_TEST_DB_HOST"
-        echo "ServerPort=$ENSAYOS_TEST_DB_PORT"
-        echo "ServerUser=$ENSAYOS_TEST_DB_USER"
-        echo "ServerPassword=$ENSAYOS_TEST_DB_PASSWORD"
-        echo ABC1234 | wine "$exe" --hash-access-code | tr -d '\r'
-    } >"$work/ensayos.ini"
-)
+echo ABC1234 | wine "$exe" --hash-access-code | bash "$(dirname "$0")/../support/write_settings.sh" "$work/ensayos.ini"
 export ENSAYOS_MESSAGE_LOG=$work/messages.log
 
 fail() {

@@ -8,7 +8,9 @@
 #include <oleauto.h>
 
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace {
 
@@ -55,26 +57,27 @@ private:
     IDispatch* p_;
 };
 
-void setCell(VARIANT* target, const ValueTable::Cell& cell)
+// One value into a VARIANT, by its C++ type.
+void setValue(VARIANT* target, std::monostate) { target->vt = VT_EMPTY; }
+void setValue(VARIANT* target, const std::string& text)
 {
-    VariantInit(target);
-    switch (cell.index()) {
-    case 1:
-        target->vt = VT_I4;
-        target->lVal = std::get<std::int32_t>(cell);
-        break;
-    case 2:
-        target->vt = VT_R8;
-        target->dblVal = std::get<double>(cell);
-        break;
-    case 3:
-        target->vt = VT_BSTR;
-        target->bstrVal = bstrOf(std::get<std::string>(cell));
-        break;
-    default:
-        target->vt = VT_EMPTY;
-        break;
-    }
+    target->vt = VT_BSTR;
+    target->bstrVal = bstrOf(text);
+}
+void setValue(VARIANT* target, std::int32_t number)
+{
+    target->vt = VT_I4;
+    target->lVal = number;
+}
+void setValue(VARIANT* target, double number)
+{
+    target->vt = VT_R8;
+    target->dblVal = number;
+}
+void setValue(VARIANT* target, bool flag)
+{
+    target->vt = VT_BOOL;
+    target->boolVal = flag ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
 // A two-dimensional array (rows, columns), both counted from 1, as Range.Value takes it.
@@ -96,7 +99,8 @@ void setTable(VARIANT* target, const ValueTable& table, const std::string& membe
     }
     for (int r = 0; r < table.rows; ++r)
         for (int c = 0; c < table.columns; ++c)
-            setCell(&cells[r + c * table.rows], table.cells[static_cast<std::size_t>(r * table.columns + c)]);
+            std::visit([&](const auto& value) { setValue(&cells[r + c * table.rows], value); },
+                       table.cells[static_cast<std::size_t>(r * table.columns + c)]);
     SafeArrayUnaccessData(array);
     target->vt = VT_ARRAY | VT_VARIANT;
     target->parray = array;
@@ -104,32 +108,20 @@ void setTable(VARIANT* target, const ValueTable& table, const std::string& membe
 
 void setVariant(VARIANT* target, const AutomationValue& value, const std::string& member)
 {
-    switch (value.index()) {
-    case 0:
-        target->vt = VT_EMPTY;
-        break;
-    case 1:
-        target->vt = VT_BSTR;
-        target->bstrVal = bstrOf(std::get<std::string>(value));
-        break;
-    case 2:
-        target->vt = VT_I4;
-        target->lVal = std::get<std::int32_t>(value);
-        break;
-    case 3:
-        target->vt = VT_R8;
-        target->dblVal = std::get<double>(value);
-        break;
-    case 4:
-        target->vt = VT_BOOL;
-        target->boolVal = std::get<bool>(value) ? VARIANT_TRUE : VARIANT_FALSE;
-        break;
-    case 6:
-        setTable(target, *std::get<std::shared_ptr<const ValueTable>>(value), member);
-        break;
-    default:
-        throwAutomationError(member + ": an object cannot be passed");
+    if (const auto* table = std::get_if<std::shared_ptr<const ValueTable>>(&value)) {
+        setTable(target, **table, member);
+        return;
     }
+    if (std::holds_alternative<std::shared_ptr<AutomationObject>>(value))
+        throwAutomationError(member + ": an object cannot be passed");
+    std::visit(
+        [&](const auto& scalar) {
+            using T = std::decay_t<decltype(scalar)>;
+            if constexpr (!std::is_same_v<T, std::shared_ptr<AutomationObject>> &&
+                          !std::is_same_v<T, std::shared_ptr<const ValueTable>>)
+                setValue(target, scalar);
+        },
+        value);
 }
 
 AutomationValue fromVariant(VARIANT* value);

@@ -6,49 +6,44 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+// The well-formed UTF-8 sequences by their lead byte: how many bytes follow, the bits
+// the lead byte gives, and the range of the second byte, which rules out overlong forms,
+// surrogates and code points past U+10FFFF.
+struct LeadByte {
+    unsigned char first, last;
+    std::size_t following;
+    unsigned char bits;
+    unsigned char secondLow, secondHigh;
+};
+constexpr LeadByte kLeadBytes[] = {
+    {0xC2, 0xDF, 1, 0x1F, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0x0F, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x0F, 0x80, 0xBF},
+    {0xED, 0xED, 2, 0x0F, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x0F, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x07, 0x90, 0xBF},
+    {0xF1, 0xF3, 3, 0x07, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x07, 0x80, 0x8F},
+};
+
 // The character at text[i] and its length in bytes; U+FFFD over one byte where the
-// bytes are no well-formed UTF-8 (overlong forms and surrogates included).
+// bytes are no well-formed UTF-8.
 char32_t decode(std::string_view text, std::size_t i, std::size_t& length)
 {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    const unsigned char lead = at(0);
     length = 1;
-    if (lead < 0x80)
-        return lead;
-    std::size_t extra = 0;
-    char32_t c = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2;
-        c = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
-        c = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return kReplacement;
-    }
-    if (i + extra >= text.size())
-        return kReplacement;
-    if (at(1) < low || at(1) > high)
-        return kReplacement;
-    for (std::size_t k = 1; k <= extra; ++k) {
-        if (!isContinuation(at(k)))
+    if (at(0) < 0x80)
+        return at(0);
+    for (const LeadByte& lead : kLeadBytes) {
+        if (at(0) < lead.first || at(0) > lead.last)
+            continue;
+        if (i + lead.following >= text.size() || at(1) < lead.secondLow || at(1) > lead.secondHigh)
             return kReplacement;
-        c = c << 6 | (at(k) & 0x3F);
+        char32_t c = at(0) & lead.bits;
+        for (std::size_t k = 1; k <= lead.following; ++k) {
+            if (!isContinuation(at(k)))
+                return kReplacement;
+            c = c << 6 | (at(k) & 0x3F);
+        }
+        length = lead.following + 1;
+        return c;
     }
-    length = extra + 1;
-    return c;
+    return kReplacement;
 }
 
 bool allowedInXml(char32_t c)

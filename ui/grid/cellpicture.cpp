@@ -276,3 +276,16 @@ CellValue readBack(GridColumn column, std::string_view text, CellSource source, 
         return {};
     return {CellValue::Kind::Number, pictureNumber(text), {}};
 }
+
+FieldValue asFieldValue(const CellValue& value)
+{
+    switch (value.kind) {
+    case CellValue::Kind::Number:
+        return FieldValue::number(value.number);
+    case CellValue::Kind::Text:
+        return FieldValue::text(std::string(value.text));
+    case CellValue::Kind::Empty:
+        break;
+    }
+    return FieldValue();
+}

@@ -39,3 +39,6 @@ struct CellValue {
 // shows, rounded as shown; the number kept beside asterisks; a text that no picture
 // gives as that text; and nothing for an empty cell (a NULL is no measured zero).
 CellValue readBack(GridColumn column, std::string_view text, CellSource source, double kept = 0);
+
+// The same as a FieldValue: none for an empty cell.
+FieldValue asFieldValue(const CellValue& value);

@@ -236,16 +236,7 @@ std::optional<FieldValue> GridEnsayos::cell(int row, int column) const
     if (row < 1 || row > d->model->storedRowCount() || !validColumn(column))
         return std::nullopt;
     const StoredCell stored = d->model->storedCell(row - 1, column - 1);
-    const CellValue value = readBack(static_cast<GridColumn>(column), stored.text, stored.source, stored.kept);
-    switch (value.kind) {
-    case CellValue::Kind::Number:
-        return FieldValue::number(value.number);
-    case CellValue::Kind::Text:
-        return FieldValue::text(std::string(value.text));
-    case CellValue::Kind::Empty:
-        break;
-    }
-    return FieldValue();
+    return asFieldValue(readBack(static_cast<GridColumn>(column), stored.text, stored.source, stored.kept));
 }
 
 void GridEnsayos::rowValues(int row, std::span<CellValue, kGridColumnCount> values) const

@@ -3,6 +3,7 @@
 #include "celldelegate.h"
 #include "gridcolumns.h"
 #include "gridmodel.h"
+#include "userinput.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -70,29 +71,16 @@ int GridView::contentFitWidth(int column) const
     return width > 0 && showGrid() ? width + 1 : width;
 }
 
-bool GridView::isInputEvent(const QEvent* event) const
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool GridView::event(QEvent* event)
 {
-    if (isInputEvent(event))
+    if (isUserInput(event->type()))
         model_->commitRows();
     return QTableView::event(event);
 }
 
 bool GridView::viewportEvent(QEvent* event)
 {
-    if (isInputEvent(event))
+    if (isUserInput(event->type()))
         model_->commitRows();
     return QTableView::viewportEvent(event);
 }

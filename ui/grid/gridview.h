@@ -45,7 +45,6 @@ protected:
 private:
     void typeAhead(const QString& typed);
     void selectFirstMatch(const QString& wanted);
-    bool isInputEvent(const QEvent* event) const;
 
     GridModel* model_;
     QElapsedTimer started_;

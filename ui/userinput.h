@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QEvent>
+
+// An event that the user gives with the keyboard, the mouse or a pen.
+bool isUserInput(QEvent::Type type);
