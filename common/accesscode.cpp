@@ -22,7 +22,7 @@ bool isCodeForm(const std::string& code)
 constexpr unsigned long long kHashPasses = 2;
 constexpr std::size_t kHashMemoryBytes = std::size_t(19) << 20;
 
-} // namespace
+}  // namespace
 
 bool looksLikeAccessCodeHash(const std::string& text)
 {

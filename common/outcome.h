@@ -28,8 +28,7 @@ public:
 private:
     template <std::size_t I, typename V>
     Outcome(std::in_place_index_t<I> index, V&& v) : v_(index, std::forward<V>(v))
-    {
-    }
+    {}
     std::variant<T, E> v_;
 };
 

@@ -25,7 +25,7 @@ private:
     int fd_;
 };
 
-} // namespace
+}  // namespace
 
 Read readPrivateFile(const std::string& path)
 {

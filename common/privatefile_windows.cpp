@@ -44,7 +44,7 @@ bool grantsReading(ACCESS_MASK mask)
     return (mask & (FILE_READ_DATA | GENERIC_READ | GENERIC_ALL | MAXIMUM_ALLOWED)) != 0;
 }
 
-} // namespace
+}  // namespace
 
 Read readPrivateFile(const std::string& path)
 {

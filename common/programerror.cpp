@@ -3,6 +3,7 @@
 #include "callchain.h"
 
 ProgramError::ProgramError(std::string subsystem, const std::string& description)
-    : std::runtime_error(description), subsystem_(std::move(subsystem)), callChain_(currentCallChain())
-{
-}
+    : std::runtime_error(description),
+      subsystem_(std::move(subsystem)),
+      callChain_(currentCallChain())
+{}

@@ -21,7 +21,7 @@ std::string lastErrorText()
     return result;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> readRegularFile(const std::string& path)
 {

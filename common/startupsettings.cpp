@@ -17,7 +17,7 @@ namespace {
 
 using Read = Outcome<StartupSettings>;
 
-constexpr std::array<const char*, 9> kKeys = {"ServerAddress", "ServerPort",    "ServerUser",
+constexpr std::array<const char*, 9> kKeys = {"ServerAddress",  "ServerPort",     "ServerUser",
                                               "ServerPassword", "AccessCodeHash", "SpreadsheetCommand",
                                               "ServerTimeout",  "ServerTls",      "ServerCaFile"};
 constexpr unsigned kLongestTimeout = 86400;
@@ -78,7 +78,7 @@ std::optional<TlsMode> tlsModeOf(const std::string& text)
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 std::string locateSettingsFile(const std::optional<std::string>& configOption)
 {

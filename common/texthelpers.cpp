@@ -17,7 +17,7 @@ void appendDigits(std::string& out, int value, int digits)
     out += text;
 }
 
-} // namespace
+}  // namespace
 
 std::string DateToText(Date date)
 {

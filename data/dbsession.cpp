@@ -41,8 +41,7 @@ ColumnList describeColumns(MYSQL_RES* result)
 bool connectionLost(MYSQL* handle)
 {
     const unsigned code = mysql_errno(handle);
-    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST ||
-           code == CR_SSL_CONNECTION_ERROR;
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_SSL_CONNECTION_ERROR;
 }
 
 void setOptions(MYSQL* handle, const ConnectionOptions& options)
@@ -64,10 +63,9 @@ void setOptions(MYSQL* handle, const ConnectionOptions& options)
     }
 }
 
-} // namespace
+}  // namespace
 
-DbSession DbSession::New(const std::string& host, const std::string& user, const std::string& password,
-                         unsigned port)
+DbSession DbSession::New(const std::string& host, const std::string& user, const std::string& password, unsigned port)
 {
     ConnectionOptions options;
     options.port = port;
@@ -105,8 +103,8 @@ bool DbSession::connect()
         return false;
     std::shared_ptr<MYSQL> owned(handle, MysqlCloser{});
     setOptions(handle, options_);
-    if (!mysql_real_connect(handle, host_.c_str(), user_.c_str(), password_.c_str(), nullptr, options_.port,
-                            nullptr, 0)) {
+    if (!mysql_real_connect(handle, host_.c_str(), user_.c_str(), password_.c_str(), nullptr, options_.port, nullptr,
+                            0)) {
         if (mysql_errno(handle) == CR_SSL_CONNECTION_ERROR)
             connectFailure_ = mysql_error(handle);
         return false;
@@ -151,9 +149,9 @@ bool DbSession::SelectDB(const std::string& name)
 std::string DbSession::escaped(std::string_view text) const
 {
     std::string out(text.size() * 2 + 1, '\0');
-    const unsigned long length =
-        connection_ ? mysql_real_escape_string(connection_.get(), out.data(), text.data(), text.size())
-                    : mysql_escape_string(out.data(), text.data(), text.size());
+    const unsigned long length = connection_
+                                     ? mysql_real_escape_string(connection_.get(), out.data(), text.data(), text.size())
+                                     : mysql_escape_string(out.data(), text.data(), text.size());
     out.resize(length);
     return out;
 }

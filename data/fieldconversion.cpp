@@ -47,7 +47,7 @@ int readDigits(std::string_view text)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 double readNumber(std::string_view text)
 {

@@ -19,9 +19,10 @@ ResultRow::ResultRow(std::vector<std::string> fields, ColumnList columns) : colu
 }
 
 ResultRow::ResultRow(std::shared_ptr<const void> bytes, ColumnList columns, std::vector<std::string_view> fields)
-    : bytes_(std::move(bytes)), columns_(std::move(columns)), fields_(std::move(fields))
-{
-}
+    : bytes_(std::move(bytes)),
+      columns_(std::move(columns)),
+      fields_(std::move(fields))
+{}
 
 FieldValue ResultRow::FieldGet(std::string_view name) const
 {

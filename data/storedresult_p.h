@@ -22,9 +22,10 @@ using ResultHandle = std::unique_ptr<MYSQL_RES, MysqlResultFreer>;
 // moves the cursor.
 struct StoredResult {
     StoredResult(std::shared_ptr<MYSQL> owner, ResultHandle stored, ColumnList described)
-        : connection(std::move(owner)), result(std::move(stored)), columns(std::move(described))
-    {
-    }
+        : connection(std::move(owner)),
+          result(std::move(stored)),
+          columns(std::move(described))
+    {}
 
     std::shared_ptr<MYSQL> connection;  // declared first: closed only after the result is freed
     ResultHandle result;

@@ -30,7 +30,7 @@ private:
     const std::function<bool(QObject*)>& letThrough_;
 };
 
-} // namespace
+}  // namespace
 
 void runKeepingWindowsAlive(const std::function<void()>& call, const std::function<bool(QObject*)>& letThrough)
 {

@@ -25,10 +25,11 @@ void logMessage(MessageIcon icon, const QString& title, const QString& text)
         return;
     QString flat = text;
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    log.write((QString::fromLatin1(icon == MessageIcon::Stop ? "stop|" : "info|") + title + '|' + flat + '\n').toUtf8());
+    log.write(
+        (QString::fromLatin1(icon == MessageIcon::Stop ? "stop|" : "info|") + title + '|' + flat + '\n').toUtf8());
 }
 
-} // namespace
+}  // namespace
 
 void setMessageBoxHandler(MessageBoxHandler h) { handler() = std::move(h); }
 
@@ -41,8 +42,7 @@ void showMessageBox(MessageIcon icon, const QString& title, const QString& text)
     logMessage(icon, title, text);
     // Given no title, Qt would name the box after the program; a blank one stays blank.
     QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Information,
-                    title.isEmpty() ? QStringLiteral(" ") : title, text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    title.isEmpty() ? QStringLiteral(" ") : title, text, QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();

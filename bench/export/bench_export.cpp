@@ -40,7 +40,7 @@ public:
     std::string written;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -31,11 +31,11 @@ inline std::string padded(std::string text, std::size_t width)
 
 inline void makeRow(Row& r, long i)
 {
-    static const char* const kinds[] = {"Pintura látex", "Esmalte sintético", "Barniz marítimo", "Antióxido",
-                                        "Impermeabilizante acrílico", "Diluyente", "Fondo sellador",
-                                        "Laca poliuretánica"};
-    static const char* const colours[] = {"blanco", "negro", "gris perla", "azul océano", "verde inglés",
-                                          "marrón café"};
+    static const char* const kinds[] = {"Pintura látex",  "Esmalte sintético",          "Barniz marítimo",
+                                        "Antióxido",      "Impermeabilizante acrílico", "Diluyente",
+                                        "Fondo sellador", "Laca poliuretánica"};
+    static const char* const colours[] = {"blanco",      "negro",        "gris perla",
+                                          "azul océano", "verde inglés", "marrón café"};
     static const char* const users[] = {"jperez", "mgonzález", "laboratorio", "rfernández", "ana.muñoz"};
     const std::uint64_t h = mix(static_cast<std::uint64_t>(i));
     const long product = static_cast<long>(h % 5000);
@@ -66,4 +66,4 @@ inline void makeRow(Row& r, long i)
     }
 }
 
-} // namespace benchrows
+}  // namespace benchrows

@@ -35,7 +35,7 @@ struct SheetCell {
     double number = 0;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -56,7 +56,7 @@ std::vector<Row> makePool(std::size_t size)
     return pool;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

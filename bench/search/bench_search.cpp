@@ -31,9 +31,9 @@ const QDate kHasta(2030, 12, 31);
 
 int printQuery(const std::string& code)
 {
-    const std::string sql = resultQuery(code, DateToDigits({kDesde.year(), kDesde.month(), kDesde.day()}),
-                                        DateToDigits({kHasta.year(), kHasta.month(), kHasta.day()}),
-                                        sortOptions().front().orderBy);
+    const std::string sql =
+        resultQuery(code, DateToDigits({kDesde.year(), kDesde.month(), kDesde.day()}),
+                    DateToDigits({kHasta.year(), kHasta.month(), kHasta.day()}), sortOptions().front().orderBy);
     std::fwrite(sql.data(), 1, sql.size(), stdout);
     return 0;
 }
@@ -44,7 +44,7 @@ W* controlOf(FormMain& form, const char* name)
     return qobject_cast<W*>(form.control(QLatin1String(name)));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

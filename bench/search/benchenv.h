@@ -15,7 +15,10 @@ inline std::string env(const char* name, const char* fallback = "")
     return value ? value : fallback;
 }
 
-inline unsigned envPort() { return static_cast<unsigned>(std::strtoul(env("ENSAYOS_TEST_DB_PORT", "3306").c_str(), nullptr, 10)); }
+inline unsigned envPort()
+{
+    return static_cast<unsigned>(std::strtoul(env("ENSAYOS_TEST_DB_PORT", "3306").c_str(), nullptr, 10));
+}
 
 // The statement to race, as the runner wrote it.
 inline std::string readFile(const char* path)
@@ -37,4 +40,4 @@ inline double seconds(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double>(to - from).count();
 }
 
-} // namespace bench
+}  // namespace bench

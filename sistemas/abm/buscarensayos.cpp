@@ -64,7 +64,7 @@ void addRows(GridEnsayos& grid, QueryResult& result)
     }
 }
 
-} // namespace
+}  // namespace
 
 void buscarEnsayos(AppState& state)
 {
@@ -93,9 +93,9 @@ void buscarEnsayos(AppState& state)
     showTitles(grid, config.GetRow());
 
     const std::string& orderBy = state.AORDEN.at(static_cast<std::size_t>(form.ordenIndex() - 1)).orderBy;
-    QueryResult result = state.OSERVER.Query(resultQuery(state.OSERVER.escaped(code),
-                                                         DateToDigits(dateOf(form.fechaDesde())),
-                                                         DateToDigits(dateOf(form.fechaHasta())), orderBy));
+    QueryResult result =
+        state.OSERVER.Query(resultQuery(state.OSERVER.escaped(code), DateToDigits(dateOf(form.fechaDesde())),
+                                        DateToDigits(dateOf(form.fechaHasta())), orderBy));
     if (result.failed()) {
         wait.release();
         reportFailedQuery("No se pudieron leer los ensayos.", result);

@@ -2,10 +2,7 @@
 
 #include <QKeyEvent>
 
-ClaveEdit::ClaveEdit(QWidget* parent) : QLineEdit(parent)
-{
-    setEchoMode(QLineEdit::Password);
-}
+ClaveEdit::ClaveEdit(QWidget* parent) : QLineEdit(parent) { setEchoMode(QLineEdit::Password); }
 
 void ClaveEdit::keyPressEvent(QKeyEvent* event)
 {

@@ -22,8 +22,7 @@ void reportCurrentException()
     } catch (const ProgramError& e) {
         // The description names its subsystem, as "Grid.AddItem: ..." does by itself.
         const std::string what = e.what();
-        reportUnexpectedError(what.rfind(e.subsystem(), 0) == 0 ? what : e.subsystem() + ": " + what,
-                              e.callChain());
+        reportUnexpectedError(what.rfind(e.subsystem(), 0) == 0 ? what : e.subsystem() + ": " + what, e.callChain());
     } catch (const std::exception& e) {
         reportUnexpectedError(e.what(), currentCallChain());
     } catch (...) {

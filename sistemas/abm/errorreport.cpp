@@ -23,12 +23,23 @@ std::string htmlEscaped(const std::string& text)
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -58,10 +69,9 @@ std::string entryHtml(const std::string& description, const std::string& callCha
     return e.str();
 }
 
-} // namespace
+}  // namespace
 
-Outcome<void> appendErrorLog(const std::string& logPath, const std::string& description,
-                             const std::string& callChain)
+Outcome<void> appendErrorLog(const std::string& logPath, const std::string& description, const std::string& callChain)
 {
     const std::string old = readRegularFile(logPath).value_or(std::string());
     std::string content;

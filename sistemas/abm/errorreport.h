@@ -7,8 +7,7 @@
 // Adds an entry at the top of the error log at logPath ("ErrorLog.htm" in the current
 // folder for the program). The old log is read only when it is a regular file, and the
 // new one replaces it without following a link planted in its place.
-Outcome<void> appendErrorLog(const std::string& logPath, const std::string& description,
-                             const std::string& callChain);
+Outcome<void> appendErrorLog(const std::string& logPath, const std::string& description, const std::string& callChain);
 
 // The end of every unexpected run-time error: log, stop box "Error de Programa",
 // process ends with exit code 0.

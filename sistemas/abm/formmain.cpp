@@ -42,12 +42,10 @@ QString shortDateFormat()
     return format;
 }
 
-} // namespace
+}  // namespace
 
-FormMain::FormMain(const QStringList& ensayos, const QStringList& orden, std::function<void()> search,
-                   QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::MSWindowsFixedSizeDialogHint)
+FormMain::FormMain(const QStringList& ensayos, const QStringList& orden, std::function<void()> search, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("form_main"));
     setWindowTitle(QStringLiteral("Ensayos"));
@@ -175,10 +173,7 @@ void FormMain::center()
     move((screen.width() - outer.width() - 1) / 2, (screen.height() - outer.height() - 1) / 2);
 }
 
-void FormMain::release()
-{
-    endProcess();
-}
+void FormMain::release() { endProcess(); }
 
 void FormMain::closeEvent(QCloseEvent* event)
 {

@@ -36,7 +36,7 @@ int printAccessCodeHash()
     endProcess();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

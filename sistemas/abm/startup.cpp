@@ -22,7 +22,7 @@ QString textOf(const FieldValue& value)
     return value.kind() == FieldValue::Kind::Text ? QString::fromUtf8(value.asText()) : QString();
 }
 
-} // namespace
+}  // namespace
 
 ConnectionOptions connectionOptions(const StartupSettings& settings)
 {
@@ -45,9 +45,8 @@ BlockingCallRunner statementRunner(const AppState& state)
 
 std::vector<SortOption> sortOptions()
 {
-    return {{"Fecha/Hora", "fecha, hora"},
-            {"Producto/Formula", "codi_prod, codi_form"},
-            {"Descripci\u00f3n", "desc_prod"}};
+    return {
+        {"Fecha/Hora", "fecha, hora"}, {"Producto/Formula", "codi_prod, codi_form"}, {"Descripci\u00f3n", "desc_prod"}};
 }
 
 std::vector<CatalogEntry> loadCatalogue(DbSession& session)

@@ -20,7 +20,7 @@ QStringList catalogue()
 const QStringList kOrden = {QStringLiteral("Fecha/Hora"), QStringLiteral("Producto/Formula"),
                             QStringLiteral("Descripci\u00f3n")};
 
-} // namespace
+}  // namespace
 
 class TestFormMain : public QObject {
     Q_OBJECT
@@ -28,7 +28,10 @@ class TestFormMain : public QObject {
     int searches = 0;
 
     template <typename T>
-    T* get(const char* name) { return qobject_cast<T*>(form->control(QLatin1String(name))); }
+    T* get(const char* name)
+    {
+        return qobject_cast<T*>(form->control(QLatin1String(name)));
+    }
 
 private slots:
     void init()
@@ -167,8 +170,8 @@ private slots:
     {
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        const QStringList expected = {"cb_ensayo", "fechaDesde", "fechaHasta", "cb_orden", "txt_clave",
-                                      "bt_buscar", "bt_planilla", "bt_salir", "grid_ensayos", "cb_ensayo"};
+        const QStringList expected = {"cb_ensayo", "fechaDesde",  "fechaHasta", "cb_orden",     "txt_clave",
+                                      "bt_buscar", "bt_planilla", "bt_salir",   "grid_ensayos", "cb_ensayo"};
         form->control("cb_ensayo")->setFocus();
         for (const QString& name : expected) {
             QWidget* focused = QApplication::focusWidget();

@@ -7,15 +7,15 @@
 #include "exportgrid.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -33,7 +33,7 @@ constexpr int kQuoteRow = 1;  // "Con comilla"
 constexpr int kT2Row = 2;     // "Ensayo con blancos"
 constexpr int kT1Row = 3;     // "Ensayo de tres"
 
-} // namespace
+}  // namespace
 
 class TestSearch : public QObject {
     Q_OBJECT
@@ -89,10 +89,22 @@ private slots:
         QCOMPARE(h.messages, QStringList());
         QCOMPARE(grid().itemCount(), 3);
         // Measured zeros show; the measurements never taken (NULL) show nothing.
-        const QStringList first = {"     12.345", "01/05/2019",    "08:30",       "usuario.de.labo",
-                                   "P2",          "A12",           "Barniz marino", "  1.234,500",
-                                   "      0,000", "    -12,500",   "      7,000", "",
-                                   "",            "",              "",            ""};
+        const QStringList first = {"     12.345",
+                                   "01/05/2019",
+                                   "08:30",
+                                   "usuario.de.labo",
+                                   "P2",
+                                   "A12",
+                                   "Barniz marino",
+                                   "  1.234,500",
+                                   "      0,000",
+                                   "    -12,500",
+                                   "      7,000",
+                                   "",
+                                   "",
+                                   "",
+                                   "",
+                                   ""};
         for (int c = 1; c <= 16; ++c)
             QCOMPARE(text(1, c), first[c - 1]);
         QCOMPARE(text(2, 4), QStringLiteral("luis"));
@@ -241,8 +253,9 @@ private slots:
         buscar();
         QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.prodvtas_fuera TO tarvo.prodvtas"), QString());
         QCOMPARE(h.messages.size(), 1);
-        QVERIFY2(h.messages[0].startsWith(QStringLiteral("No se pudieron leer los ensayos. El servidor respondi\u00f3: ")),
-                 qPrintable(h.messages[0]));
+        QVERIFY2(
+            h.messages[0].startsWith(QStringLiteral("No se pudieron leer los ensayos. El servidor respondi\u00f3: ")),
+            qPrintable(h.messages[0]));
         QVERIFY(h.messages[0].size() > 60);
         QCOMPARE(grid().itemCount(), 0);
     }
@@ -260,11 +273,9 @@ private slots:
 
     void aFailedCatalogueQueryIsReported()
     {
-        QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.ensayos_configuracion TO tarvo.configuracion_fuera"),
-                 QString());
+        QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.ensayos_configuracion TO tarvo.configuracion_fuera"), QString());
         const std::vector<CatalogEntry> catalogue = loadCatalogue(h.state->OSERVER);
-        QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.configuracion_fuera TO tarvo.ensayos_configuracion"),
-                 QString());
+        QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.configuracion_fuera TO tarvo.ensayos_configuracion"), QString());
         QVERIFY(catalogue.empty());
         QCOMPARE(h.messages.size(), 1);
         QVERIFY(h.messages[0].startsWith(QStringLiteral("No se pudo leer el cat\u00e1logo de ensayos.")));

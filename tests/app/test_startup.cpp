@@ -38,7 +38,8 @@ void clickOn(const char* name)
 }
 
 const std::map<QString, Scenario> kScenarios = {
-    {"start", [](const QStringList& arguments) {
+    {"start",
+     [](const QStringList& arguments) {
          StartupSettings s = fixtureSettings();
          if (!arguments.isEmpty())
              s.ServerPort = arguments[0].toUInt();
@@ -48,13 +49,15 @@ const std::map<QString, Scenario> kScenarios = {
          }
          MAIN(s);
      }},
-    {"startVerifying", [](const QStringList& arguments) {
+    {"startVerifying",
+     [](const QStringList& arguments) {
          StartupSettings s = fixtureSettings();
          s.ServerTls = TlsMode::Verify;
          s.ServerCaFile = arguments.at(0).toStdString();
          MAIN(s);
      }},
-    {"salir", [](const QStringList&) {
+    {"salir",
+     [](const QStringList&) {
          whenWindowShown([] {
              report(QStringLiteral("title=%1 focus=%2 rows=%3 assays=%4")
                         .arg(form().windowTitle(),
@@ -66,14 +69,16 @@ const std::map<QString, Scenario> kScenarios = {
          });
          MAIN(fixtureSettings());
      }},
-    {"close", [](const QStringList&) {
+    {"close",
+     [](const QStringList&) {
          whenWindowShown([] {
              form().close();
              report("still running");
          });
          MAIN(fixtureSettings());
      }},
-    {"salirDuringASearch", [](const QStringList&) {
+    {"salirDuringASearch",
+     [](const QStringList&) {
          whenWindowShown([] {
              typeCode();
              // Waits in the queue until the search shows its grid.
@@ -88,7 +93,8 @@ const std::map<QString, Scenario> kScenarios = {
      }},
     // The server does not answer: the window still paints, only "Salir" gets through,
     // and it ends the program at once.
-    {"salirWhileTheServerIsSilent", [](const QStringList&) {
+    {"salirWhileTheServerIsSilent",
+     [](const QStringList&) {
          whenWindowShown([] {
              typeCode();
              report("ready");
@@ -106,7 +112,8 @@ const std::map<QString, Scenario> kScenarios = {
          });
          MAIN(fixtureSettings());
      }},
-    {"unexpectedError", [](const QStringList& arguments) {
+    {"unexpectedError",
+     [](const QStringList& arguments) {
          QDir::setCurrent(arguments.at(0));
          whenWindowShown([] {
              const FieldValue three[3];
@@ -125,7 +132,7 @@ pid_t serverPid()
 }
 #endif
 
-} // namespace
+}  // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -148,8 +155,8 @@ private slots:
     {
         QCOMPARE(testdb::adminExec("CREATE OR REPLACE USER sin_tarvo@'127.0.0.1' IDENTIFIED BY 'sin-derechos'"),
                  QString());
-        const ChildRun run = runScenario(
-            "start", {QString::number(testdb::serverSettings().port), "sin_tarvo", "sin-derechos"});
+        const ChildRun run =
+            runScenario("start", {QString::number(testdb::serverSettings().port), "sin_tarvo", "sin-derechos"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines, QStringList{"info||ERROR;No se puede conectar con; base de datos|no window"});
     }
@@ -171,7 +178,8 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines.size(), 2);
         QCOMPARE(run.lines[0], QStringLiteral("info||ERROR => No se puede conectar con servidor |no window"));
-        QVERIFY2(run.lines[1].startsWith("info||ERROR;No connection to server: ") && run.lines[1].endsWith("|no window"),
+        QVERIFY2(run.lines[1].startsWith("info||ERROR;No connection to server: ") &&
+                     run.lines[1].endsWith("|no window"),
                  qPrintable(run.lines[1]));
     }
 
@@ -231,9 +239,9 @@ private slots:
         const ChildRun run = runScenario("unexpectedError", {dir.path()});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(!run.lines.isEmpty(), "no message box");
-        QVERIFY2(run.lines[0].startsWith(
-                     "stop|Error de Programa|Grid.AddItem: Item size mismatch. Program Terminated."),
-                 qPrintable(run.lines[0]));
+        QVERIFY2(
+            run.lines[0].startsWith("stop|Error de Programa|Grid.AddItem: Item size mismatch. Program Terminated."),
+            qPrintable(run.lines[0]));
         QVERIFY(run.lines.join('\n').contains("Llamado desde: "));
         QFile log(dir.filePath("ErrorLog.htm"));
         QVERIFY(log.open(QIODevice::ReadOnly));

@@ -17,7 +17,7 @@ const char kHash[] = "$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHQ$aGFzaA";
 const QByteArray kComplete =
     QByteArray("ServerAddress = db.local\nServerPassword=\"p@ss;word,16ch\"\nAccessCodeHash=") + kHash + "\n";
 
-} // namespace
+}  // namespace
 
 class TestStartupSettings : public QObject {
     Q_OBJECT
@@ -74,13 +74,17 @@ private slots:
                                                     << "L\u00ednea 2 del archivo de configuraci\u00f3n";
         QTest::newRow("a key given twice") << kComplete + "ServerPassword=p@ss2\n"
                                            << "\u00abServerPassword\u00bb ya se dio antes";
-        QTest::newRow("port not a number") << kComplete + "ServerPort=33o6\n" << "\u00abServerPort\u00bb";
-        QTest::newRow("port out of range") << kComplete + "ServerPort=70000\n" << "\u00abServerPort\u00bb";
-        QTest::newRow("timeout of nothing") << kComplete + "ServerTimeout=0\n" << "\u00abServerTimeout\u00bb";
-        QTest::newRow("unknown encryption") << kComplete + "ServerTls=yes\n" << "\u00abServerTls\u00bb";
-        QTest::newRow("hash not a hash")
-            << QByteArray("ServerAddress=db.local\nServerPassword=p@ss\nAccessCodeHash=ABC1234\n")
-            << "\u00abAccessCodeHash\u00bb";
+        QTest::newRow("port not a number") << kComplete + "ServerPort=33o6\n"
+                                           << "\u00abServerPort\u00bb";
+        QTest::newRow("port out of range") << kComplete + "ServerPort=70000\n"
+                                           << "\u00abServerPort\u00bb";
+        QTest::newRow("timeout of nothing") << kComplete + "ServerTimeout=0\n"
+                                            << "\u00abServerTimeout\u00bb";
+        QTest::newRow("unknown encryption") << kComplete + "ServerTls=yes\n"
+                                            << "\u00abServerTls\u00bb";
+        QTest::newRow("hash not a hash") << QByteArray(
+                                                "ServerAddress=db.local\nServerPassword=p@ss\nAccessCodeHash=ABC1234\n")
+                                         << "\u00abAccessCodeHash\u00bb";
     }
     void reading()
     {
@@ -112,9 +116,9 @@ private slots:
 
     void everyKeyIsRead()
     {
-        const Outcome<StartupSettings> read = readStartupSettings(
-            write(kComplete + "ServerPort=3307\nServerUser=lab\nSpreadsheetCommand=localc --calc\n"
-                              "ServerTimeout=30\nServerTls=required\nServerCaFile=/etc/ca.pem\n"));
+        const Outcome<StartupSettings> read =
+            readStartupSettings(write(kComplete + "ServerPort=3307\nServerUser=lab\nSpreadsheetCommand=localc --calc\n"
+                                                  "ServerTimeout=30\nServerTls=required\nServerCaFile=/etc/ca.pem\n"));
         QVERIFY(read.ok());
         QCOMPARE(read->ServerPort, 3307u);
         QCOMPARE(read->ServerUser, std::string("lab"));
@@ -134,7 +138,8 @@ private slots:
         expectRefused(write(kComplete, true), "chmod 600");
         // The group alone is too many.
         const std::string path = write(kComplete);
-        QVERIFY(QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(QFile::setPermissions(QString::fromStdString(path),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         expectRefused(path, "otros usuarios pueden leerlo");
 #endif
     }

@@ -12,10 +12,14 @@ private slots:
         QTest::addColumn<int>("day");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("digits");
-        QTest::newRow("6 June 2019") << 2019 << 6 << 6 << "06/06/2019" << "20190606";
-        QTest::newRow("5 March 2019") << 2019 << 3 << 5 << "05/03/2019" << "20190305";
-        QTest::newRow("year 7") << 7 << 12 << 31 << "31/12/0007" << "00071231";
-        QTest::newRow("empty date") << 0 << 0 << 0 << "  /  /    " << "        ";
+        QTest::newRow("6 June 2019") << 2019 << 6 << 6 << "06/06/2019"
+                                     << "20190606";
+        QTest::newRow("5 March 2019") << 2019 << 3 << 5 << "05/03/2019"
+                                      << "20190305";
+        QTest::newRow("year 7") << 7 << 12 << 31 << "31/12/0007"
+                                << "00071231";
+        QTest::newRow("empty date") << 0 << 0 << 0 << "  /  /    "
+                                    << "        ";
     }
     void dates()
     {
@@ -33,13 +37,19 @@ private slots:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("spaces both sides") << "  ABC1234  " << "ABC1234";
-        QTest::newRow("leading tab, CR, LF") << "\t\r\n ABC" << "ABC";
+        QTest::newRow("spaces both sides") << "  ABC1234  "
+                                           << "ABC1234";
+        QTest::newRow("leading tab, CR, LF") << "\t\r\n ABC"
+                                             << "ABC";
         // Only spaces go from the end: a trailing tab stays.
-        QTest::newRow("trailing tab kept") << "ABC\t " << "ABC\t";
-        QTest::newRow("inner blanks kept") << " A B " << "A B";
-        QTest::newRow("only blanks") << " \t " << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("trailing tab kept") << "ABC\t "
+                                           << "ABC\t";
+        QTest::newRow("inner blanks kept") << " A B "
+                                           << "A B";
+        QTest::newRow("only blanks") << " \t "
+                                     << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void trimBlanks()
     {
@@ -52,18 +62,24 @@ private slots:
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<bool>("blank");
-        const char* names[] = {"none", "empty text", "blank text", "text", "zero", "number",
-                               "empty date", "date", "false", "true"};
+        const char* names[] = {"none",   "empty text", "blank text", "text",  "zero",
+                               "number", "empty date", "date",       "false", "true"};
         const bool blank[] = {true, true, true, false, true, false, true, false, true, false};
         for (int i = 0; i < 10; ++i)
             QTest::newRow(names[i]) << i << blank[i];
     }
     void isBlankValue()
     {
-        const FieldValue values[] = {FieldValue(), FieldValue::text(""), FieldValue::text(" \t\r\n "),
-                                     FieldValue::text("  x"), FieldValue::number(0), FieldValue::number(-0.001),
-                                     FieldValue::date(Date::empty()), FieldValue::date({2020, 2, 29}),
-                                     FieldValue::logical(false), FieldValue::logical(true)};
+        const FieldValue values[] = {FieldValue(),
+                                     FieldValue::text(""),
+                                     FieldValue::text(" \t\r\n "),
+                                     FieldValue::text("  x"),
+                                     FieldValue::number(0),
+                                     FieldValue::number(-0.001),
+                                     FieldValue::date(Date::empty()),
+                                     FieldValue::date({2020, 2, 29}),
+                                     FieldValue::logical(false),
+                                     FieldValue::logical(true)};
         QFETCH(int, index);
         QFETCH(bool, blank);
         QCOMPARE(IsBlankValue(values[index]), blank);

@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 #endif
 
-
 using namespace std::string_literals;
 
 namespace {
@@ -242,13 +241,12 @@ void TestDbSession::fieldGetByName_data()
     const QString one = QStringLiteral(" FROM tipos t WHERE id = 1");
     QTest::newRow("other case") << "SELECT entero" + one << "ENTERO" << FieldValue::number(-3);
     QTest::newRow("alias") << "SELECT entero AS Cantidad" + one << "cantidad" << FieldValue::number(-3);
-    QTest::newRow("not the column under its alias") << "SELECT entero AS cantidad" + one << "entero"
-                                                    << FieldValue();
+    QTest::newRow("not the column under its alias") << "SELECT entero AS cantidad" + one << "entero" << FieldValue();
     QTest::newRow("qualified column by its name") << "SELECT t.entero" + one << "entero" << FieldValue::number(-3);
     QTest::newRow("qualified name not found") << "SELECT t.entero" + one << "t.entero" << FieldValue();
     QTest::newRow("missing name") << "SELECT entero" + one << "nada" << FieldValue();
-    QTest::newRow("first of two equal names") << "SELECT entero AS x, logico AS X" + one << "x"
-                                              << FieldValue::number(-3);
+    QTest::newRow("first of two equal names")
+        << "SELECT entero AS x, logico AS X" + one << "x" << FieldValue::number(-3);
 }
 
 void TestDbSession::fieldGetByName()
@@ -264,10 +262,14 @@ void TestDbSession::rejectedStatementGivesEmptyResult_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("serverMessage");
 
-    QTest::newRow("syntax") << "SELEC id FROM tipos" << "SQL syntax";
-    QTest::newRow("missing table") << "SELECT id FROM no_existe" << "doesn't exist";
-    QTest::newRow("missing column") << "SELECT nada FROM tipos" << "Unknown column";
-    QTest::newRow("no rights") << "SELECT user FROM mysql.user" << "denied";
+    QTest::newRow("syntax") << "SELEC id FROM tipos"
+                            << "SQL syntax";
+    QTest::newRow("missing table") << "SELECT id FROM no_existe"
+                                   << "doesn't exist";
+    QTest::newRow("missing column") << "SELECT nada FROM tipos"
+                                    << "Unknown column";
+    QTest::newRow("no rights") << "SELECT user FROM mysql.user"
+                               << "denied";
 }
 
 void TestDbSession::rejectedStatementGivesEmptyResult()
@@ -321,8 +323,10 @@ void TestDbSession::selectDbFailure_data()
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("serverMessage");
 
-    QTest::newRow("missing database") << "no_existe" << "no_existe";
-    QTest::newRow("no rights") << "mysql" << "Access denied";
+    QTest::newRow("missing database") << "no_existe"
+                                      << "no_existe";
+    QTest::newRow("no rights") << "mysql"
+                               << "Access denied";
 }
 
 void TestDbSession::selectDbFailure()
@@ -358,9 +362,10 @@ void TestDbSession::reconnectsOnceAfterTheServerDropsTheConnection()
 
     // When the second connect is refused too, the failure stands.
     const double secondId = after.GetRow()->FieldGet("id").asNumber();
-    QCOMPARE(testdb::adminExec(QStringLiteral("ALTER USER usuario_sistemas@'127.0.0.1' ACCOUNT LOCK; KILL %1")
-                                   .arg(secondId, 0, 'f', 0)),
-             QString());
+    QCOMPARE(
+        testdb::adminExec(
+            QStringLiteral("ALTER USER usuario_sistemas@'127.0.0.1' ACCOUNT LOCK; KILL %1").arg(secondId, 0, 'f', 0)),
+        QString());
     QueryResult refused = session.Query("SELECT entero FROM tipos WHERE id = 1");
     QCOMPARE(testdb::adminExec(QStringLiteral("ALTER USER usuario_sistemas@'127.0.0.1' ACCOUNT UNLOCK")), QString());
     QVERIFY(refused.failed());

@@ -115,11 +115,11 @@ void TestFieldConversion::classifiesTypeCodes_data()
         char letter;
         const char* name;
     } cases[] = {
-        {1, 'L', "TINY"},        {2, 'N', "SHORT"},    {3, 'N', "LONG"},       {8, 'N', "LONGLONG"},
-        {9, 'N', "INT24"},       {4, 'N', "FLOAT"},    {5, 'N', "DOUBLE"},     {246, 'N', "NEWDECIMAL"},
-        {10, 'D', "DATE"},       {253, 'C', "VAR_STRING"}, {254, 'C', "STRING"}, {12, 'C', "DATETIME"},
-        {252, 'M', "BLOB"},      {250, 'M', "MEDIUM_BLOB"}, {0, 'U', "old DECIMAL"}, {7, 'U', "TIMESTAMP"},
-        {11, 'U', "TIME"},       {13, 'U', "YEAR"},    {251, 'U', "LONG_BLOB"}, {15, 'U', "VARCHAR"},
+        {1, 'L', "TINY"},   {2, 'N', "SHORT"},         {3, 'N', "LONG"},        {8, 'N', "LONGLONG"},
+        {9, 'N', "INT24"},  {4, 'N', "FLOAT"},         {5, 'N', "DOUBLE"},      {246, 'N', "NEWDECIMAL"},
+        {10, 'D', "DATE"},  {253, 'C', "VAR_STRING"},  {254, 'C', "STRING"},    {12, 'C', "DATETIME"},
+        {252, 'M', "BLOB"}, {250, 'M', "MEDIUM_BLOB"}, {0, 'U', "old DECIMAL"}, {7, 'U', "TIMESTAMP"},
+        {11, 'U', "TIME"},  {13, 'U', "YEAR"},         {251, 'U', "LONG_BLOB"}, {15, 'U', "VARCHAR"},
     };
     for (const auto& c : cases)
         QTest::newRow(c.name) << c.code << c.letter;

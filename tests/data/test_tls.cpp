@@ -27,13 +27,12 @@ bool openssl(const QStringList& arguments, const QString& folder)
 // An authority of its own, and a server certificate it signs for `name`.
 bool makeAuthority(const QString& folder, const QString& name)
 {
-    return openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=" + name,
-                    "-keyout", name + "-key.pem", "-out", name + ".pem"},
+    return openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=" + name, "-keyout",
+                    name + "-key.pem", "-out", name + ".pem"},
                    folder);
 }
 
-bool makeServerCertificate(const QString& folder, const QString& authority, const QString& name,
-                           const QString& altName)
+bool makeServerCertificate(const QString& folder, const QString& authority, const QString& name, const QString& altName)
 {
     QFile extension(folder + "/" + name + ".ext");
     if (!extension.open(QIODevice::WriteOnly))
@@ -48,7 +47,7 @@ bool makeServerCertificate(const QString& folder, const QString& authority, cons
                    folder);
 }
 
-} // namespace
+}  // namespace
 
 // The encryption of the connection against the private server, which a test gives a
 // certificate of its own: FLUSH SSL makes the server take it.
@@ -130,10 +129,10 @@ private slots:
         QTest::newRow("preferred") << "servidor" << preferred << "" << true << "";
         QTest::newRow("required, the certificate not checked") << "otro-nombre" << required << "" << true << "";
         QTest::newRow("verify against its authority") << "servidor" << verify << "laboratorio-ca" << true << "";
-        QTest::newRow("verify against another authority") << "servidor" << verify << "otra-ca" << false
-                                                          << "No connection to server: ";
-        QTest::newRow("verify, a certificate for another name") << "otro-nombre" << verify << "laboratorio-ca"
-                                                                << false << "No connection to server: ";
+        QTest::newRow("verify against another authority")
+            << "servidor" << verify << "otra-ca" << false << "No connection to server: ";
+        QTest::newRow("verify, a certificate for another name")
+            << "otro-nombre" << verify << "laboratorio-ca" << false << "No connection to server: ";
     }
     void modes()
     {
@@ -143,8 +142,8 @@ private slots:
         QFETCH(bool, encrypted);
         QFETCH(QString, refusal);
         serve(certificate);
-        DbSession session =
-            connect(static_cast<TlsMode>(mode), authority.isEmpty() ? QString() : scratch_.filePath(authority + ".pem"));
+        DbSession session = connect(static_cast<TlsMode>(mode),
+                                    authority.isEmpty() ? QString() : scratch_.filePath(authority + ".pem"));
         if (!refusal.isEmpty()) {
             QVERIFY(session.NetErr());
             const QString error = QString::fromStdString(session.Error());

@@ -12,9 +12,8 @@ using Object = std::shared_ptr<AutomationObject>;
 
 std::string cellText(const ValueTable::Cell& cell)
 {
-    return cell.index() == 0 ? std::string() : describeValue(std::visit([](const auto& v) {
-        return AutomationValue(v);
-    }, cell));
+    return cell.index() == 0 ? std::string()
+                             : describeValue(std::visit([](const auto& v) { return AutomationValue(v); }, cell));
 }
 
 int whole(const AutomationValue& value)
@@ -59,9 +58,11 @@ public:
     enum class Kind { Application, Workbooks, Workbook, Sheet, Range, Font, Column };
 
     RecordingObject(RecordingAutomation& owner, Kind kind, std::string name, Area area = {})
-        : owner_(owner), kind_(kind), name_(std::move(name)), area_(area)
-    {
-    }
+        : owner_(owner),
+          kind_(kind),
+          name_(std::move(name)),
+          area_(area)
+    {}
 
     ~RecordingObject() override
     {
@@ -171,7 +172,7 @@ private:
     Area area_;
 };
 
-} // namespace
+}  // namespace
 
 Outcome<std::shared_ptr<AutomationObject>, std::uint32_t> RecordingAutomation::create(const std::string& className)
 {

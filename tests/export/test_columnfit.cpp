@@ -30,7 +30,7 @@ std::string shown(double number)
     return std::string(generalNumberText(number, buffer));
 }
 
-} // namespace
+}  // namespace
 
 class TestColumnFit : public QObject {
     Q_OBJECT
@@ -106,12 +106,11 @@ private slots:
         QTest::addColumn<bool>("textsLast");
         QTest::newRow("narrow letters against fewer wide ones")
             << QStringList{"iiiiiiiiiiiiiiiiiiii", "WWWWWWW", "lllllllllllllllllll", "MMMMMMM"} << -1 << false;
-        QTest::newRow("ligatures") << QStringList{"offfiffle fluffier", "effluent offices", "WWWWWWWWWW"} << -1
-                                   << true;
-        QTest::newRow("accents beside plain text") << QStringList{"Barniz marítimo", "Barniz maritimo.", "Ñandú"}
-                                                   << -1 << false;
-        QTest::newRow("bold header over its cells") << QStringList{"Descripción", "Descripcion", "Descripcio"} << 0
-                                                    << false;
+        QTest::newRow("ligatures") << QStringList{"offfiffle fluffier", "effluent offices", "WWWWWWWWWW"} << -1 << true;
+        QTest::newRow("accents beside plain text")
+            << QStringList{"Barniz marítimo", "Barniz maritimo.", "Ñandú"} << -1 << false;
+        QTest::newRow("bold header over its cells")
+            << QStringList{"Descripción", "Descripcion", "Descripcio"} << 0 << false;
         QTest::newRow("bold plain header") << QStringList{"med1", "1.234", "12"} << 0 << true;
     }
     void findsTheWidestOfManyCells()

@@ -44,8 +44,9 @@ std::string value(const Sheet& sheet, int row, int column)
 // The calls that open every export, up to and including the sheet font.
 std::vector<std::string> openingCalls()
 {
-    return {"create Excel.Application", "Application.Workbooks", "Workbooks.Add", "Application.ActiveSheet",
-            "Sheet.Cells", "Cells.Font", "Cells.Font.Name := s\"Arial\"", "Cells.Font.Size := i10"};
+    return {"create Excel.Application",      "Application.Workbooks", "Workbooks.Add",
+            "Application.ActiveSheet",       "Sheet.Cells",           "Cells.Font",
+            "Cells.Font.Name := s\"Arial\"", "Cells.Font.Size := i10"};
 }
 
 std::vector<std::string> callsStartingWith(const std::vector<std::string>& calls, const std::string& start)
@@ -62,7 +63,7 @@ public:
     Outcome<void> open(const QString&) override { return {}; }
 };
 
-} // namespace
+}  // namespace
 
 class TestExportGrid : public QObject {
     Q_OBJECT
@@ -105,9 +106,9 @@ private slots:
             expected.push_back("Sheet.Columns(i" + std::to_string(j) + ")");
             expected.push_back("Columns(" + std::to_string(j) + ").AutoFit");
         }
-        for (const char* call : {"Sheet.Cells(i1,i1)", "Cells(1,1).Value := s\"\"", "Cells(1,1).Font",
-                                 "Cells(1,1).Font.Bold := true", "Cells(1,1).Select", "Application.Visible := true",
-                                 "release Sheet", "release Application"})
+        for (const char* call :
+             {"Sheet.Cells(i1,i1)", "Cells(1,1).Value := s\"\"", "Cells(1,1).Font", "Cells(1,1).Font.Bold := true",
+              "Cells(1,1).Select", "Application.Visible := true", "release Sheet", "release Application"})
             expected.push_back(call);
         QCOMPARE(excel_->calls, expected);
 
@@ -187,8 +188,7 @@ private slots:
         QTest::addColumn<FieldValue>("handedIn");
         QTest::addColumn<QString>("inSheet");
         QTest::newRow("entry number, whole") << 1 << FieldValue::number(12345) << "i12345";
-        QTest::newRow("entry number too large for 32 bits")
-            << 1 << FieldValue::number(12345678901.0) << "d12345678901";
+        QTest::newRow("entry number too large for 32 bits") << 1 << FieldValue::number(12345678901.0) << "d12345678901";
         QTest::newRow("measurement with decimals") << 8 << FieldValue::number(1234.5) << "d1234.5";
         QTest::newRow("measurement as shown, rounded") << 8 << FieldValue::number(12.3456) << "d12.346";
         QTest::newRow("negative measurement") << 8 << FieldValue::number(-12.5) << "d-12.5";
@@ -201,8 +201,14 @@ private slots:
         QTest::newRow("time cut to its picture") << 3 << FieldValue::text("08:30:15") << "s\"08:30\"";
         QTest::newRow("empty date") << 2 << FieldValue::text("  /  /    ") << "s\"  /  /\"";
         QTest::newRow("empty text: an empty cell") << 4 << FieldValue::text("") << "none";
-        QTest::newRow("invalid UTF-8 replaced") << 7 << FieldValue::text("A\xff" "B") << "s\"A\uFFFDB\"";
-        QTest::newRow("control characters dropped") << 7 << FieldValue::text(std::string("A\0B\x01" "C", 5))
+        QTest::newRow("invalid UTF-8 replaced") << 7
+                                                << FieldValue::text("A\xff"
+                                                                    "B")
+                                                << "s\"A\uFFFDB\"";
+        QTest::newRow("control characters dropped") << 7
+                                                    << FieldValue::text(std::string("A\0B\x01"
+                                                                                    "C",
+                                                                                    5))
                                                     << "s\"ABC\"";
     }
     void cellValues()
@@ -258,11 +264,11 @@ private slots:
     {
         QTest::addColumn<quint32>("failure");
         QTest::addColumn<QString>("message");
-        QTest::newRow("class not registered") << quint32(0x80040154)
-                                              << "Error: MS Excel not available. [REGDB_E_CLASSNOTREG]";
+        QTest::newRow("class not registered")
+            << quint32(0x80040154) << "Error: MS Excel not available. [REGDB_E_CLASSNOTREG]";
         QTest::newRow("code without a name") << quint32(0x80080005) << "Error: MS Excel not available. [0x80080005]";
-        QTest::newRow("no class of that name") << quint32(0x800401F3)
-                                               << "Error: MS Excel not available. [CO_E_CLASSSTRING]";
+        QTest::newRow("no class of that name")
+            << quint32(0x800401F3) << "Error: MS Excel not available. [CO_E_CLASSSTRING]";
     }
     void notAvailable()
     {
@@ -344,8 +350,8 @@ private slots:
         QTest::newRow("first row past end") << args(none, 21, none, none, none) << 20 << 0 << range("", 1, 20, 1, 16);
         QTest::newRow("last row below first") << args(none, 10, 9, none, none) << 20 << 0 << range("", 10, 20, 1, 16);
         QTest::newRow("last row past end") << args(none, 2, 21, none, none) << 20 << 0 << range("", 2, 20, 1, 16);
-        QTest::newRow("last row below selection") << args(none, none, 3, none, none) << 20 << 5
-                                                  << range("", 5, 20, 1, 16);
+        QTest::newRow("last row below selection")
+            << args(none, none, 3, none, none) << 20 << 5 << range("", 5, 20, 1, 16);
         QTest::newRow("first column 0") << args(none, none, none, 0, 5) << 1 << 1 << range("", 1, 1, 1, 5);
         QTest::newRow("first column 17") << args(none, none, none, 17, none) << 1 << 1 << range("", 1, 1, 1, 16);
         QTest::newRow("last column below first") << args(none, none, none, 8, 7) << 1 << 1 << range("", 1, 1, 8, 16);

@@ -18,8 +18,13 @@ private slots:
         QTest::newRow("accents kept") << QByteArray("Ñandú") << QByteArray("Ñandú");
         QTest::newRow("tab, line feed, carriage return kept") << QByteArray("a\tb\nc\rd") << QByteArray("a\tb\nc\rd");
         QTest::newRow("NUL dropped") << QByteArray("a\0b", 3) << QByteArray("ab");
-        QTest::newRow("other controls dropped") << QByteArray("a\x01\x1f" "b") << QByteArray("ab");
-        QTest::newRow("stray byte replaced") << QByteArray("a\xff" "b") << QByteArray("a\xef\xbf\xbd" "b");
+        QTest::newRow("other controls dropped") << QByteArray("a\x01\x1f"
+                                                              "b")
+                                                << QByteArray("ab");
+        QTest::newRow("stray byte replaced") << QByteArray("a\xff"
+                                                           "b")
+                                             << QByteArray("a\xef\xbf\xbd"
+                                                           "b");
         QTest::newRow("cut sequence replaced") << QByteArray("a\xc3") << QByteArray("a\xef\xbf\xbd");
         QTest::newRow("overlong form replaced") << QByteArray("\xc0\xaf") << QByteArray("\xef\xbf\xbd\xef\xbf\xbd");
         QTest::newRow("surrogate replaced")
@@ -44,12 +49,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("plain") << "lote_1" << "lote_1";
-        QTest::newRow("escape form") << "_x0041_" << "_x005F_x0041_";
-        QTest::newRow("lower-case hex") << "a_x00e9_b" << "a_x005F_x00e9_b";
-        QTest::newRow("not hex") << "_x00G1_" << "_x00G1_";
-        QTest::newRow("too short") << "_x041_" << "_x041_";
-        QTest::newRow("two in a row") << "_x0041__x0042_" << "_x005F_x0041__x005F_x0042_";
+        QTest::newRow("plain") << "lote_1"
+                               << "lote_1";
+        QTest::newRow("escape form") << "_x0041_"
+                                     << "_x005F_x0041_";
+        QTest::newRow("lower-case hex") << "a_x00e9_b"
+                                        << "a_x005F_x00e9_b";
+        QTest::newRow("not hex") << "_x00G1_"
+                                 << "_x00G1_";
+        QTest::newRow("too short") << "_x041_"
+                                   << "_x041_";
+        QTest::newRow("two in a row") << "_x0041__x0042_"
+                                      << "_x005F_x0041__x005F_x0042_";
     }
     void xlsxLiterals()
     {

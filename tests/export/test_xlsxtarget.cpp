@@ -61,7 +61,7 @@ int exportOnAFullDisk(const QString& root)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 class TestXlsxTarget : public QObject {
     Q_OBJECT

@@ -22,17 +22,16 @@ public:
 std::vector<FieldValue> entry(double n, const char* date, const char* user, const std::string& description,
                               FieldValue med1, FieldValue med2)
 {
-    std::vector<FieldValue> values = {FieldValue::number(n),        FieldValue::text(date),
-                                      FieldValue::text("08:30:15"), FieldValue::text(user),
-                                      FieldValue::text("C-1"),      FieldValue::text("F1"),
-                                      FieldValue::text(description), std::move(med1),
-                                      std::move(med2)};
+    std::vector<FieldValue> values = {
+        FieldValue::number(n),         FieldValue::text(date),  FieldValue::text("08:30:15"),
+        FieldValue::text(user),        FieldValue::text("C-1"), FieldValue::text("F1"),
+        FieldValue::text(description), std::move(med1),         std::move(med2)};
     for (int k = 3; k <= 9; ++k)
         values.push_back(FieldValue::number(k));
     return values;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -43,7 +42,10 @@ int main(int argc, char** argv)
     grid.addItem(entry(7, "  /  /", "", "Ñandú", FieldValue::number(999999.999), FieldValue::number(-12.5)));
     // Past the picture, never measured, a text no picture makes; texts a workbook
     // cannot hold as they are.
-    grid.addItem(entry(8, "02/02/2024", "lote_x0041_", std::string("A\0B\x01" "C\xff", 6),
+    grid.addItem(entry(8, "02/02/2024", "lote_x0041_",
+                       std::string("A\0B\x01"
+                                   "C\xff",
+                                   6),
                        FieldValue::number(1000000.25), FieldValue()));
     grid.addItem(entry(9, "03/02/2024", "x", "D", FieldValue::text("100,25"), FieldValue::text("12 345")));
     XlsxOpener opener(std::make_shared<PrintingViewer>());

@@ -68,7 +68,7 @@ std::string walkedPicture(std::uint64_t units, bool negative, std::string_view m
     return shown;
 }
 
-} // namespace
+}  // namespace
 
 class TestCellPicture : public QObject {
     Q_OBJECT
@@ -123,27 +123,25 @@ private slots:
         QTest::newRow("long user") << 4 << txt("ABCDEFGHIJKLMNOPQRS") << "ABCDEFGHIJKLMNO" << txt("ABCDEFGHIJKLMNO");
         QTest::newRow("padded code") << 5 << txt("ABC1234  ") << "ABC1234" << txt("ABC1234");
         QTest::newRow("leading blanks kept") << 3 << txt("  leading") << "  lea" << txt("  lea");
-        QTest::newRow("cut counts characters, not bytes")
-            << 6 << txt("ñáéíó") << QStringLiteral("ñáé") << txt("ñáé");
+        QTest::newRow("cut counts characters, not bytes") << 6 << txt("ñáéíó") << QStringLiteral("ñáé") << txt("ñáé");
         QTest::newRow("blank after the cut goes") << 6 << txt("AB CD") << "AB" << txt("AB");
         // As FieldGet fills a utf8mb4 column: four bytes of width per character.
-        QTest::newRow("filled far past its text")
-            << 7 << FieldValue::text("Pintura látex" + std::string(227, ' ')) << QStringLiteral("Pintura látex")
-            << txt("Pintura látex");
-        QTest::newRow("blanks inside stay") << 4 << FieldValue::text("AB        C" + std::string(13, ' '))
-                                            << "AB        C" << txt("AB        C");
-        QTest::newRow("cut inside a run of blanks") << 5 << FieldValue::text("ABC" + std::string(10, ' ') + "D")
-                                                    << "ABC" << txt("ABC");
+        QTest::newRow("filled far past its text") << 7 << FieldValue::text("Pintura látex" + std::string(227, ' '))
+                                                  << QStringLiteral("Pintura látex") << txt("Pintura látex");
+        QTest::newRow("blanks inside stay")
+            << 4 << FieldValue::text("AB        C" + std::string(13, ' ')) << "AB        C" << txt("AB        C");
+        QTest::newRow("cut inside a run of blanks")
+            << 5 << FieldValue::text("ABC" + std::string(10, ' ') + "D") << "ABC" << txt("ABC");
         QTest::newRow("cut after many-byte characters, blanks beyond")
             << 6 << FieldValue::text("ñá é" + std::string(9, ' ')) << QStringLiteral("ñá") << txt("ñá");
 
         // Values of another kind than the column expects
         QTest::newRow("number in a character column") << 6 << num(12) << "XXX" << txt("XXX");
-        QTest::newRow("date in a character column") << 6 << FieldValue::date({2019, 6, 6}) << "06/06/2019"
-                                                    << txt("06/06/2019");
+        QTest::newRow("date in a character column")
+            << 6 << FieldValue::date({2019, 6, 6}) << "06/06/2019" << txt("06/06/2019");
         QTest::newRow("none in a character column") << 4 << FieldValue() << "" << txt("");
-        QTest::newRow("logical in a character column") << 6 << FieldValue::logical(true) << QStringLiteral("Sí")
-                                                       << FieldValue::text("Sí");
+        QTest::newRow("logical in a character column")
+            << 6 << FieldValue::logical(true) << QStringLiteral("Sí") << FieldValue::text("Sí");
         QTest::newRow("numeric text in a numeric column") << 8 << txt(" 12.5 ") << "     12,500" << num(12.5);
         QTest::newRow("other text in a numeric column") << 8 << txt("n/a") << "n/a" << txt("n/a");
         // Texts that only look like a picture stay texts: no digit is dropped or moved.
@@ -151,8 +149,8 @@ private slots:
         QTest::newRow("grouped text") << 8 << txt("12 345") << "12 345" << txt("12 345");
         QTest::newRow("long text in a numeric column is cut")
             << 8 << txt("not a number at all") << "not a numbe" << txt("not a numbe");
-        QTest::newRow("date in a numeric column") << 9 << FieldValue::date({2019, 6, 6}) << "06/06/2019"
-                                                  << txt("06/06/2019");
+        QTest::newRow("date in a numeric column")
+            << 9 << FieldValue::date({2019, 6, 6}) << "06/06/2019" << txt("06/06/2019");
         // A NULL measurement: an empty cell that gives nothing back, not a measured 0.
         QTest::newRow("none in a numeric column") << 8 << FieldValue() << "" << FieldValue();
         QTest::newRow("logical in a numeric column") << 8 << FieldValue::logical(true) << "      1,000" << num(1);

@@ -44,7 +44,7 @@ struct ShownGrid {
     int textWidth(const QString& text) const { return QFontMetrics(header()->font()).horizontalAdvance(text); }
 };
 
-} // namespace
+}  // namespace
 
 class TestGridEnsayos : public QObject {
     Q_OBJECT
@@ -55,11 +55,11 @@ private slots:
         QTest::addColumn<QString>("header");
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("right");
-        const char* headers[] = {"Nº ingreso", "Fecha", "Hora", "Usuario", "Código", "Formula", "Descripción",
-                                 "med1", "med2", "med3", "med4", "med5", "med6", "med7", "med8", "med9"};
+        const char* headers[] = {"Nº ingreso", "Fecha", "Hora", "Usuario", "Código", "Formula", "Descripción", "med1",
+                                 "med2",       "med3",  "med4", "med5",    "med6",   "med7",    "med8",        "med9"};
         for (int c = 1; c <= kGridColumnCount; ++c)
-            QTest::newRow(headers[c - 1]) << c << QString::fromUtf8(headers[c - 1]) << kInitialWidths[c - 1]
-                                          << (c == 1 || c >= 8);
+            QTest::newRow(headers[c - 1])
+                << c << QString::fromUtf8(headers[c - 1]) << kInitialWidths[c - 1] << (c == 1 || c >= 8);
     }
     void columnsAtStart()
     {
@@ -72,11 +72,11 @@ private slots:
         QCOMPARE(g.grid.columnWidth(column), width);
         const Qt::Alignment horizontal = right ? Qt::AlignRight : Qt::AlignLeft;
         const QAbstractItemModel* model = g.view()->model();
-        QCOMPARE(Qt::Alignment(model->headerData(column - 1, Qt::Horizontal, Qt::TextAlignmentRole).toInt())
-                     & Qt::AlignHorizontal_Mask,
+        QCOMPARE(Qt::Alignment(model->headerData(column - 1, Qt::Horizontal, Qt::TextAlignmentRole).toInt()) &
+                     Qt::AlignHorizontal_Mask,
                  horizontal);
-        QCOMPARE(Qt::Alignment(model->index(0, column - 1).data(Qt::TextAlignmentRole).toInt())
-                     & Qt::AlignHorizontal_Mask,
+        QCOMPARE(Qt::Alignment(model->index(0, column - 1).data(Qt::TextAlignmentRole).toInt()) &
+                     Qt::AlignHorizontal_Mask,
                  horizontal);
         QVERIFY(!(model->flags(model->index(0, column - 1)) & Qt::ItemIsEditable));
     }
@@ -514,9 +514,11 @@ private slots:
         QTimer::singleShot(0, &grid, [&] {
             ++seen;
             rowsSeen = grid.view()->model()->rowCount();
-            QMetaObject::invokeMethod(&grid, [&] { ++seen; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &grid, [&] { ++seen; }, Qt::QueuedConnection);
         });
-        QMetaObject::invokeMethod(&grid, [&] { ++seen; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &grid, [&] { ++seen; }, Qt::QueuedConnection);
         grid.showAndDispatchEvents();
         QVERIFY(grid.isVisible());
         QCOMPARE(seen, 3);

@@ -45,15 +45,14 @@ bool setAccess(const QString& path, bool everyone)
     if (SetEntriesInAclW(static_cast<ULONG>(count), entries, nullptr, &acl) != ERROR_SUCCESS)
         return false;
     std::wstring name = path.toStdWString();
-    const DWORD result =
-        SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
-                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, acl,
-                              nullptr);
+    const DWORD result = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                               nullptr, acl, nullptr);
     LocalFree(acl);
     return result == ERROR_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 bool letOnlyTheOwnerRead(const QString& path) { return setAccess(path, false); }
 bool letEverybodyRead(const QString& path) { return setAccess(path, true); }

@@ -14,6 +14,7 @@ void writeScript(const QString& path, const QByteArray& content)
 DescriptorListingViewer writeDescriptorListingViewer(const QString& folder)
 {
     const DescriptorListingViewer viewer{folder + "/viewer", folder + "/descriptors"};
-    writeScript(viewer.command, QStringLiteral("#!/bin/sh\nexec ls -l /proc/self/fd >'%1'\n").arg(viewer.listing).toUtf8());
+    writeScript(viewer.command,
+                QStringLiteral("#!/bin/sh\nexec ls -l /proc/self/fd >'%1'\n").arg(viewer.listing).toUtf8());
     return viewer;
 }

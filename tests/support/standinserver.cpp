@@ -5,8 +5,7 @@
 void StandinServer::start(const QStringList& arguments)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral("python3"),
-                   QStringList{QStringLiteral(ENSAYOS_STANDIN_SERVER)} + arguments);
+    process_.start(QStringLiteral("python3"), QStringList{QStringLiteral(ENSAYOS_STANDIN_SERVER)} + arguments);
     QVERIFY2(process_.waitForStarted(10000), "python3 does not start");
     QVERIFY2(process_.waitForReadyRead(10000), "the stand-in server says nothing");
     const QByteArray line = process_.readLine().trimmed();

@@ -4,7 +4,6 @@
 
 #include <mysql.h>
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -30,8 +29,9 @@ QString adminExecIn(const char* database, const QString& sql)
     if (!handle)
         return QStringLiteral("mysql_init failed");
     if (!mysql_real_connect(handle.get(), settings.host.c_str(), settings.adminUser.c_str(),
-                            settings.adminPassword.c_str(), database, settings.port, nullptr, CLIENT_MULTI_STATEMENTS)
-        || mysql_set_character_set(handle.get(), "utf8mb4") != 0)
+                            settings.adminPassword.c_str(), database, settings.port, nullptr,
+                            CLIENT_MULTI_STATEMENTS) ||
+        mysql_set_character_set(handle.get(), "utf8mb4") != 0)
         return QString::fromUtf8(mysql_error(handle.get()));
 
     const QByteArray text = sql.toUtf8();
@@ -78,14 +78,8 @@ DbSession connectAsProgram()
     return DbSession::New(settings.host, settings.user, settings.password, settings.port);
 }
 
-QString adminExec(const QString& sql)
-{
-    return adminExecIn(nullptr, sql);
-}
+QString adminExec(const QString& sql) { return adminExecIn(nullptr, sql); }
 
-QString loadFixture(const QString& sql)
-{
-    return adminExecIn("tarvo", sql);
-}
+QString loadFixture(const QString& sql) { return adminExecIn("tarvo", sql); }
 
 }  // namespace testdb

@@ -50,8 +50,8 @@ QString loadFixture(const QString& sql);
 
 // Fails the calling test function (use it first in initTestCase) when the private
 // server is not configured.
-#define TESTDB_REQUIRE_SERVER()                                                                   \
-    QVERIFY2(testdb::missingSettings().isEmpty(),                                                 \
-             qPrintable(QStringLiteral("no test database: %1 not set; run the tests through "     \
-                                       "scripts/test, or source the env file of scripts/db-start") \
+#define TESTDB_REQUIRE_SERVER()                                                                                        \
+    QVERIFY2(testdb::missingSettings().isEmpty(),                                                                      \
+             qPrintable(QStringLiteral("no test database: %1 not set; run the tests through "                          \
+                                       "scripts/test, or source the env file of scripts/db-start")                     \
                             .arg(testdb::missingSettings())))

@@ -170,9 +170,9 @@ bool holds(const QString& recorded, const FieldValue& value)
 // The stand-in's record, taken apart.
 struct Record {
     QStringList lines;
-    QStringList calls;                              // every line but the cells and releases
+    QStringList calls;                             // every line but the cells and releases
     std::map<std::pair<int, int>, QString> cells;  // by sheet row and column
-    QStringList handedOut;                          // the objects the stand-in made
+    QStringList handedOut;                         // the objects the stand-in made
     QStringList released;
     QStringList faults;  // cells no table announced or that came twice, tables short of cells
 };
@@ -216,7 +216,7 @@ Record readRecord(const QString& path)
     return record;
 }
 
-} // namespace
+}  // namespace
 
 class TestExcelStandin : public QObject {
     Q_OBJECT
@@ -326,8 +326,7 @@ private slots:
             expected << QString("get Sheet.Columns I4 %1 -> Columns(%1)").arg(j)
                      << QString("get Columns(%1).AutoFit").arg(j);
         expected << "get Sheet.Cells I4 1 I4 1 -> Range(A1)"
-                 << "put Range(A1).Value " + bstr(*arguments.title)
-                 << "get Range(A1).Font -> Range(A1).Font"
+                 << "put Range(A1).Value " + bstr(*arguments.title) << "get Range(A1).Font -> Range(A1).Font"
                  << "put Range(A1).Font.Bold BOOL true"
                  << "get Range(A1).Select"
                  << "put Application.Visible BOOL true";

@@ -2,10 +2,7 @@
 
 #include "programerror.h"
 
-void throwAutomationError(const std::string& description)
-{
-    throw ProgramError("WINOLE", description);
-}
+void throwAutomationError(const std::string& description) { throw ProgramError("WINOLE", description); }
 
 std::shared_ptr<AutomationObject> objectOf(const AutomationValue& value, const std::string& member)
 {

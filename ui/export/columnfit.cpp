@@ -40,7 +40,7 @@ bool isPlain(std::string_view text)
     });
 }
 
-} // namespace
+}  // namespace
 
 std::string_view generalNumberText(double number, std::array<char, 32>& buffer)
 {
@@ -94,7 +94,8 @@ int ColumnFitter::Measure::exact(std::string_view text)
 }
 
 ColumnFitter::ColumnFitter(const std::string& fontName, double fontSize)
-    : regular_(sheetFont(fontName, fontSize, false)), bold_(sheetFont(fontName, fontSize, true))
+    : regular_(sheetFont(fontName, fontSize, false)),
+      bold_(sheetFont(fontName, fontSize, true))
 {
     const QFontMetrics digits(sheetFont(fontName, fontSize, false));
     for (char digit = '0'; digit <= '9'; ++digit)

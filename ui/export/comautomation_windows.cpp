@@ -170,8 +170,8 @@ private:
         if (FAILED(hr))
             throwAutomationError(describe(member, hr));
         EXCEPINFO exception{};
-        hr = dispatch_.get()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters, result, &exception,
-                                     nullptr);
+        hr =
+            dispatch_.get()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters, result, &exception, nullptr);
         if (FAILED(hr)) {
             std::string text = describe(member, hr);
             if (exception.bstrDescription)
@@ -230,9 +230,6 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
-std::shared_ptr<AutomationConnector> makeComAutomation()
-{
-    return std::make_shared<ComConnector>();
-}
+std::shared_ptr<AutomationConnector> makeComAutomation() { return std::make_shared<ComConnector>(); }

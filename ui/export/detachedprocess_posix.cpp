@@ -17,8 +17,9 @@ namespace {
 // between fork and exec.
 void closeDescriptorsFrom(int first, int keep)
 {
-    const bool closed = (keep <= first || close_range(static_cast<unsigned>(first), static_cast<unsigned>(keep - 1), 0) == 0) &&
-                        close_range(static_cast<unsigned>(std::max(first, keep + 1)), ~0U, 0) == 0;
+    const bool closed =
+        (keep <= first || close_range(static_cast<unsigned>(first), static_cast<unsigned>(keep - 1), 0) == 0) &&
+        close_range(static_cast<unsigned>(std::max(first, keep + 1)), ~0U, 0) == 0;
     if (closed)
         return;
     const long limit = sysconf(_SC_OPEN_MAX);
@@ -27,7 +28,7 @@ void closeDescriptorsFrom(int first, int keep)
             close(fd);
 }
 
-} // namespace
+}  // namespace
 
 // fork and exec by hand rather than QProcess: QProcess hands the child every descriptor
 // that is not close-on-exec, and a viewer that outlives us would keep them open.

@@ -117,7 +117,7 @@ private:
     int nextRow_ = kFirstDataRow;
 };
 
-} // namespace
+}  // namespace
 
 std::string columnLetters(int column)
 {
@@ -128,9 +128,9 @@ std::string columnLetters(int column)
 }
 
 ExcelOpener::ExcelOpener(std::shared_ptr<AutomationConnector> connector, int blockRows)
-    : connector_(std::move(connector)), blockRows_(blockRows)
-{
-}
+    : connector_(std::move(connector)),
+      blockRows_(blockRows)
+{}
 
 Outcome<std::unique_ptr<SheetTarget>> ExcelOpener::open()
 {

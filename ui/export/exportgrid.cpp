@@ -67,7 +67,7 @@ std::string sheetText(const QString& text)
     return std::string(workbookText(utf8, buffer));
 }
 
-} // namespace
+}  // namespace
 
 void exportGrid(GridEnsayos& grid, const ToExcelArguments& arguments, TargetOpener& opener, int mostDataRows)
 {

@@ -29,7 +29,7 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 20> kNamedFailures{{
     {0x80070057, "E_INVALIDARG"},
 }};
 
-} // namespace
+}  // namespace
 
 std::string errorText(std::uint32_t code)
 {

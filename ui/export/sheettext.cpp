@@ -80,7 +80,7 @@ bool isPlainAscii(std::string_view text)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string_view workbookText(std::string_view text, std::string& buffer)
 {

@@ -14,8 +14,8 @@ Outcome<void> launch(const QString& program, QStringList arguments, const QStrin
     const Outcome<void> started = startDetached(program, arguments);
     if (started)
         return {};
-    return Outcome<void>::failure("No se pudo abrir la planilla con " + program.toStdString() + " (" +
-                                  started.error() + "). Qued\u00f3 guardada en " + path.toStdString());
+    return Outcome<void>::failure("No se pudo abrir la planilla con " + program.toStdString() + " (" + started.error() +
+                                  "). Qued\u00f3 guardada en " + path.toStdString());
 }
 
 class CommandViewer : public WorkbookViewer {
@@ -51,8 +51,7 @@ public:
         QProcess query;
         query.start(mime, {QStringLiteral("query"), QStringLiteral("default"),
                            QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")});
-        if (!query.waitForFinished(kMimeQueryMs) || query.exitStatus() != QProcess::NormalExit ||
-            query.exitCode() != 0)
+        if (!query.waitForFinished(kMimeQueryMs) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
             return false;
         return !query.readAllStandardOutput().trimmed().isEmpty();
     }
@@ -63,14 +62,11 @@ private:
     QString opener_;
 };
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<WorkbookViewer> makeCommandViewer(const std::string& command)
 {
     return std::make_shared<CommandViewer>(command);
 }
 
-std::shared_ptr<WorkbookViewer> makeDesktopViewer()
-{
-    return std::make_shared<DesktopViewer>();
-}
+std::shared_ptr<WorkbookViewer> makeDesktopViewer() { return std::make_shared<DesktopViewer>(); }

@@ -35,10 +35,10 @@ bool escapeAt(std::string_view text, std::size_t i)
 class XlsxTarget : public SheetTarget {
 public:
     XlsxTarget(std::shared_ptr<WorkbookViewer> viewer, QString folder)
-        : viewer_(std::move(viewer)), folder_(std::move(folder)),
+        : viewer_(std::move(viewer)),
+          folder_(std::move(folder)),
           path_(folder_ + QStringLiteral("/") + QString::fromLatin1(kWorkbookFileName))
-    {
-    }
+    {}
 
     ~XlsxTarget() override
     {
@@ -208,7 +208,7 @@ private:
     bool shown_ = false;
 };
 
-} // namespace
+}  // namespace
 
 std::string_view xlsxLiteral(std::string_view text, std::string& buffer)
 {
@@ -224,9 +224,9 @@ std::string_view xlsxLiteral(std::string_view text, std::string& buffer)
 }
 
 XlsxOpener::XlsxOpener(std::shared_ptr<WorkbookViewer> viewer, QString tempRoot)
-    : viewer_(std::move(viewer)), tempRoot_(std::move(tempRoot))
-{
-}
+    : viewer_(std::move(viewer)),
+      tempRoot_(std::move(tempRoot))
+{}
 
 Opened XlsxOpener::open()
 {

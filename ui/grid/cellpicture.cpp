@@ -143,7 +143,7 @@ bool appendNumber(std::string& out, double value, std::string_view mask)
             shown[--i] = static_cast<char>('0' + units % 10);
         if (decimals > 0)
             shown[--i] = ',';
-        do { // the whole part shows at least its "0"
+        do {  // the whole part shows at least its "0"
             if (i == 0) {
                 fits = false;
                 break;
@@ -155,7 +155,7 @@ bool appendNumber(std::string& out, double value, std::string_view mask)
             shown[i] = static_cast<char>('0' + units % 10);
             units /= 10;
         } while (units != 0);
-        if (fits && rounded->second && rounded->first != 0) { // no "-0,000"
+        if (fits && rounded->second && rounded->first != 0) {  // no "-0,000"
             if (i == 0)
                 fits = false;
             else
@@ -247,7 +247,7 @@ double pictureNumber(std::string_view text)
     return negative ? -value : value;
 }
 
-} // namespace
+}  // namespace
 
 void appendShownCell(ShownCell& cell, GridColumn column, const FieldValue& value)
 {

@@ -27,7 +27,10 @@ inline constexpr int kGridColumnCount = 16;
 inline constexpr int kMeasurementCount = 9;
 
 // Measurement n, from 1 to 9.
-constexpr GridColumn measurementColumn(int n) { return static_cast<GridColumn>(static_cast<int>(GridColumn::Med1) + n - 1); }
+constexpr GridColumn measurementColumn(int n)
+{
+    return static_cast<GridColumn>(static_cast<int>(GridColumn::Med1) + n - 1);
+}
 
 // The display format of a column: a number template (the "@E" form: "9" digit places,
 // "," group marks, at most one "." before the decimal places; shown the European way,
@@ -58,7 +61,7 @@ constexpr CellPicture numeric(std::string_view mask) { return {CellPicture::Type
 constexpr CellPicture kMeasurement = numeric("999,999.999");
 constexpr ColumnAlignment L = ColumnAlignment::Left;
 constexpr ColumnAlignment R = ColumnAlignment::Right;
-} // namespace gridcolumns_detail
+}  // namespace gridcolumns_detail
 
 inline constexpr std::array<ColumnSpec, kGridColumnCount> kGridColumns = [] {
     using namespace gridcolumns_detail;
@@ -85,9 +88,11 @@ inline constexpr std::array<ColumnSpec, kGridColumnCount> kGridColumns = [] {
 
 constexpr const ColumnSpec& columnSpec(GridColumn column) { return kGridColumns[static_cast<std::size_t>(column) - 1]; }
 
-static_assert([] {
-    for (std::size_t i = 0; i < kGridColumns.size(); ++i)
-        if (static_cast<std::size_t>(kGridColumns[i].column) != i + 1)
-            return false;
-    return true;
-}(), "kGridColumns lists the columns in their order");
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < kGridColumns.size(); ++i)
+            if (static_cast<std::size_t>(kGridColumns[i].column) != i + 1)
+                return false;
+        return true;
+    }(),
+    "kGridColumns lists the columns in their order");

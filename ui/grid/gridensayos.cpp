@@ -30,7 +30,7 @@ constexpr int kFirstColumnExtraWidth = 6;
 // The widths message writes each width right-aligned in this many characters.
 constexpr int kWidthFieldLength = 10;
 
-} // namespace
+}  // namespace
 
 struct GridEnsayos::Private {
     GridModel* model = nullptr;
@@ -169,10 +169,7 @@ void GridEnsayos::columnShow(int column)
     d->setHidden(column, false);
 }
 
-int GridEnsayos::columnWidth(int column)
-{
-    return validColumn(column) ? d->width(column) : 0;
-}
+int GridEnsayos::columnWidth(int column) { return validColumn(column) ? d->width(column) : 0; }
 
 int GridEnsayos::columnWidth(int column, int width)
 {

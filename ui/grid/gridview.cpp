@@ -134,7 +134,8 @@ void GridView::selectFirstMatch(const QString& wanted)
     for (int i = 0; i < count; ++i) {
         const int row = (start + i) % count;
         const std::string_view text = model_->storedCell(row, 0).text;
-        if (QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).startsWith(wanted, Qt::CaseInsensitive)) {
+        if (QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+                .startsWith(wanted, Qt::CaseInsensitive)) {
             selectRow(row);
             return;
         }

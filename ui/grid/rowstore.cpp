@@ -39,7 +39,7 @@ const char* readCell(const char* p, StoredCell& cell)
     return p;
 }
 
-} // namespace
+}  // namespace
 
 void RowStore::append(std::span<const FieldValue> values)
 {
@@ -88,7 +88,4 @@ void RowStore::readRow(int row, std::span<StoredCell, kGridColumnCount> cells) c
         p = readCell(p, cell);
 }
 
-std::size_t RowStore::bytesHeld() const
-{
-    return blockBytes_ + rows_.capacity() * sizeof(const char*);
-}
+std::size_t RowStore::bytesHeld() const { return blockBytes_ + rows_.capacity() * sizeof(const char*); }

@@ -43,6 +43,6 @@ private:
     std::size_t lastBlockSize_ = 0;
     std::size_t lastBlockUsed_ = 0;
     std::vector<const char*> rows_;
-    std::string row_;    // the row being packed, reused
-    ShownCell shown_;    // the cell being laid out, reused
+    std::string row_;  // the row being packed, reused
+    ShownCell shown_;  // the cell being laid out, reused
 };

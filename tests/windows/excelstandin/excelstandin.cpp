@@ -25,16 +25,13 @@ std::string utf8(const wchar_t* text, int length)
 {
     if (length <= 0)
         return {};
-    std::string out(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr)),
-                    '\0');
+    std::string out(
+        static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr)), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
     return out;
 }
 
-std::string utf8(const wchar_t* text)
-{
-    return text ? utf8(text, static_cast<int>(wcslen(text))) : std::string();
-}
+std::string utf8(const wchar_t* text) { return text ? utf8(text, static_cast<int>(wcslen(text))) : std::string(); }
 
 std::string bstrUtf8(BSTR text)
 {
@@ -59,8 +56,9 @@ void record(const std::string& lines)
         length = GetEnvironmentVariableW(kExcelStandinRecordVariable, path.data(), length);
         path.resize(length);
     }
-    const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
     DWORD written = 0;
@@ -111,12 +109,18 @@ std::string shortest(double n)
 std::string typeName(VARTYPE type)
 {
     static constexpr std::pair<VARTYPE, const char*> kNames[] = {
-        {VT_EMPTY, "EMPTY"}, {VT_NULL, "NULL"},         {VT_I2, "I2"},       {VT_I4, "I4"},
-        {VT_R4, "R4"},       {VT_R8, "R8"},             {VT_CY, "CY"},       {VT_DATE, "DATE"},
-        {VT_BSTR, "BSTR"},   {VT_DISPATCH, "DISPATCH"}, {VT_ERROR, "ERROR"}, {VT_BOOL, "BOOL"},
-        {VT_VARIANT, "VARIANT"}, {VT_UNKNOWN, "UNKNOWN"}, {VT_DECIMAL, "DECIMAL"}, {VT_I1, "I1"},
-        {VT_UI1, "UI1"},     {VT_UI2, "UI2"},           {VT_UI4, "UI4"},     {VT_I8, "I8"},
-        {VT_UI8, "UI8"},     {VT_INT, "INT"},           {VT_UINT, "UINT"},
+        {VT_EMPTY, "EMPTY"},     {VT_NULL, "NULL"},
+        {VT_I2, "I2"},           {VT_I4, "I4"},
+        {VT_R4, "R4"},           {VT_R8, "R8"},
+        {VT_CY, "CY"},           {VT_DATE, "DATE"},
+        {VT_BSTR, "BSTR"},       {VT_DISPATCH, "DISPATCH"},
+        {VT_ERROR, "ERROR"},     {VT_BOOL, "BOOL"},
+        {VT_VARIANT, "VARIANT"}, {VT_UNKNOWN, "UNKNOWN"},
+        {VT_DECIMAL, "DECIMAL"}, {VT_I1, "I1"},
+        {VT_UI1, "UI1"},         {VT_UI2, "UI2"},
+        {VT_UI4, "UI4"},         {VT_I8, "I8"},
+        {VT_UI8, "UI8"},         {VT_INT, "INT"},
+        {VT_UINT, "UINT"},
     };
     std::string name = (type & VT_BYREF) ? "BYREF " : "";
     const VARTYPE base = type & VT_TYPEMASK;
@@ -623,7 +627,7 @@ public:
 
 Factory factory;
 
-} // namespace
+}  // namespace
 
 STDAPI DllGetClassObject(REFCLSID id, REFIID iid, LPVOID* object)
 {
@@ -635,7 +639,4 @@ STDAPI DllGetClassObject(REFCLSID id, REFIID iid, LPVOID* object)
     return factory.QueryInterface(iid, object);
 }
 
-STDAPI DllCanUnloadNow()
-{
-    return liveObjects == 0 && factoryReferences == 0 && serverLocks == 0 ? S_OK : S_FALSE;
-}
+STDAPI DllCanUnloadNow() { return liveObjects == 0 && factoryReferences == 0 && serverLocks == 0 ? S_OK : S_FALSE; }
