@@ -1,6 +1,8 @@
 // The export race's peer: libxlsxwriter alone, in constant-memory mode, writing the
-// cells that the export writes for the same generated grid (title, bold headers, rows
-// from sheet row 6, each cell as the grid shows it and gives it back).
+// workbook that the export writes for the same generated grid: Arial 10 throughout, the
+// rows as high as that font makes them, the title, bold headers, rows from sheet row 6
+// with each cell as the grid shows it and gives it back. Only the column widths, which
+// the export works out from the cells, are not there.
 //   export_xlsxwriter ROWS FILE
 // Only the library's calls are timed; building each row's cells is not.
 // Prints "rows=N export_s=T rss_peak_kib=K".
@@ -50,9 +52,16 @@ int main(int argc, char** argv)
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     lxw_workbook* workbook = workbook_new_opt(argv[2], &options);
+    lxw_format* defaults = STAILQ_FIRST(workbook->formats);
+    format_set_font_name(defaults, "Arial");
+    format_set_font_size(defaults, 10);
+    format_set_font_scheme(defaults, "");
     lxw_format* bold = workbook_add_format(workbook);
+    format_set_font_name(bold, "Arial");
+    format_set_font_size(bold, 10);
     format_set_bold(bold);
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    worksheet_set_default_row(sheet, 12.75, LXW_FALSE);
     worksheet_write_string(sheet, 0, 0, "Ensayos", bold);
     for (int c = 0; c < benchrows::kColumns; ++c)
         worksheet_write_string(sheet, 3, static_cast<lxw_col_t>(c),

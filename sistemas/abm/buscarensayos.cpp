@@ -23,7 +23,7 @@ std::string textOf(const FieldValue& value)
     return value.kind() == FieldValue::Kind::Text ? value.asText() : std::string();
 }
 
-bool isNumeric(const ColumnSpec& column) { return column.picture.type == CellPicture::Type::Numeric; }
+bool isNumeric(const ColumnDefinition& column) { return column.picture.type == CellPicture::Type::Numeric; }
 
 // The measurement titles: headers and visibility of the nine measurement columns.
 void showTitles(GridEnsayos& grid, const std::optional<ResultRow>& titles)

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -47,6 +49,11 @@ private slots:
         QTest::newRow("more than ten digits") << 1.0 / 3 << "0.3333333333";
         QTest::newRow("zero") << 0.0 << "0";
         QTest::newRow("binary noise") << 0.1 + 0.2 << "0.3";
+        QTest::newRow("a thousandth") << 0.001 << "0.001";
+        QTest::newRow("whole and thousandths") << -99999.999 << "-99999.999";
+        QTest::newRow("twelve digits, cut to ten") << 123456789.125 << "123456789.1";
+        QTest::newRow("four decimals") << 0.0625 << "0.0625";
+        QTest::newRow("past a billion") << 987654321012.0 << "9.87654321e+11";
     }
     void numbersShowAsGeneral()
     {
@@ -74,6 +81,25 @@ private slots:
         QCOMPARE(fitted, width);
         // Never narrower than the text, whatever the rounding.
         QVERIFY(fitted * digit >= pixels || fitted == 255.0);
+    }
+
+    // The grid's numbers, thousandths of every size and sign, are laid out without the
+    // general conversion; the text must be the one it gives.
+    void numbersAgreeWithTheGeneralConversion()
+    {
+        std::uint64_t state = 7;
+        for (int n = 0; n < 200000; ++n) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            const auto units = static_cast<long long>((state >> 20) % (std::uint64_t(1) << (n % 40 + 1)));
+            const double number = (n % 3 ? 1 : -1) * static_cast<double>(units) / std::pow(10.0, n % 4);
+            std::array<char, 32> general;
+            const auto end =
+                std::to_chars(general.data(), general.data() + general.size(), number, std::chars_format::general, 10)
+                    .ptr;
+            const std::string expected(general.data(), end);
+            if (shown(number) != expected)
+                QFAIL(qPrintable(QString::fromStdString(shown(number) + " instead of " + expected)));
+        }
     }
 
     // A column takes the width of its widest shown text, the bold header included; a

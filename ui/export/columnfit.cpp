@@ -42,8 +42,41 @@ bool isPlain(std::string_view text)
 
 }  // namespace
 
+// The grid's numbers have at most three decimals: such a number is laid out from its
+// thousandths, which is what the general conversion gives for it, at a fraction of the
+// cost; anything else takes the general conversion.
 std::string_view generalNumberText(double number, std::array<char, 32>& buffer)
 {
+    constexpr double kWholeLimit = 1e9;
+    const double thousandths = number * 1000;
+    if (std::fabs(number) < kWholeLimit && number != 0) {
+        const long long units = std::llround(thousandths);
+        if (static_cast<double>(units) / 1000 == number) {
+            unsigned long long magnitude = static_cast<unsigned long long>(units < 0 ? -units : units);
+            int decimals = 3;
+            for (; decimals > 0 && magnitude % 10 == 0; --decimals)
+                magnitude /= 10;
+            char digits[24];
+            int count = 0;
+            for (unsigned long long m = magnitude; m != 0; m /= 10)
+                digits[count++] = static_cast<char>('0' + m % 10);
+            // Zeros that lead a number below one are no significant digits.
+            const int significant = count;
+            while (count <= decimals)
+                digits[count++] = '0';
+            if (significant <= kGeneralDigits) {
+                char* out = buffer.data();
+                if (units < 0)
+                    *out++ = '-';
+                for (int i = count - 1; i >= 0; --i) {
+                    *out++ = digits[i];
+                    if (i == decimals && decimals > 0)
+                        *out++ = '.';
+                }
+                return std::string_view(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
+            }
+        }
+    }
     const auto result =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), number, std::chars_format::general, kGeneralDigits);
     return std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
@@ -60,37 +93,56 @@ double fittedColumnWidth(int textPixels, int maxDigitPixels)
 ColumnFitter::Measure::Measure(const QFont& font) : metrics_(font)
 {
     const QFontMetricsF fractional(font);
-    for (int c = 0x20; c < 0x7F; ++c)
-        advances_[static_cast<std::size_t>(c)] = fractional.horizontalAdvance(QLatin1Char(static_cast<char>(c)));
+    for (int c = 0x20; c < 0x100; ++c)
+        if (c < 0x7F || c >= 0xA0)
+            advances_[static_cast<std::size_t>(c)] = fractional.horizontalAdvance(QChar(c));
 }
 
 double ColumnFitter::Measure::estimate(std::string_view text) const
 {
+    // Spanish texts are mostly ASCII with accented letters of Latin-1, two bytes each.
     double sum = 0;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F)
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::size_t c = static_cast<unsigned char>(text[i]);
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size()) {
+            c = (c & 0x03) << 6 | (static_cast<unsigned char>(text[++i]) & 0x3F);
+        } else if (c >= 0x80) {
             return -1;
-        sum += advances_[byte];
+        }
+        if (advances_[c] == 0)
+            return -1;
+        sum += advances_[c];
     }
     return sum;
 }
 
-int ColumnFitter::Measure::exact(std::string_view text)
+int ColumnFitter::Measure::exact(std::string_view text, double estimate)
 {
     // With kerning off, digits, signs and separators join no ligature and shape as the
-    // sum of their advances: texts made of the same such characters are equally wide,
-    // and one measure serves them all, whatever their order.
-    std::string key(text);
-    if (isPlain(text))
-        std::sort(key.begin(), key.end());
-    if (const auto known = measured_.find(key); known != measured_.end())
+    // sum of their advances: two such texts of one sum are equally wide, and one measure
+    // serves both. A column of numbers needs a handful of measures.
+    if (estimate >= 0 && isPlain(text)) {
+        const long long sum = std::llround(estimate * 64);
+        if (const auto known = bySum_.find(sum); known != bySum_.end())
+            return known->second;
+        const int width = measure(text);
+        if (bySum_.size() >= kRememberedTexts)
+            bySum_.clear();
+        bySum_.emplace(sum, width);
+        return width;
+    }
+    if (const auto known = byText_.find(text); known != byText_.end())
         return known->second;
-    const int width = metrics_.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    if (measured_.size() >= kRememberedTexts)
-        measured_.clear();
-    measured_.emplace(std::move(key), width);
+    const int width = measure(text);
+    if (byText_.size() >= kRememberedTexts)
+        byText_.clear();
+    byText_.emplace(std::string(text), width);
     return width;
+}
+
+int ColumnFitter::Measure::measure(std::string_view text)
+{
+    return metrics_.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 ColumnFitter::ColumnFitter(const std::string& fontName, double fontSize)
@@ -117,7 +169,7 @@ void ColumnFitter::take(int column, std::string_view text, bool bold)
     if (estimate >= 0 && extent.widestEstimate >= 0 &&
         estimate < extent.widestEstimate - estimateMargin(extent.widestEstimate))
         return;
-    extent.widest = std::max(extent.widest, measure.exact(text));
+    extent.widest = std::max(extent.widest, measure.exact(text, estimate));
     extent.widestEstimate = std::max(extent.widestEstimate, estimate);
 }
 

@@ -34,14 +34,23 @@ private:
     class Measure {
     public:
         explicit Measure(const QFont& font);
-        // The sum of the advances; negative for a text with other than printable ASCII.
+        // The sum of the advances; negative for a text with characters other than the
+        // printable ones of Latin-1.
         double estimate(std::string_view text) const;
-        int exact(std::string_view text);
+        // The width as the text is shaped; `estimate` is estimate(text).
+        int exact(std::string_view text, double estimate);
 
     private:
+        struct TextHash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+        };
+        int measure(std::string_view text);
+
         QFontMetrics metrics_;
-        std::array<double, 0x80> advances_{};
-        std::unordered_map<std::string, int> measured_;
+        std::array<double, 0x100> advances_{};  // by Latin-1 code point; 0 for none
+        std::unordered_map<std::string, int, TextHash, std::equal_to<>> byText_;
+        std::unordered_map<long long, int> bySum_;  // in 1/64 pixel, as glyph advances add up
     };
 
     struct Extent {

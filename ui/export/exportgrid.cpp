@@ -25,7 +25,7 @@ constexpr double kSheetFontSize = 10;
 
 bool showsWholeNumbers(GridColumn column)
 {
-    const CellPicture& picture = columnSpec(column).picture;
+    const CellPicture& picture = columnDefinition(column).picture;
     return picture.type == CellPicture::Type::Numeric && picture.mask.find('.') == std::string_view::npos;
 }
 

@@ -72,11 +72,17 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
-bool isPlainAscii(std::string_view text)
+// Most texts are well-formed, short and free of control characters: those go out as
+// they are, without a copy. The byte count bounds the UTF-16 count from above.
+bool holdsAsItIs(std::string_view text)
 {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+    if (text.size() > kMostCellCharacters)
+        return false;
+    for (std::size_t i = 0, length = 0; i < text.size(); i += length) {
+        const char32_t c = decode(text, i, length);
+        if (c == kReplacement || !allowedInXml(c))
             return false;
+    }
     return true;
 }
 
@@ -84,7 +90,7 @@ bool isPlainAscii(std::string_view text)
 
 std::string_view workbookText(std::string_view text, std::string& buffer)
 {
-    if (text.size() <= kMostCellCharacters && isPlainAscii(text))
+    if (holdsAsItIs(text))
         return text;
     buffer.clear();
     std::size_t units = 0;

@@ -42,7 +42,7 @@ constexpr std::size_t kLongestTemplate = 32;
 constexpr int kMostDecimals = 9;
 constexpr double kPowersOfTen[kMostDecimals + 1] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
-static_assert(std::all_of(kGridColumns.begin(), kGridColumns.end(), [](const ColumnSpec& c) {
+static_assert(std::all_of(kGridColumns.begin(), kGridColumns.end(), [](const ColumnDefinition& c) {
     return c.picture.type != CellPicture::Type::Numeric ||
            (isNumberTemplate(c.picture.mask) && c.picture.mask.size() <= kLongestTemplate &&
             decimalPlacesOf(c.picture.mask) <= kMostDecimals);
@@ -251,7 +251,7 @@ double pictureNumber(std::string_view text)
 
 void appendShownCell(ShownCell& cell, GridColumn column, const FieldValue& value)
 {
-    const CellPicture& picture = columnSpec(column).picture;
+    const CellPicture& picture = columnDefinition(column).picture;
     cell.source = CellSource::Picture;
     if (picture.type == CellPicture::Type::Numeric)
         appendNumeric(cell, picture.mask, value);
@@ -268,7 +268,7 @@ ShownCell showCell(GridColumn column, const FieldValue& value)
 
 CellValue readBack(GridColumn column, std::string_view text, CellSource source, double kept)
 {
-    if (columnSpec(column).picture.type == CellPicture::Type::Character || source == CellSource::Text)
+    if (columnDefinition(column).picture.type == CellPicture::Type::Character || source == CellSource::Text)
         return {CellValue::Kind::Text, 0, text};
     if (source == CellSource::Overflow)
         return {CellValue::Kind::Number, kept, {}};

@@ -45,7 +45,7 @@ struct CellPicture {
 enum class ColumnAlignment { Left, Right };
 
 // Everything the grid, its pictures, the search and the export know of one column.
-struct ColumnSpec {
+struct ColumnDefinition {
     GridColumn column;
     std::string_view header;  // at start, UTF-8
     int width;                // pixels at start
@@ -63,10 +63,10 @@ constexpr ColumnAlignment L = ColumnAlignment::Left;
 constexpr ColumnAlignment R = ColumnAlignment::Right;
 }  // namespace gridcolumns_detail
 
-inline constexpr std::array<ColumnSpec, kGridColumnCount> kGridColumns = [] {
+inline constexpr std::array<ColumnDefinition, kGridColumnCount> kGridColumns = [] {
     using namespace gridcolumns_detail;
     using C = GridColumn;
-    return std::array<ColumnSpec, kGridColumnCount>{{
+    return std::array<ColumnDefinition, kGridColumnCount>{{
         {C::NIngreso, "Nº ingreso", 75, R, numeric("999,999,999"), "n_ingreso"},
         {C::Fecha, "Fecha", 85, L, characters(10), "fecha"},
         {C::Hora, "Hora", 55, L, characters(5), "hora"},
@@ -86,7 +86,10 @@ inline constexpr std::array<ColumnSpec, kGridColumnCount> kGridColumns = [] {
     }};
 }();
 
-constexpr const ColumnSpec& columnSpec(GridColumn column) { return kGridColumns[static_cast<std::size_t>(column) - 1]; }
+constexpr const ColumnDefinition& columnDefinition(GridColumn column)
+{
+    return kGridColumns[static_cast<std::size_t>(column) - 1];
+}
 
 static_assert(
     [] {
