@@ -91,6 +91,12 @@ def main():
          f"{os.cpu_count()} cores, {platform.machine()}, Release build; medians of {args.reps} alternated runs "
          "of whole processes.")
     emit()
+    emit("The search and its peers connect in plain, as the peers do by default; the row over TLS is "
+         "the program's default (ServerTls=preferred) against this server, which offers TLS.")
+    emit("Both exports write the same cells with the same default font (Arial 10) and row height; "
+         "the export's time runs from the grid holding its rows to the workbook closed, the peer's counts "
+         "only its libxlsxwriter calls.")
+    emit()
 
     for size in args.sizes:
         rows_text, code = size.split("=", 1)
@@ -103,6 +109,7 @@ def main():
             sql = f.read()
 
         search = Contender("search", [f"{bench}/search/bench_search", code], env)
+        search_tls = Contender("search over TLS", [f"{bench}/search/bench_search", "--tls", code], env)
         floor = Contender("floor", [f"{bench}/search/search_floor", sql_file], env)
         client = Contender("mariadb", ["mariadb", "--no-defaults", "--batch", "--default-character-set=utf8mb4",
                                        "--host", env["ENSAYOS_TEST_DB_HOST"], "--port", env["ENSAYOS_TEST_DB_PORT"],
@@ -115,9 +122,9 @@ def main():
                                          os.path.join(out_dir, "peer.xlsx")], env)
 
         print(f"race: {rows} rows ...", file=sys.stderr, flush=True)
-        alternate([search, floor, client, qsql], args.reps)
+        alternate([search, search_tls, floor, client, qsql], args.reps)
         alternate([export, xlsxw], args.reps)
-        for c in (search, floor, qsql, export, xlsxw):
+        for c in (search, search_tls, floor, qsql, export, xlsxw):
             check_rows(c, rows)
 
         server = floor.field("server_s")
@@ -125,8 +132,9 @@ def main():
         emit()
         emit("| search | wall s | / floor | / mariadb | / QSqlQueryModel | peak MiB | mem / floor |")
         emit("|---|---:|---:|---:|---:|---:|---:|")
-        for c, label in ((search, "ensayos search (headless)"), (floor, "Connector/C loop (floor)"),
-                         (client, "mariadb --batch"), (qsql, "QSqlQueryModel (QMYSQL)")):
+        for c, label in ((search, "ensayos search (headless)"), (search_tls, "the same over TLS"),
+                         (floor, "Connector/C loop (floor)"), (client, "mariadb --batch"),
+                         (qsql, "QSqlQueryModel (QMYSQL)")):
             emit(f"| {label} | {c.wall():.3f} | {c.wall() / floor.wall():.2f} | {c.wall() / client.wall():.2f} | "
                  f"{c.wall() / qsql.wall():.2f} | {mib(c.peak())} | {c.peak() / floor.peak():.2f} |")
         emit()
@@ -139,7 +147,7 @@ def main():
         grid_kib, peak_kib = export.field("rss_grid_kib"), export.field("rss_peak_kib")
         emit("| export | export s | / xlsxwriter | process wall s | peak MiB | grown while exporting MiB |")
         emit("|---|---:|---:|---:|---:|---:|")
-        emit(f"| toExcel, workbook backend | {export.field('export_s'):.3f} | "
+        emit(f"| ensayos export, .xlsx target | {export.field('export_s'):.3f} | "
              f"{export.field('export_s') / xlsxw.field('export_s'):.2f} | {export.wall():.3f} | "
              f"{mib(peak_kib)} | {mib(peak_kib - grid_kib)} |")
         emit(f"| libxlsxwriter alone, constant memory | {xlsxw.field('export_s'):.3f} | 1.00 | {xlsxw.wall():.3f} | "

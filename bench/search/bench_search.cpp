@@ -1,6 +1,8 @@
 // The program's own search, headless: start-up's state, the code typed, the date
 // range set, then buscarEnsayos from its two queries to the grid shown on screen.
-//   bench_search CODE            runs the search for the assay CODE
+//   bench_search [--tls] CODE    runs the search for the assay CODE, over a plain
+//                                connection as its peers use, or with --tls over TLS
+//                                as the program's default ServerTls=preferred gives
 //   bench_search --query CODE    prints the result statement that search sends
 // The access code and its hash come in BENCH_ACCESS_CODE and BENCH_ACCESS_HASH, the
 // server in the ENSAYOS_TEST_DB_* settings. Prints "rows=N startup_s=T search_s=T total_s=T".
@@ -51,10 +53,12 @@ int main(int argc, char** argv)
     const auto start = bench::Clock::now();
     if (argc == 3 && std::string(argv[1]) == "--query")
         return printQuery(argv[2]);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_search [--query] CODE\n");
+    const bool tls = argc == 3 && std::string(argv[1]) == "--tls";
+    if (argc != 2 && !tls) {
+        std::fprintf(stderr, "usage: bench_search [--query | --tls] CODE\n");
         return 2;
     }
+    const std::string assay = argv[argc - 1];
     QApplication app(argc, argv);
     bool failed = false;
     setMessageBoxHandler([&failed](MessageIcon, const QString&, const QString& text) {
@@ -68,8 +72,12 @@ int main(int argc, char** argv)
     state.settings.ServerUser = bench::env("ENSAYOS_TEST_DB_USER");
     state.settings.ServerPassword = bench::env("ENSAYOS_TEST_DB_PASSWORD");
     state.settings.AccessCodeHash = bench::env("BENCH_ACCESS_HASH");
-    state.OSERVER = DbSession::New(state.settings.ServerAddress, state.settings.ServerUser,
-                                   state.settings.ServerPassword, state.settings.ServerPort);
+    state.settings.ServerTls = tls ? TlsMode::Preferred : TlsMode::Off;
+    ConnectionOptions options;
+    options.port = state.settings.ServerPort;
+    options.tls = state.settings.ServerTls;
+    state.OSERVER =
+        DbSession::New(state.settings.ServerAddress, state.settings.ServerUser, state.settings.ServerPassword, options);
     if (state.OSERVER.NetErr() || !state.OSERVER.SelectDB("tarvo")) {
         std::fprintf(stderr, "bench_search: %s\n", state.OSERVER.Error().c_str());
         return 1;
@@ -82,11 +90,11 @@ int main(int argc, char** argv)
     int index = -1;
     for (std::size_t i = 0; i < state.AENSAYOS.size(); ++i) {
         const FieldValue& code = state.AENSAYOS[i].code;
-        if (code.kind() == FieldValue::Kind::Text && TrimBlanks(code.asText()) == argv[1])
+        if (code.kind() == FieldValue::Kind::Text && TrimBlanks(code.asText()) == assay)
             index = static_cast<int>(i);
     }
     if (index < 0) {
-        std::fprintf(stderr, "bench_search: no assay %s\n", argv[1]);
+        std::fprintf(stderr, "bench_search: no assay %s\n", assay.c_str());
         return 1;
     }
     controlOf<QLineEdit>(form, "txt_clave")->setText(QString::fromStdString(bench::env("BENCH_ACCESS_CODE")));
@@ -94,9 +102,9 @@ int main(int argc, char** argv)
     controlOf<QDateEdit>(form, "fechaHasta")->setDate(kHasta);
     {
         // Choosing the assay searches at once in the window; here the search runs below, timed.
-        auto* assay = controlOf<QComboBox>(form, "cb_ensayo");
-        const QSignalBlocker quiet(assay);
-        assay->setCurrentIndex(index);
+        auto* assays = controlOf<QComboBox>(form, "cb_ensayo");
+        const QSignalBlocker quiet(assays);
+        assays->setCurrentIndex(index);
     }
     const auto searchStart = bench::Clock::now();
     buscarEnsayos(state);

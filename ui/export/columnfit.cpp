@@ -43,43 +43,42 @@ bool isPlain(std::string_view text)
 }  // namespace
 
 // The grid's numbers have at most three decimals: such a number is laid out from its
-// thousandths, which is what the general conversion gives for it, at a fraction of the
-// cost; anything else takes the general conversion.
+// whole part and its thousandths, which is what the general conversion gives for it, at
+// a fraction of the cost; anything else takes the general conversion.
 std::string_view generalNumberText(double number, std::array<char, 32>& buffer)
 {
     constexpr double kWholeLimit = 1e9;
-    const double thousandths = number * 1000;
+    char* const first = buffer.data();
+    char* const last = first + buffer.size();
     if (std::fabs(number) < kWholeLimit && number != 0) {
-        const long long units = std::llround(thousandths);
+        const long long units = std::llround(number * 1000);
         if (static_cast<double>(units) / 1000 == number) {
-            unsigned long long magnitude = static_cast<unsigned long long>(units < 0 ? -units : units);
-            int decimals = 3;
-            for (; decimals > 0 && magnitude % 10 == 0; --decimals)
-                magnitude /= 10;
-            char digits[24];
-            int count = 0;
-            for (unsigned long long m = magnitude; m != 0; m /= 10)
-                digits[count++] = static_cast<char>('0' + m % 10);
+            const unsigned long long magnitude = static_cast<unsigned long long>(units < 0 ? -units : units);
+            const unsigned long long whole = magnitude / 1000;
+            const auto thousandths = static_cast<unsigned>(magnitude % 1000);
+            const char decimals[3] = {static_cast<char>('0' + thousandths / 100),
+                                      static_cast<char>('0' + thousandths / 10 % 10),
+                                      static_cast<char>('0' + thousandths % 10)};
+            int kept = thousandths == 0 ? 0 : 3;
+            while (kept > 0 && decimals[kept - 1] == '0')
+                --kept;
+            char* out = first;
+            if (units < 0)
+                *out++ = '-';
+            char* const wholeStart = out;
+            out = std::to_chars(out, last, whole).ptr;
             // Zeros that lead a number below one are no significant digits.
-            const int significant = count;
-            while (count <= decimals)
-                digits[count++] = '0';
-            if (significant <= kGeneralDigits) {
-                char* out = buffer.data();
-                if (units < 0)
-                    *out++ = '-';
-                for (int i = count - 1; i >= 0; --i) {
-                    *out++ = digits[i];
-                    if (i == decimals && decimals > 0)
-                        *out++ = '.';
+            if (whole == 0 || (out - wholeStart) + kept <= kGeneralDigits) {
+                if (kept > 0) {
+                    *out++ = '.';
+                    out = std::copy(decimals, decimals + kept, out);
                 }
-                return std::string_view(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
+                return std::string_view(first, static_cast<std::size_t>(out - first));
             }
         }
     }
-    const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), number, std::chars_format::general, kGeneralDigits);
-    return std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+    const auto result = std::to_chars(first, last, number, std::chars_format::general, kGeneralDigits);
+    return std::string_view(first, static_cast<std::size_t>(result.ptr - first));
 }
 
 double fittedColumnWidth(int textPixels, int maxDigitPixels)
@@ -101,17 +100,19 @@ ColumnFitter::Measure::Measure(const QFont& font) : metrics_(font)
 double ColumnFitter::Measure::estimate(std::string_view text) const
 {
     // Spanish texts are mostly ASCII with accented letters of Latin-1, two bytes each.
+    // A character without an advance has none in the table: a zero there ends the sum.
     double sum = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         std::size_t c = static_cast<unsigned char>(text[i]);
-        if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size()) {
+        if (c >= 0x80) {
+            if ((c != 0xC2 && c != 0xC3) || i + 1 == text.size())
+                return -1;
             c = (c & 0x03) << 6 | (static_cast<unsigned char>(text[++i]) & 0x3F);
-        } else if (c >= 0x80) {
-            return -1;
         }
-        if (advances_[c] == 0)
+        const double advance = advances_[c];
+        if (advance == 0)
             return -1;
-        sum += advances_[c];
+        sum += advance;
     }
     return sum;
 }
