@@ -110,8 +110,8 @@ private slots:
         fitter.take(0, "Fecha", true);
         fitter.take(0, "01/02/2024", false);
         fitter.take(1, "med1", true);
-        fitter.take(1, shown(1234.5), false);
-        fitter.take(1, "7", false);
+        fitter.takeNumber(1, 1234.5);
+        fitter.takeNumber(1, 7);
         fitter.take(2, "Descripción", true);
         fitter.take(2, "", false);
         const std::vector<double> widths = fitter.widths(4);
@@ -156,15 +156,20 @@ private slots:
         };
         if (!textsLast)
             takeTexts();
-        // Many numbers of every length and sign, none much wider than the texts.
+        // Many numbers of every length and sign, none much wider than the texts, and a
+        // few that General shows otherwise than as digits and a point.
+        const auto takeNumber = [&](double number) {
+            fitter.takeNumber(0, number);
+            widest = std::max(widest, regular.horizontalAdvance(QString::fromStdString(shown(number))));
+        };
         std::uint64_t state = 99;
         for (int n = 0; n < 3000; ++n) {
             state = state * 6364136223846793005ULL + 1442695040888963407ULL;
             const double number = static_cast<double>(static_cast<std::int64_t>(state >> 40) - (1LL << 23)) / 1000.0;
-            const std::string text = n % 2 ? shown(number) : std::to_string(static_cast<std::int32_t>(number));
-            fitter.take(0, text, false);
-            widest = std::max(widest, regular.horizontalAdvance(QString::fromStdString(text)));
+            takeNumber(n % 2 ? number : std::trunc(number));
         }
+        for (const double odd : {0.0, -0.0, 1.0 / 3, -2.5e-7})
+            takeNumber(odd);
         if (textsLast)
             takeTexts();
         QCOMPARE(fitter.widths(1).at(0), fittedColumnWidth(widest, widestDigit()));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -40,45 +41,88 @@ bool isPlain(std::string_view text)
     });
 }
 
+// A number that General shows as its whole part and at most three decimals, as the
+// grid's numbers are: its sign, the whole part and its digit count, and the decimals
+// left once trailing zeros go. Laid out from these it is what the general conversion
+// gives, at a fraction of the cost.
+struct GeneralParts {
+    bool negative = false;
+    unsigned whole = 0;
+    int wholeDigits = 1;
+    char decimals[3] = {};
+    int decimalCount = 0;
+};
+
+// The numbers that General shows without an exponent, at most nine digits before the point.
+constexpr double kWholeLimit = 1e9;
+constexpr int kMostWholeDigits = 9;
+
+std::optional<GeneralParts> generalParts(double number)
+{
+    if (!(std::fabs(number) < kWholeLimit) || number == 0)
+        return std::nullopt;
+    const long long units = std::llround(number * 1000);
+    if (static_cast<double>(units) / 1000 != number)
+        return std::nullopt;
+    GeneralParts parts;
+    parts.negative = units < 0;
+    const auto magnitude = static_cast<unsigned long long>(parts.negative ? -units : units);
+    parts.whole = static_cast<unsigned>(magnitude / 1000);
+    const auto thousandths = static_cast<unsigned>(magnitude % 1000);
+    parts.decimals[0] = static_cast<char>('0' + thousandths / 100);
+    parts.decimals[1] = static_cast<char>('0' + thousandths / 10 % 10);
+    parts.decimals[2] = static_cast<char>('0' + thousandths % 10);
+    parts.decimalCount = thousandths == 0 ? 0 : 3;
+    while (parts.decimalCount > 0 && parts.decimals[parts.decimalCount - 1] == '0')
+        --parts.decimalCount;
+    for (unsigned w = parts.whole; w >= 10; w /= 10)
+        ++parts.wholeDigits;
+    // Zeros that lead a number below one are no significant digits.
+    if (parts.whole != 0 && parts.wholeDigits + parts.decimalCount > kGeneralDigits)
+        return std::nullopt;
+    return parts;
+}
+
+std::size_t lookOf(const GeneralParts& parts)
+{
+    return static_cast<std::size_t>(((parts.negative ? kMostWholeDigits : 0) + parts.wholeDigits - 1) * 4 +
+                                    parts.decimalCount);
+}
+
+// A text of that look: which digits it has does not change its width where they advance alike.
+std::string lookText(std::size_t look)
+{
+    const auto decimals = static_cast<int>(look % 4);
+    const auto digitsAndSign = static_cast<int>(look / 4);
+    const bool negative = digitsAndSign >= kMostWholeDigits;
+    const int wholeDigits = digitsAndSign % kMostWholeDigits + 1;
+    std::string text(negative ? "-" : "");
+    text.append(static_cast<std::size_t>(wholeDigits), '0');
+    if (decimals > 0)
+        text.append(".").append(static_cast<std::size_t>(decimals), '0');
+    return text;
+}
+
 }  // namespace
 
-// The grid's numbers have at most three decimals: such a number is laid out from its
-// whole part and its thousandths, which is what the general conversion gives for it, at
-// a fraction of the cost; anything else takes the general conversion.
 std::string_view generalNumberText(double number, std::array<char, 32>& buffer)
 {
-    constexpr double kWholeLimit = 1e9;
     char* const first = buffer.data();
     char* const last = first + buffer.size();
-    if (std::fabs(number) < kWholeLimit && number != 0) {
-        const long long units = std::llround(number * 1000);
-        if (static_cast<double>(units) / 1000 == number) {
-            const unsigned long long magnitude = static_cast<unsigned long long>(units < 0 ? -units : units);
-            const unsigned long long whole = magnitude / 1000;
-            const auto thousandths = static_cast<unsigned>(magnitude % 1000);
-            const char decimals[3] = {static_cast<char>('0' + thousandths / 100),
-                                      static_cast<char>('0' + thousandths / 10 % 10),
-                                      static_cast<char>('0' + thousandths % 10)};
-            int kept = thousandths == 0 ? 0 : 3;
-            while (kept > 0 && decimals[kept - 1] == '0')
-                --kept;
-            char* out = first;
-            if (units < 0)
-                *out++ = '-';
-            char* const wholeStart = out;
-            out = std::to_chars(out, last, whole).ptr;
-            // Zeros that lead a number below one are no significant digits.
-            if (whole == 0 || (out - wholeStart) + kept <= kGeneralDigits) {
-                if (kept > 0) {
-                    *out++ = '.';
-                    out = std::copy(decimals, decimals + kept, out);
-                }
-                return std::string_view(first, static_cast<std::size_t>(out - first));
-            }
-        }
+    const std::optional<GeneralParts> parts = generalParts(number);
+    if (!parts) {
+        const auto result = std::to_chars(first, last, number, std::chars_format::general, kGeneralDigits);
+        return std::string_view(first, static_cast<std::size_t>(result.ptr - first));
     }
-    const auto result = std::to_chars(first, last, number, std::chars_format::general, kGeneralDigits);
-    return std::string_view(first, static_cast<std::size_t>(result.ptr - first));
+    char* out = first;
+    if (parts->negative)
+        *out++ = '-';
+    out = std::to_chars(out, last, parts->whole).ptr;
+    if (parts->decimalCount > 0) {
+        *out++ = '.';
+        out = std::copy(parts->decimals, parts->decimals + parts->decimalCount, out);
+    }
+    return std::string_view(first, static_cast<std::size_t>(out - first));
 }
 
 double fittedColumnWidth(int textPixels, int maxDigitPixels)
@@ -95,6 +139,8 @@ ColumnFitter::Measure::Measure(const QFont& font) : metrics_(font)
     for (int c = 0x20; c < 0x100; ++c)
         if (c < 0x7F || c >= 0xA0)
             advances_[static_cast<std::size_t>(c)] = fractional.horizontalAdvance(QChar(c));
+    digitsAlike_ = std::all_of(advances_.begin() + '1', advances_.begin() + '9' + 1,
+                               [&](double advance) { return advance == advances_['0']; });
 }
 
 double ColumnFitter::Measure::estimate(std::string_view text) const
@@ -155,6 +201,13 @@ ColumnFitter::ColumnFitter(const std::string& fontName, double fontSize)
         maxDigit_ = std::max(maxDigit_, digits.horizontalAdvance(QLatin1Char(digit)));
 }
 
+ColumnFitter::Extent& ColumnFitter::extentOf(int column)
+{
+    if (extents_.size() <= static_cast<std::size_t>(column))
+        extents_.resize(static_cast<std::size_t>(column) + 1);
+    return extents_[static_cast<std::size_t>(column)];
+}
+
 // A cell is measured exactly when its estimate comes near the widest estimate so far;
 // one that does not is narrower than that cell, and the widest estimate only grows, so
 // every cell that could be the widest is measured, whatever the order of the cells.
@@ -162,9 +215,7 @@ void ColumnFitter::take(int column, std::string_view text, bool bold)
 {
     if (text.empty())
         return;
-    if (extents_.size() <= static_cast<std::size_t>(column))
-        extents_.resize(static_cast<std::size_t>(column) + 1);
-    Extent& extent = extents_[static_cast<std::size_t>(column)];
+    Extent& extent = extentOf(column);
     Measure& measure = bold ? bold_ : regular_;
     const double estimate = measure.estimate(text);
     if (estimate >= 0 && extent.widestEstimate >= 0 &&
@@ -174,11 +225,33 @@ void ColumnFitter::take(int column, std::string_view text, bool bold)
     extent.widestEstimate = std::max(extent.widestEstimate, estimate);
 }
 
-std::vector<double> ColumnFitter::widths(int columns) const
+// Where the digits advance alike, a number's General text is as wide as any other of
+// its look, so a column only notes the looks of its numbers and one text of each is
+// measured at the end: most columns of numbers see a handful.
+void ColumnFitter::takeNumber(int column, double number)
+{
+    const std::optional<GeneralParts> parts = generalParts(number);
+    if (!parts || !regular_.digitsAlike()) {
+        std::array<char, 32> buffer;
+        take(column, generalNumberText(number, buffer), false);
+        return;
+    }
+    extentOf(column).numberLooks.set(lookOf(*parts));
+}
+
+std::vector<double> ColumnFitter::widths(int columns)
 {
     std::vector<double> widths(static_cast<std::size_t>(columns), 0.0);
-    for (std::size_t c = 0; c < widths.size() && c < extents_.size(); ++c)
-        if (extents_[c].widest >= 0)
-            widths[c] = fittedColumnWidth(extents_[c].widest, maxDigit_);
+    for (std::size_t c = 0; c < widths.size() && c < extents_.size(); ++c) {
+        Extent& extent = extents_[c];
+        for (std::size_t look = 0; look < kNumberLooks; ++look) {
+            if (!extent.numberLooks.test(look))
+                continue;
+            const std::string text = lookText(look);
+            extent.widest = std::max(extent.widest, regular_.exact(text, regular_.estimate(text)));
+        }
+        if (extent.widest >= 0)
+            widths[c] = fittedColumnWidth(extent.widest, maxDigit_);
+    }
     return widths;
 }

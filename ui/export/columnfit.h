@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 
 #include <array>
+#include <bitset>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,8 +26,10 @@ public:
 
     // A cell's shown text in column `column` (from 0).
     void take(int column, std::string_view text, bool bold);
+    // A number in column `column`, shown in the General format in the regular font.
+    void takeNumber(int column, double number);
     // Widths of the columns from 0 up to `columns`; 0 for a column without a text.
-    std::vector<double> widths(int columns) const;
+    std::vector<double> widths(int columns);
 
 private:
     // One font's widths: an estimate from the advances of its characters, and the exact
@@ -37,6 +40,8 @@ private:
         // The sum of the advances; negative for a text with characters other than the
         // printable ones of Latin-1.
         double estimate(std::string_view text) const;
+        // Whether the ten digits advance alike, as in the usual sheet fonts.
+        bool digitsAlike() const { return digitsAlike_; }
         // The width as the text is shaped; `estimate` is estimate(text).
         int exact(std::string_view text, double estimate);
 
@@ -49,14 +54,22 @@ private:
 
         QFontMetrics metrics_;
         std::array<double, 0x100> advances_{};  // by Latin-1 code point; 0 for none
+        bool digitsAlike_ = false;
         std::unordered_map<std::string, int, TextHash, std::equal_to<>> byText_;
         std::unordered_map<long long, int> bySum_;  // in 1/64 pixel, as glyph advances add up
     };
 
+    // How a number's General text looks: its sign, and its digits before (at most nine)
+    // and after (at most three) the point.
+    static constexpr std::size_t kNumberLooks = 2 * 9 * 4;
+
     struct Extent {
         double widestEstimate = -1;
-        int widest = -1;  // pixels
+        int widest = -1;                        // pixels
+        std::bitset<kNumberLooks> numberLooks;  // measured in widths()
     };
+
+    Extent& extentOf(int column);
 
     Measure regular_;
     Measure bold_;

@@ -9,7 +9,6 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -109,26 +108,22 @@ public:
         for (std::size_t j = 0; j < values.size(); ++j) {
             const SheetValue& value = values[j];
             const auto column = static_cast<lxw_col_t>(j);
-            std::string_view shown;
             switch (value.kind) {
-            case SheetValue::Kind::WholeNumber: {
+            case SheetValue::Kind::WholeNumber:
                 check(worksheet_write_number(sheet_, nextRow_, column, value.whole, nullptr));
-                const auto end = std::to_chars(digits_.data(), digits_.data() + digits_.size(), value.whole).ptr;
-                shown = std::string_view(digits_.data(), static_cast<std::size_t>(end - digits_.data()));
+                fitter_->takeNumber(static_cast<int>(j), value.whole);
                 break;
-            }
             case SheetValue::Kind::Number:
                 check(worksheet_write_number(sheet_, nextRow_, column, value.number, nullptr));
-                shown = generalNumberText(value.number, digits_);
+                fitter_->takeNumber(static_cast<int>(j), value.number);
                 break;
             case SheetValue::Kind::Text:
                 check(worksheet_write_string(sheet_, nextRow_, column, literal(value.text), nullptr));
-                shown = value.text;
+                fitter_->take(static_cast<int>(j), value.text, false);
                 break;
             case SheetValue::Kind::Empty:
                 break;
             }
-            fitter_->take(static_cast<int>(j), shown, false);
         }
         ++nextRow_;
     }
@@ -202,7 +197,6 @@ private:
     std::unique_ptr<ColumnFitter> fitter_;
     int columns_ = 0;
     lxw_row_t nextRow_ = kFirstDataRow;
-    std::array<char, 32> digits_{};
     std::string escaped_;
     std::string failure_;
     bool shown_ = false;
