@@ -1,11 +1,11 @@
 ; The Ensayos installer. scripts/package-windows defines VERSION, STAGE (the folder with
 ; the program and its DLLs), OUTFILE and ICON.
-Unicode true
+; A 64-bit installer for a 64-bit program: 32-bit Windows refuses both alike.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Ensayos"
 
@@ -22,12 +22,13 @@ InstallDirRegKey HKLM "Software\Ensayos" "InstallDir"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Spanish"
 
+; A program for every user of the machine: so is its Start-menu entry.
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "Ensayos necesita Windows de 64 bits."
-    Abort
-  ${EndIf}
-  SetRegView 64
+  SetShellVarContext all
+FunctionEnd
+
+Function un.onInit
+  SetShellVarContext all
 FunctionEnd
 
 Section "Ensayos"
@@ -47,7 +48,6 @@ SectionEnd
 
 ; The settings in %APPDATA%\ensayos belong to the user and stay.
 Section "Uninstall"
-  SetRegView 64
   Delete "$SMPROGRAMS\Ensayos.lnk"
   RMDir /r "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -10,6 +10,7 @@ demo_sql=$2
 out=$3
 : "${ENSAYOS_TEST_DB_PORT:?no test database; run the tests through scripts/test}"
 : "${WINEPREFIX:?run the Windows tests through scripts/test-windows}"
+: "${ENSAYOS_WINE_RESULTS:?run the Windows tests through scripts/test-windows}"
 mkdir -p "$out"
 rm -f "$out"/*.png
 
@@ -48,7 +49,8 @@ start() {
 # Wine fails to create a window once in a while; that is tried once more, and said.
 if ! start; then
     if grep -q "CreateWindowEx failed" "$work/program.out"; then
-        echo "smoke_wine: Wine failed to create the window; starting the program once more"
+        echo "smoke_wine: Wine failed to create the window; starting the program once more" |
+            tee -a "$ENSAYOS_WINE_RESULTS/retries.log"
         kill "$app" 2>/dev/null || true
         wait "$app" 2>/dev/null || true
         start || fail "no window titled Ensayos"
