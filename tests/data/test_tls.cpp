@@ -14,6 +14,7 @@
 
 using namespace std::string_literals;
 
+#ifndef _WIN32
 namespace {
 
 bool openssl(const QStringList& arguments, const QString& folder)
@@ -48,6 +49,7 @@ bool makeServerCertificate(const QString& folder, const QString& authority, cons
 }
 
 }  // namespace
+#endif
 
 // The encryption of the connection against the private server, which a test gives a
 // certificate of its own: FLUSH SSL makes the server take it.
@@ -86,12 +88,11 @@ class TestTls : public QObject {
     }
 
 private slots:
+    // Certificates of the test's own are made with openssl, on the Linux side only.
     void initTestCase()
     {
-#ifdef _WIN32
-        QSKIP("certificates are made with openssl on the Linux side");
-#endif
         TESTDB_REQUIRE_SERVER();
+#ifndef _WIN32
         serverFolder_ = qEnvironmentVariable("ENSAYOS_TEST_DB_TLS_DIR");
         QVERIFY2(QDir(serverFolder_).exists(), "ENSAYOS_TEST_DB_TLS_DIR names no folder");
         for (const char* part : {"cert", "key"})
@@ -101,6 +102,16 @@ private slots:
         QVERIFY(makeAuthority(scratch_.path(), "otra-ca"));
         QVERIFY(makeServerCertificate(scratch_.path(), "laboratorio-ca", "servidor", "IP:127.0.0.1"));
         QVERIFY(makeServerCertificate(scratch_.path(), "laboratorio-ca", "otro-nombre", "DNS:otro.laboratorio"));
+#endif
+    }
+
+    // With the certificate the server started with, on every platform: on Windows this
+    // is the system's own TLS (Schannel).
+    void requiredEncrypts()
+    {
+        DbSession session = connect(TlsMode::Required);
+        QVERIFY2(!session.NetErr(), session.Error().c_str());
+        QVERIFY(encrypted(session));
     }
 
     // The server's own certificate again, for whoever comes next.
@@ -118,6 +129,8 @@ private slots:
 
     void modes_data()
     {
+        if (serverFolder_.isEmpty())
+            QSKIP("certificates of the test's own are made on the Linux side");
         QTest::addColumn<QString>("certificate");  // the server's
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("authority");  // ServerCaFile
@@ -165,7 +178,9 @@ private slots:
     }
     void aServerWithoutTls()
     {
-#ifndef _WIN32
+#ifdef _WIN32
+        QSKIP("the stand-in server runs on the Linux side");
+#else
         QFETCH(int, mode);
         QFETCH(bool, connects);
         StandinServer standin;
