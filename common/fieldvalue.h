@@ -3,6 +3,7 @@
 #include "date.h"
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 // The typed value of one database field, or a value handed to the grid.
@@ -26,6 +27,11 @@ public:
     double asNumber() const { return std::get<2>(v_); }
     Date asDate() const { return std::get<3>(v_); }
     bool asLogical() const { return std::get<4>(v_); }
+    // The text of a Text value; nothing for a value of any other kind.
+    std::string_view textOrEmpty() const
+    {
+        return kind() == Kind::Text ? std::string_view(asText()) : std::string_view();
+    }
 
     friend bool operator==(const FieldValue&, const FieldValue&) = default;
 

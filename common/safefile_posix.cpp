@@ -8,28 +8,76 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+using Read = Outcome<std::string, PrivateFileProblem>;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Non-blocking: opening a pipe for reading would otherwise wait for a writer.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// Everything from the descriptor's position to its end; none when a read fails.
+std::optional<std::string> readToEnd(int fd)
+{
+    std::string content;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            return content;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+Read readPrivateFile(const std::string& path)
+{
+    const Descriptor fd(::open(path.c_str(), kReadFlags));
+    if (fd.get() < 0)
+        return Read::failure(PrivateFileProblem::CannotOpen);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return Read::failure(PrivateFileProblem::CannotOpen);
+    if (!S_ISREG(st.st_mode))
+        return Read::failure(PrivateFileProblem::NotAFile);
+    if (st.st_uid != ::geteuid())
+        return Read::failure(PrivateFileProblem::OtherOwner);
+    if (st.st_mode & (S_IRWXG | S_IRWXO))
+        return Read::failure(PrivateFileProblem::OthersCanRead);
+    std::optional<std::string> content = readToEnd(fd.get());
+    if (!content)
+        return Read::failure(PrivateFileProblem::CannotOpen);
+    return std::move(*content);
+}
+
 std::optional<std::string> readRegularFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
+    const Descriptor fd(::open(path.c_str(), kReadFlags | O_NOFOLLOW));
     struct stat st {};
-    std::optional<std::string> content;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        content.emplace();
-        char buffer[8192];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                content.reset();
-                break;
-            }
-            content->append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    return content;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return readToEnd(fd.get());
 }
 
 Outcome<void> replaceFile(const std::string& path, std::string_view content)

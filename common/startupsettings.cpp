@@ -1,7 +1,7 @@
 #include "startupsettings.h"
 
 #include "accesscode.h"
-#include "privatefile.h"
+#include "safefile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -30,6 +30,15 @@ bool isKnownKey(const std::string& key)
         if (key == k)
             return true;
     return false;
+}
+
+// "A, B y C".
+std::string keyList()
+{
+    std::string list;
+    for (std::size_t i = 0; i < kKeys.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == kKeys.size() ? " y " : ", ") + std::string(kKeys[i]);
+    return list;
 }
 
 std::string problemText(PrivateFileProblem problem, const std::string& path)
@@ -123,10 +132,8 @@ Read readStartupSettings(const std::string& path)
             return Read::failure(atLine(lineNo) + "no tiene la forma CLAVE=valor.");
         const std::string key = line.left(eq).trimmed().toStdString();
         if (!isKnownKey(key))
-            return Read::failure(atLine(lineNo) + quoted(key) +
-                                 " no es un valor conocido. Los valores son ServerAddress, ServerPort, ServerUser, "
-                                 "ServerPassword, AccessCodeHash, SpreadsheetCommand, ServerTimeout, ServerTls y "
-                                 "ServerCaFile, cada uno como CLAVE=valor.");
+            return Read::failure(atLine(lineNo) + quoted(key) + " no es un valor conocido. Los valores son " +
+                                 keyList() + ", cada uno como CLAVE=valor.");
         if (values.count(key))
             return Read::failure(atLine(lineNo) + quoted(key) + " ya se dio antes; cada valor se da una sola vez.");
         QByteArray value = line.mid(eq + 1).trimmed();
@@ -175,7 +182,8 @@ Read readStartupSettings(const std::string& path)
     if (const std::string* timeout = given("ServerTimeout")) {
         const auto n = wholeNumberIn(*timeout, 1, kLongestTimeout);
         if (!n)
-            return malformed("ServerTimeout", "debe ser un n\u00famero de segundos entre 1 y 86400.");
+            return malformed("ServerTimeout",
+                             "debe ser un n\u00famero de segundos entre 1 y " + std::to_string(kLongestTimeout) + ".");
         s.ServerTimeout = *n;
     }
     if (const std::string* tls = given("ServerTls")) {

@@ -200,7 +200,6 @@ QueryResult DbSession::Query(const std::string& sql)
     }
     if (stored) {
         result.rowCount_ = mysql_num_rows(stored.get());
-        result.fieldCount_ = mysql_num_fields(stored.get());
         ColumnList columns = describeColumns(stored.get());
         result.stored_ = std::make_shared<StoredResult>(connection_, std::move(stored), std::move(columns));
         result.position(1);

@@ -13,11 +13,11 @@ std::optional<ResultRow> QueryResult::GetRow()
         return std::nullopt;
     position(currentRow_);
 
-    std::vector<std::string_view> fields(fieldCount_);
+    std::vector<std::string_view> fields(stored_->columns->size());
     if (const MYSQL_ROW raw = stored_->fetched) {
         // Only a row that is read needs its lengths; a Skip goes without them.
         const unsigned long* lengths = mysql_fetch_lengths(stored_->result.get());
-        for (unsigned i = 0; i < fieldCount_; ++i)
+        for (std::size_t i = 0; i < fields.size(); ++i)
             if (raw[i])
                 fields[i] = std::string_view(raw[i], lengths[i]);
     }

@@ -43,7 +43,6 @@ private:
 
     std::shared_ptr<StoredResult> stored_;
     unsigned long long rowCount_ = 0;
-    unsigned fieldCount_ = 0;
     long long currentRow_ = 1;
     bool eof_ = true;
     bool failed_ = false;

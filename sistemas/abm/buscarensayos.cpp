@@ -18,11 +18,6 @@ namespace {
 
 Date dateOf(QDate d) { return {d.year(), d.month(), d.day()}; }
 
-std::string textOf(const FieldValue& value)
-{
-    return value.kind() == FieldValue::Kind::Text ? value.asText() : std::string();
-}
-
 bool isNumeric(const ColumnDefinition& column) { return column.picture.type == CellPicture::Type::Numeric; }
 
 // The measurement titles: headers and visibility of the nine measurement columns.
@@ -31,7 +26,7 @@ void showTitles(GridEnsayos& grid, const std::optional<ResultRow>& titles)
     for (int n = 1; n <= kMeasurementCount; ++n) {
         const FieldValue t = titles ? titles->FieldGet("desc_medicion_" + std::to_string(n)) : FieldValue();
         const int column = static_cast<int>(measurementColumn(n));
-        grid.header(column, QString::fromUtf8(TrimBlanks(textOf(t))));
+        grid.header(column, QString::fromUtf8(TrimBlanks(t.textOrEmpty())));
         if (IsBlankValue(t))
             grid.columnHide(column);
         else
@@ -79,7 +74,7 @@ void buscarEnsayos(AppState& state)
     // An empty catalogue leaves nothing to search for.
     if (ensayo < 1 || ensayo > static_cast<int>(state.AENSAYOS.size()))
         return;
-    const std::string code = textOf(state.AENSAYOS[static_cast<std::size_t>(ensayo - 1)].code);
+    const std::string code(state.AENSAYOS[static_cast<std::size_t>(ensayo - 1)].code.textOrEmpty());
 
     WaitCursor wait;
     grid.deleteAllItems();

@@ -17,11 +17,6 @@ namespace {
 // Lives until the process ends, like the window and the session in it.
 AppState* programState = nullptr;
 
-QString textOf(const FieldValue& value)
-{
-    return value.kind() == FieldValue::Kind::Text ? QString::fromUtf8(value.asText()) : QString();
-}
-
 }  // namespace
 
 ConnectionOptions connectionOptions(const StartupSettings& settings)
@@ -69,7 +64,7 @@ FormMain* buildMainWindow(AppState& state)
 {
     QStringList descriptions;
     for (const CatalogEntry& entry : state.AENSAYOS)
-        descriptions << textOf(entry.description);
+        descriptions << QString::fromUtf8(entry.description.textOrEmpty());
     QStringList labels;
     for (const SortOption& option : state.AORDEN)
         labels << QString::fromStdString(option.label);

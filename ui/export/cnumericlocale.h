@@ -12,8 +12,6 @@ public:
     CNumericLocale(const CNumericLocale&) = delete;
     CNumericLocale& operator=(const CNumericLocale&) = delete;
 
-    bool active() const;
-
 private:
     struct Saved;
     std::unique_ptr<Saved> saved_;

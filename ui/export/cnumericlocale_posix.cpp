@@ -21,5 +21,3 @@ CNumericLocale::~CNumericLocale()
         freelocale(saved_->c);
     }
 }
-
-bool CNumericLocale::active() const { return saved_->c != nullptr; }

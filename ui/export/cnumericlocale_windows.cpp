@@ -7,7 +7,6 @@
 struct CNumericLocale::Saved {
     int perThread = -1;  // what _configthreadlocale said before
     std::string numeric;
-    bool active = false;
 };
 
 // The C runtime keeps one locale for the process unless a thread asks for its own.
@@ -18,7 +17,7 @@ CNumericLocale::CNumericLocale() : saved_(std::make_unique<Saved>())
         return;
     if (const char* current = std::setlocale(LC_NUMERIC, nullptr))
         saved_->numeric = current;
-    saved_->active = std::setlocale(LC_NUMERIC, "C") != nullptr;
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 CNumericLocale::~CNumericLocale()
@@ -30,5 +29,3 @@ CNumericLocale::~CNumericLocale()
     if (saved_->perThread != _ENABLE_PER_THREAD_LOCALE)
         _configthreadlocale(_DISABLE_PER_THREAD_LOCALE);
 }
-
-bool CNumericLocale::active() const { return saved_->active; }

@@ -31,9 +31,6 @@ ValueTable::Cell tableCell(const SheetValue& value)
     return std::monostate();
 }
 
-constexpr int kHeaderRow = 4;
-constexpr int kFirstDataRow = 6;
-
 class ExcelTarget : public SheetTarget {
 public:
     ExcelTarget(Object application, int blockRows) : application_(std::move(application)), blockRows_(blockRows) {}
@@ -82,7 +79,7 @@ public:
 
     void finishTitleCell() override
     {
-        const Object a1 = member(*sheet_, "Cells", {std::int32_t(1), std::int32_t(1)});
+        const Object a1 = member(*sheet_, "Cells", {std::int32_t(kTitleRow), std::int32_t(1)});
         a1->put("Value", start_.title);
         member(*a1, "Font")->put("Bold", true);
         a1->get("Select");

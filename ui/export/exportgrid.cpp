@@ -23,26 +23,21 @@ namespace {
 constexpr const char* kSheetFont = "Arial";
 constexpr double kSheetFontSize = 10;
 
-bool showsWholeNumbers(GridColumn column)
-{
-    const CellPicture& picture = columnDefinition(column).picture;
-    return picture.type == CellPicture::Type::Numeric && picture.mask.find('.') == std::string_view::npos;
-}
-
 bool fitsWholeNumber(double n)
 {
     return std::trunc(n) == n && n >= std::numeric_limits<std::int32_t>::min() &&
            n <= std::numeric_limits<std::int32_t>::max();
 }
 
-// The value a cell goes into the sheet as: the entry number as a whole number, the
-// measurements with their decimals, texts as a workbook can hold them.
-SheetValue sheetValue(const CellValue& value, GridColumn column, std::string& buffer)
+// The value a cell goes into the sheet as: a number of a column whose picture has no
+// decimals (the entry number) as a whole number, the measurements with their decimals,
+// texts as a workbook can hold them.
+SheetValue sheetValue(const CellValue& value, bool wholeNumbers, std::string& buffer)
 {
     SheetValue out;
     switch (value.kind) {
     case CellValue::Kind::Number:
-        if (showsWholeNumbers(column) && fitsWholeNumber(value.number)) {
+        if (wholeNumbers && fitsWholeNumber(value.number)) {
             out.kind = SheetValue::Kind::WholeNumber;
             out.whole = static_cast<std::int32_t>(value.number);
         } else {
@@ -83,8 +78,11 @@ void exportGrid(GridEnsayos& grid, const ToExcelArguments& arguments, TargetOpen
 
     const std::vector<int> order = grid.columnOrder();
     std::vector<GridColumn> columns;
-    for (int p = range.firstColumn; p <= range.lastColumn; ++p)
+    std::vector<bool> wholeNumbers;
+    for (int p = range.firstColumn; p <= range.lastColumn; ++p) {
         columns.push_back(static_cast<GridColumn>(order.at(static_cast<std::size_t>(p - 1))));
+        wholeNumbers.push_back(columnDefinition(columns.back()).picture.decimals() == 0);
+    }
 
     target.startWorkbook({kSheetFont, kSheetFontSize, sheetText(range.title), static_cast<int>(columns.size())});
 
@@ -101,8 +99,8 @@ void exportGrid(GridEnsayos& grid, const ToExcelArguments& arguments, TargetOpen
     for (int row = range.firstRow; row < range.firstRow + copied; ++row) {
         grid.rowValues(row, values);
         for (std::size_t j = 0; j < columns.size(); ++j) {
-            const GridColumn column = columns[j];
-            sheetRow[j] = sheetValue(values[static_cast<std::size_t>(column) - 1], column, buffers[j]);
+            const CellValue& value = values[static_cast<std::size_t>(columns[j]) - 1];
+            sheetRow[j] = sheetValue(value, wholeNumbers[j], buffers[j]);
         }
         target.writeDataRow(sheetRow);
     }

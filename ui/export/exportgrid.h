@@ -5,11 +5,6 @@
 
 #include <string>
 
-// The rows below the five above the data that a sheet can hold.
-inline constexpr int kSheetRows = 1048576;
-inline constexpr int kFirstDataRow = 6;
-inline constexpr int kMostDataRows = kSheetRows - (kFirstDataRow - 1);
-
 // Copies the grid into a new workbook: the header texts and rows of the range that the
 // arguments settle, in the order of the columns on screen, then the workbook is shown.
 // `mostDataRows` is the sheet's limit; rows past it are left out and counted in a message.

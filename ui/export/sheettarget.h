@@ -8,6 +8,14 @@
 #include <string>
 #include <string_view>
 
+// The sheet's layout, rows numbered from 1: the title in A1, the header row, then the
+// data rows, as many as the sheet has left below the rows above them.
+inline constexpr int kTitleRow = 1;
+inline constexpr int kHeaderRow = 4;
+inline constexpr int kFirstDataRow = 6;
+inline constexpr int kSheetRows = 1048576;
+inline constexpr int kMostDataRows = kSheetRows - (kFirstDataRow - 1);
+
 // One cell value as the export hands it to a target.
 struct SheetValue {
     enum class Kind : std::uint8_t { Empty, WholeNumber, Number, Text };
@@ -33,13 +41,13 @@ public:
     virtual ~SheetTarget() = default;
 
     virtual void startWorkbook(const WorkbookStart& start) = 0;
-    // Row 4 from column A, in bold.
+    // Row kHeaderRow from column A, in bold.
     virtual void writeHeaderRow(std::span<const std::string> texts) = 0;
-    // The next data row, from row 6 on, from column A.
+    // The next data row, from row kFirstDataRow on, from column A.
     virtual void writeDataRow(std::span<const SheetValue> values) = 0;
     // Every column fitted to what it holds; A1 does not count, its title comes after.
     virtual void fitColumns() = 0;
-    // A1 holds the title in bold and is the active cell.
+    // A1 (row kTitleRow) holds the title in bold and is the active cell.
     virtual void finishTitleCell() = 0;
     // Hands the workbook to the user, or says in Spanish why it could not.
     virtual Outcome<void> show() = 0;

@@ -2,6 +2,7 @@
 
 #include "cnumericlocale.h"
 #include "columnfit.h"
+#include "failurecode.h"
 #include "temporaryfolder.h"
 
 #include <QDir>
@@ -17,9 +18,10 @@ namespace {
 
 using Opened = Outcome<std::unique_ptr<SheetTarget>>;
 
-constexpr lxw_row_t kTitleRow = 0;
-constexpr lxw_row_t kHeaderRow = 3;
-constexpr lxw_row_t kFirstDataRow = 5;
+// libxlsxwriter counts rows from 0.
+constexpr lxw_row_t kTitleIndex = kTitleRow - 1;
+constexpr lxw_row_t kHeaderIndex = kHeaderRow - 1;
+constexpr lxw_row_t kFirstDataIndex = kFirstDataRow - 1;
 // A spreadsheet gives a row of the sheet font 1.275 times its size, in quarter points.
 constexpr double kRowHeightPerPoint = 1.275;
 
@@ -82,8 +84,8 @@ public:
         worksheet_set_default_row(sheet_, std::round(start.fontSize * kRowHeightPerPoint * 4) / 4, LXW_FALSE);
         // In constant-memory mode no row can be written above one already written: the
         // title goes in now, though a spreadsheet would receive it last.
-        check(start.title.empty() ? worksheet_write_blank(sheet_, kTitleRow, 0, bold_)
-                                  : worksheet_write_string(sheet_, kTitleRow, 0, literal(start.title), bold_));
+        check(start.title.empty() ? worksheet_write_blank(sheet_, kTitleIndex, 0, bold_)
+                                  : worksheet_write_string(sheet_, kTitleIndex, 0, literal(start.title), bold_));
     }
 
     void writeHeaderRow(std::span<const std::string> texts) override
@@ -93,10 +95,10 @@ public:
         for (std::size_t j = 0; j < texts.size(); ++j) {
             const auto column = static_cast<lxw_col_t>(j);
             if (texts[j].empty()) {
-                check(worksheet_write_blank(sheet_, kHeaderRow, column, bold_));
+                check(worksheet_write_blank(sheet_, kHeaderIndex, column, bold_));
                 continue;
             }
-            check(worksheet_write_string(sheet_, kHeaderRow, column, literal(texts[j]), bold_));
+            check(worksheet_write_string(sheet_, kHeaderIndex, column, literal(texts[j]), bold_));
             fitter_->take(static_cast<int>(j), texts[j], true);
         }
     }
@@ -142,7 +144,7 @@ public:
     void finishTitleCell() override
     {
         if (sheet_)
-            worksheet_set_selection(sheet_, kTitleRow, 0, kTitleRow, 0);
+            worksheet_set_selection(sheet_, kTitleIndex, 0, kTitleIndex, 0);
     }
 
     Outcome<void> show() override
@@ -196,7 +198,7 @@ private:
     lxw_format* bold_ = nullptr;
     std::unique_ptr<ColumnFitter> fitter_;
     int columns_ = 0;
-    lxw_row_t nextRow_ = kFirstDataRow;
+    lxw_row_t nextRow_ = kFirstDataIndex;
     std::string escaped_;
     std::string failure_;
     bool shown_ = false;
@@ -225,7 +227,7 @@ XlsxOpener::XlsxOpener(std::shared_ptr<WorkbookViewer> viewer, QString tempRoot)
 Opened XlsxOpener::open()
 {
     if (!viewer_ || !viewer_->available())
-        return Opened::failure("CO_E_CLASSSTRING");
+        return Opened::failure(errorText(kClassStringFailure));
     const Outcome<QString> folder = makePrivateFolder(tempRoot_.isEmpty() ? temporaryRoot() : tempRoot_);
     if (!folder)
         return Opened::failure(folder.error());

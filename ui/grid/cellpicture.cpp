@@ -29,13 +29,6 @@ constexpr bool isNumberTemplate(std::string_view mask)
     return !mask.empty();
 }
 
-// From the right: the decimals are the template's last few places.
-constexpr int decimalPlacesOf(std::string_view mask)
-{
-    const std::size_t point = mask.rfind('.');
-    return point == std::string_view::npos ? 0 : static_cast<int>(mask.size() - point - 1);
-}
-
 // What the templates may be: they are laid out in a fixed buffer, with their decimals
 // counted in a table of powers of ten.
 constexpr std::size_t kLongestTemplate = 32;
@@ -45,7 +38,7 @@ constexpr double kPowersOfTen[kMostDecimals + 1] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 
 static_assert(std::all_of(kGridColumns.begin(), kGridColumns.end(), [](const ColumnDefinition& c) {
     return c.picture.type != CellPicture::Type::Numeric ||
            (isNumberTemplate(c.picture.mask) && c.picture.mask.size() <= kLongestTemplate &&
-            decimalPlacesOf(c.picture.mask) <= kMostDecimals);
+            c.picture.decimals() <= kMostDecimals);
 }));
 
 // Beyond this no template holds the number: it shows as asterisks without being rounded.
@@ -129,9 +122,10 @@ std::optional<double> numberInText(std::string_view text)
 // false, and asterisks, where it does not fit. Laid from the right: the decimals, the
 // point, the whole part, then its sign in the next place, which may be that of a group
 // mark with no digit on its left.
-bool appendNumber(std::string& out, double value, std::string_view mask)
+bool appendNumber(std::string& out, double value, const CellPicture& picture)
 {
-    const int decimals = decimalPlacesOf(mask);
+    const std::string_view mask = picture.mask;
+    const int decimals = picture.decimals();
     const auto rounded = roundedUnits(value, decimals);
     char shown[kLongestTemplate];
     const std::size_t length = mask.size();
@@ -172,10 +166,10 @@ bool appendNumber(std::string& out, double value, std::string_view mask)
     return fits;
 }
 
-void appendNumeric(ShownCell& cell, std::string_view mask, const FieldValue& value)
+void appendNumeric(ShownCell& cell, const CellPicture& picture, const FieldValue& value)
 {
     const auto number = [&](double n) {
-        if (appendNumber(cell.text, n, mask))
+        if (appendNumber(cell.text, n, picture))
             return;
         // What is no number at all has only its asterisks to give back.
         cell.source = std::isfinite(n) ? CellSource::Overflow : CellSource::Text;
@@ -193,7 +187,7 @@ void appendNumeric(ShownCell& cell, std::string_view mask, const FieldValue& val
             number(*n);
         } else {
             cell.source = CellSource::Text;
-            appendCut(cell.text, value.asText(), mask.size());
+            appendCut(cell.text, value.asText(), picture.mask.size());
         }
         return;
     case FieldValue::Kind::Date:
@@ -254,7 +248,7 @@ void appendShownCell(ShownCell& cell, GridColumn column, const FieldValue& value
     const CellPicture& picture = columnDefinition(column).picture;
     cell.source = CellSource::Picture;
     if (picture.type == CellPicture::Type::Numeric)
-        appendNumeric(cell, picture.mask, value);
+        appendNumeric(cell, picture, value);
     else
         appendCharacter(cell.text, picture.mask, value);
 }

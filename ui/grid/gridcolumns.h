@@ -40,6 +40,13 @@ struct CellPicture {
     enum class Type { Numeric, Character };
     Type type;
     std::string_view mask;
+
+    // The places after a number template's ".": its last few places, counted from the right.
+    constexpr int decimals() const
+    {
+        const std::size_t point = mask.rfind('.');
+        return type != Type::Numeric || point == std::string_view::npos ? 0 : static_cast<int>(mask.size() - point - 1);
+    }
 };
 
 enum class ColumnAlignment { Left, Right };
