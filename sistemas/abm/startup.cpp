@@ -32,8 +32,8 @@ ConnectionOptions connectionOptions(const StartupSettings& settings)
 BlockingCallRunner statementRunner(const AppState& state)
 {
     return [&state](const std::function<void()>& call) {
-        runKeepingWindowsAlive(call, [&state](QObject* receiver) {
-            return state.OFORMMAIN && receiver == state.OFORMMAIN->control(QStringLiteral("bt_salir"));
+        runKeepingWindowsAlive(call, [&state] {
+            return state.OFORMMAIN ? QWidgetList{state.OFORMMAIN->control(QStringLiteral("bt_salir"))} : QWidgetList();
         });
     };
 }

@@ -8,7 +8,8 @@ of a result set, or ask the client for its password in clear text.  It is
 not a database; it never looks at passwords or at more of a query than it
 needs to pick an answer.
 
-    python3 standin_server.py [--cut-after N] [--cut-times K] [--clear-text RECORD_FILE]
+    python3 standin_server.py [--cut-after N] [--cut-times K] [--silent]
+                              [--clear-text RECORD_FILE] [--handshake-record FILE]
 
 Prints "port=NNNNN" once it listens on 127.0.0.1 and serves until killed or
 until its stdin reaches EOF, so a test that dies cannot leave it behind.
@@ -191,11 +192,23 @@ def send_result(conn, result, rows_before_cut=None):
     return True
 
 
+def hold_silently(conn):
+    """Reads on without a word until the client hangs up, as a server that
+    has fallen silent mid-statement."""
+    log("holding the ingresos query without an answer")
+    conn.sock.settimeout(None)
+    while conn.sock.recv(4096):
+        pass
+    return False
+
+
 def answer_query(conn, query, options):
     result = pick_result(query)
     if result is None:
         conn.send(ok_packet())
         return True
+    if result is INGRESOS and options.silent:
+        return hold_silently(conn)
     if result is INGRESOS and options.cut_after is not None and options.cuts.take():
         log(f"cutting the ingresos result after {options.cut_after} rows")
         return send_result(conn, result, options.cut_after)
@@ -284,8 +297,12 @@ def parse_options():
                         help="cut the ingresos result after N rows")
     parser.add_argument("--cut-times", type=int, default=1, metavar="K",
                         help="how many ingresos results to cut (default 1)")
+    parser.add_argument("--silent", action="store_true",
+                        help="never answer the ingresos query")
     parser.add_argument("--clear-text", metavar="RECORD_FILE",
                         help="ask for mysql_clear_password, keep what comes back")
+    parser.add_argument("--handshake-record", metavar="FILE",
+                        help="keep every handshake response the clients send")
     options = parser.parse_args()
     options.cuts = CutBudget(options.cut_times)
     return options

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# "Salir" while a search waits on a server that fell silent, given as a user gives it:
+# real input through the window system of a virtual display, once with the mouse and
+# once from the keyboard (Tab from "Buscar" to "Salir", Enter). Either way the program
+# ends within a second with exit code 0.
+# Usage: salir_xvfb.sh ENSAYOS_BINARY
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib.sh"
+binary=$(realpath "$1")
+
+work=$(mktemp -d)
+app=""
+cleanup() {
+    [[ -n $app ]] && kill "$app" 2>/dev/null || true
+    [[ -n ${VIRTUAL_DISPLAY_PID:-} ]] && kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true
+    exec 7>&- || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    echo "--- the stand-in server's log:"
+    cat "$work/server.log"
+    exit 1
+}
+
+# The stand-in answers the catalogue and the titles, then holds the search's rows; it
+# ends when this script closes its standard input.
+mkfifo "$work/server.in"
+python3 "$(dirname "$0")/../support/standin_server.py" --silent <"$work/server.in" >"$work/server.out" \
+    2>"$work/server.log" &
+exec 7>"$work/server.in"
+for _ in $(seq 100); do grep -q '^port=' "$work/server.out" 2>/dev/null && break; sleep 0.05; done
+port=$(sed -n 's/^port=//p' "$work/server.out")
+[[ -n $port ]] || fail "the stand-in server did not start"
+
+(
+    umask 077
+    echo ABC1234 | "$binary" --hash-access-code >"$work/hash"
+    printf '%s\n' ServerAddress=127.0.0.1 "ServerPort=$port" ServerPassword=standin "$(cat "$work/hash")" \
+        >"$work/ensayos.ini"
+)
+
+start_virtual_display 1280x720
+unset QT_QPA_PLATFORM
+
+# Starts the program, types the code and waits until the search's statement is held;
+# sets `app` and the window's geometry (X, Y).
+start_a_held_search() {
+    : >"$work/server.log"
+    (cd "$work" && exec "$binary" --config "$work/ensayos.ini") &
+    app=$!
+    window=$(wait_for_window "$app") || fail "no window titled Ensayos"
+    sleep 0.5
+    xdotool windowfocus --sync "$window"
+    type_access_code ABC1234
+    for _ in $(seq 100); do grep -q 'holding the ingresos query' "$work/server.log" && break; sleep 0.05; done
+    grep -q 'holding the ingresos query' "$work/server.log" || fail "the search never reached the server"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
+ends_within_a_second() {
+    wait_for_exit "$app" 1000 || fail "$1: the program still runs a second later"
+    local status=0
+    wait "$app" || status=$?
+    app=""
+    [[ $status == 0 ]] || fail "$1: exit code $status"
+}
+
+# The mouse: a click in the middle of "Salir", (880, 55) 100 x 25 in the client area.
+start_a_held_search
+xdotool mousemove $((X + 930)) $((Y + 67)) click 1
+ends_within_a_second "a click on Salir"
+
+# The keyboard: the focus stays on "Buscar", which Enter pressed; "Planilla" and then
+# "Salir" follow it.
+start_a_held_search
+xdotool key Tab Tab Return
+ends_within_a_second "Tab to Salir and Enter"
+
+echo "salir_xvfb: Salir ends a held search, with the mouse and from the keyboard"
