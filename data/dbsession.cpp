@@ -60,6 +60,11 @@ void setOptions(MYSQL* handle, const ConnectionOptions& options)
         mysql_optionsv(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
         if (!options.caFile.empty())
             mysql_optionsv(handle, MYSQL_OPT_SSL_CA, options.caFile.c_str());
+    } else if (options.tls == TlsMode::Required) {
+        // The library refuses a server without TLS before it sends the account, but only
+        // when the certificate is to be checked or pinned. A pin given and left empty
+        // asks for that refusal and pins nothing.
+        mysql_optionsv(handle, MARIADB_OPT_TLS_PEER_FP, "");
     }
 }
 
@@ -110,7 +115,8 @@ bool DbSession::connect()
         return false;
     }
     keepFromChildProcesses(handle);
-    // The library settles for a plain connection when the server offers no TLS.
+    // Should a library installed later settle for a plain connection after all, the
+    // account has gone out, but the session still keeps to its mode.
     if ((options_.tls == TlsMode::Required || options_.tls == TlsMode::Verify) && !mysql_get_ssl_cipher(handle)) {
         connectFailure_ = "the server offers no TLS";
         return false;

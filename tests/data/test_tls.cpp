@@ -12,8 +12,6 @@
 #include "standinserver.h"
 #endif
 
-using namespace std::string_literals;
-
 #ifndef _WIN32
 namespace {
 
@@ -167,14 +165,15 @@ private slots:
         QCOMPARE(TestTls::encrypted(session), encrypted);
     }
 
-    // The library settles for a plain connection where the server offers no TLS; under
-    // required and verify the session does not.
+    // A server that offers no TLS: preferred goes on in the clear; required and verify
+    // refuse it before the account and the password's hashed answer leave.
     void aServerWithoutTls_data()
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("connects");
         QTest::newRow("preferred goes on in the clear") << int(TlsMode::Preferred) << true;
         QTest::newRow("required refuses") << int(TlsMode::Required) << false;
+        QTest::newRow("verify refuses") << int(TlsMode::Verify) << false;
     }
     void aServerWithoutTls()
     {
@@ -183,15 +182,24 @@ private slots:
 #else
         QFETCH(int, mode);
         QFETCH(bool, connects);
+        const QString record = scratch_.filePath(QStringLiteral("handshake-%1").arg(mode));
         StandinServer standin;
-        standin.start({});
+        standin.start({"--handshake-record", record});
         ConnectionOptions options;
         options.port = standin.port();
         options.tls = static_cast<TlsMode>(mode);
-        DbSession session = DbSession::New("127.0.0.1", "x", "y", options);
+        DbSession session = DbSession::New("127.0.0.1", "cuenta_del_programa", "y", options);
         QCOMPARE(!session.NetErr(), connects);
-        if (!connects)
-            QCOMPARE(session.Error(), "No connection to server: the server offers no TLS"s);
+        QFile sent(record);
+        const QByteArray response = sent.open(QIODevice::ReadOnly) ? sent.readAll() : QByteArray();
+        if (connects) {
+            QVERIFY2(response.contains("cuenta_del_programa"), response.toHex().constData());
+            return;
+        }
+        QVERIFY2(response.isEmpty(), response.toHex().constData());
+        const QString error = QString::fromStdString(session.Error());
+        QVERIFY2(error.startsWith("No connection to server: ") && error.contains("does not support"),
+                 qPrintable(error));
 #endif
     }
 };

@@ -255,8 +255,13 @@ def serve_connection(sock, connection_id, options):
     conn = Connection(sock)
     try:
         conn.send(handshake(connection_id, scramble()))
-        if conn.read_packet() is None:
+        response = conn.read_packet()
+        if response is None:
+            log(f"connection {connection_id}: the client hung up without a handshake response")
             return
+        if options.handshake_record:
+            with open(options.handshake_record, "ab") as record:
+                record.write(response)
         if options.clear_text:
             record_after_clear_text_switch(conn, options.clear_text)
             return
