@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // What the program needs to know at start; read once and passed to whoever needs it.
 // The access code itself is never stored, only its password hash.
@@ -27,5 +28,8 @@ struct StartupSettings {
 std::string locateSettingsFile(const std::optional<std::string>& configOption);
 
 // The settings, or a Spanish message that names the file and the key or the line, and
-// never a value: the file holds a password.
+// never a value: the file holds a password. A key is named only when it is one of the
+// program's own, since whatever else stands before an "=" may be part of a value.
 Outcome<StartupSettings> readStartupSettings(const std::string& path);
+// The same from the text of a settings file that `path` names.
+Outcome<StartupSettings> parseStartupSettings(std::string_view text, const std::string& path);

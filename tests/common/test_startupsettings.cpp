@@ -45,8 +45,8 @@ class TestStartupSettings : public QObject {
         const QString message = QString::fromStdString(read.error());
         QVERIFY2(message.contains(part), qPrintable(message));
         QVERIFY2(message.contains(QString::fromStdString(path)), qPrintable(message));
-        QVERIFY2(!message.contains("p@ss"), qPrintable(message));
-        QVERIFY2(!message.contains("db.local"), qPrintable(message));
+        for (const char* value : {"p@ss", "SECRET", "db.local", "\u00abPassword"})
+            QVERIFY2(!message.contains(QString::fromUtf8(value)), qPrintable(message));
     }
 
 private slots:
@@ -68,8 +68,11 @@ private slots:
                                     << "Falta el valor \u00abServerAddress\u00bb";
         QTest::newRow("code in the clear") << kComplete + "AccessCode=ABC1234\n"
                                            << "L\u00ednea 4 del archivo de configuraci\u00f3n";
-        QTest::newRow("unknown key named, not its value") << kComplete + "Password=p@ss;word\n"
-                                                          << "\u00abPassword\u00bb no es un valor conocido";
+        QTest::newRow("an unknown key by its line alone") << kComplete + "Password=p@ss;word\n"
+                                                          << "L\u00ednea 4 del archivo de configuraci\u00f3n";
+        QTest::newRow("a password holding \"=\" on a line of its own")
+            << kComplete + "ServerPassword p@ss-SECRET=xyz\n"
+            << "L\u00ednea 4 del archivo de configuraci\u00f3n";
         QTest::newRow("a colon for an equals sign") << QByteArray("ServerAddress=db.local\nServerPassword: p@ss\n")
                                                     << "L\u00ednea 2 del archivo de configuraci\u00f3n";
         QTest::newRow("a key given twice") << kComplete + "ServerPassword=p@ss2\n"

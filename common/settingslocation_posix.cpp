@@ -1,0 +1,11 @@
+#include "settingslocation.h"
+
+#include <QStandardPaths>
+
+std::string userSettingsFile()
+{
+    return (QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/ensayos.ini"))
+        .toStdString();
+}
+
+std::string ownerOnlyCommand(const std::string& path) { return "chmod 600 " + path; }
