@@ -36,9 +36,12 @@ project_version() {
     echo "$version"
 }
 
-# Qt's prefix among the Windows libraries that windows-deps builds.
+# Qt's prefix among the Windows libraries, as the Windows build in folder $1 found it.
 windows_qt_prefix() {
-    bash "$ENSAYOS_ROOT/scripts/windows-deps" | tr ';' '\n' | grep '/qt6-base-'
+    local dir
+    dir=$(sed -n 's/^Qt6_DIR:PATH=//p' "$1/CMakeCache.txt")
+    [[ -n $dir ]] || die "no Qt in $1/CMakeCache.txt"
+    (cd "$dir/../../.." && pwd)
 }
 
 # The folders the Windows program loads its DLLs from besides its own, one a line:
@@ -65,7 +68,7 @@ write_settings() {
             echo "ServerUser=$ENSAYOS_TEST_DB_USER"
             echo "ServerPassword=$ENSAYOS_TEST_DB_PASSWORD"
             echo "$hash_line"
-            printf '%s\n' "$@"
+            if (($#)); then printf '%s\n' "$@"; fi
         } >"$file"
     )
 }
@@ -83,12 +86,12 @@ start_virtual_display() {
     rm -f "$displayfile"
 }
 
-# Prints the id of the program's window once it is there; fails when the process PID
+# Prints the id of the program's window once it is on screen; fails when the process PID
 # ends first or nothing comes within 30 seconds.
 wait_for_window() {
     local window
     for _ in $(seq 300); do
-        window=$(xdotool search --name '^Ensayos$' 2>/dev/null | head -1 || true)
+        window=$(xdotool search --onlyvisible --name '^Ensayos$' 2>/dev/null | head -1 || true)
         if [[ -n $window ]]; then
             echo "$window"
             return 0
@@ -115,4 +118,14 @@ wait_for_exit() {
         (($(date +%s%3N) < deadline)) || return 1
         sleep 0.02
     done
+}
+
+# Wine fails to create a window once in a while. A run whose output LOG shows that is
+# repeated once by its caller, and the repetition is said here, in the results' retries
+# log, never passed over.
+wine_window_failed() {
+    grep -q "CreateWindowEx failed" "$1"
+}
+note_wine_retry() {
+    echo "$*" | tee -a "${ENSAYOS_WINE_RESULTS:?run the Windows tests through scripts/test-windows}/retries.log" >&2
 }

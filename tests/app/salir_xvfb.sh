@@ -19,6 +19,8 @@ cleanup() {
 trap cleanup EXIT
 fail() {
     echo "FAIL: $*"
+    echo "--- the program's output:"
+    cat "$work/program.out"
     echo "--- the stand-in server's log:"
     cat "$work/server.log"
     exit 1
@@ -48,7 +50,7 @@ unset QT_QPA_PLATFORM
 # sets `app` and the window's geometry (X, Y).
 start_a_held_search() {
     : >"$work/server.log"
-    (cd "$work" && exec "$binary" --config "$work/ensayos.ini") &
+    (cd "$work" && exec "$binary" --config "$work/ensayos.ini") >"$work/program.out" 2>&1 &
     app=$!
     window=$(wait_for_window "$app") || fail "no window titled Ensayos"
     sleep 0.5

@@ -4,6 +4,7 @@
 # spreadsheet command, and "Salir" ends the process with code 0.
 # Usage: smoke_xvfb.sh ENSAYOS_BINARY DEMO_SQL OUTPUT_DIR
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib.sh"
 binary=$1
 demo_sql=$2
 out=$3
@@ -16,30 +17,20 @@ mariadb --no-defaults --socket="$ENSAYOS_TEST_DB_SOCKET" --user="$(id -un)" tarv
 work=$(mktemp -d)
 cleanup() {
     [[ -n ${app:-} ]] && kill "$app" 2>/dev/null || true
-    [[ -n ${xvfb:-} ]] && kill "$xvfb" 2>/dev/null || true
+    [[ -n ${VIRTUAL_DISPLAY_PID:-} ]] && kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-echo ABC1234 | "$binary" --hash-access-code |
-    bash "$(dirname "$0")/../support/write_settings.sh" "$work/ensayos.ini" "SpreadsheetCommand=cp -t $work/planilla"
+echo ABC1234 | "$binary" --hash-access-code | write_settings "$work/ensayos.ini" "SpreadsheetCommand=cp -t $work/planilla"
 
-Xvfb -displayfd 4 -screen 0 1280x720x24 -nolisten tcp 4>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-export DISPLAY=:$(head -1 "$work/display")
+start_virtual_display 1280x720
 unset QT_QPA_PLATFORM
 
 cd "$work"
 "$binary" --config "$work/ensayos.ini" &
 app=$!
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --name '^Ensayos$' 2>/dev/null | head -1 || true)
-    [[ -n $window ]] && break
-    sleep 0.1
-done
-[[ -n $window ]] || { echo "FAIL: no window titled Ensayos"; exit 1; }
+window=$(wait_for_window "$app") || { echo "FAIL: no window titled Ensayos"; exit 1; }
 sleep 0.5
 
 # Centred on 1280x720: left (1280 - 1010 - 1) / 2, top (720 - 510 - 1) / 2.
@@ -54,9 +45,7 @@ grey=$(pixel "$out/smoke-start.png" $((134 + 500)) $((104 + 400)))
 [[ $grey == 243,243,243 ]] || { echo "FAIL: grid background is $grey"; exit 1; }
 
 xdotool windowfocus --sync "$window"
-xdotool key Tab Tab Tab Tab
-xdotool type ABC1234
-xdotool key Return Return
+type_access_code ABC1234
 sleep 1.5
 import -window root "$out/smoke-search.png"
 # The first row is selected after a search: no longer the plain grey there.
@@ -79,9 +68,8 @@ PY
 
 # "Salir" at (880, 55), 100 x 25 in the client area.
 xdotool mousemove $((134 + 930)) $((104 + 67)) click 1
+wait_for_exit "$app" 5000 || { echo "FAIL: Salir did not end the program"; exit 1; }
 status=0
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && { echo "FAIL: Salir did not end the program"; exit 1; }
 wait "$app" || status=$?
 app=""
 [[ $status == 0 ]] || { echo "FAIL: exit code $status"; exit 1; }

@@ -5,6 +5,7 @@
 # The program's message boxes reach this script through ENSAYOS_MESSAGE_LOG.
 # Usage: smoke_wine.sh ENSAYOS_EXE DEMO_SQL OUTPUT_DIR
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib.sh"
 exe=$(realpath "$1")
 demo_sql=$2
 out=$3
@@ -24,7 +25,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-echo ABC1234 | wine "$exe" --hash-access-code | bash "$(dirname "$0")/../support/write_settings.sh" "$work/ensayos.ini"
+echo ABC1234 | wine "$exe" --hash-access-code | write_settings "$work/ensayos.ini"
 export ENSAYOS_MESSAGE_LOG=$work/messages.log
 
 fail() {
@@ -37,26 +38,14 @@ start() {
     : >"$work/program.out"
     (cd "$work" && exec wine "$exe" --config "$work/ensayos.ini") >"$work/program.out" 2>&1 &
     app=$!
-    window=""
-    for _ in $(seq 300); do
-        window=$(xdotool search --name '^Ensayos$' 2>/dev/null | head -1 || true)
-        [[ -n $window ]] && return 0
-        kill -0 "$app" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
+    window=$(wait_for_window "$app")
 }
-# Wine fails to create a window once in a while; that is tried once more, and said.
 if ! start; then
-    if grep -q "CreateWindowEx failed" "$work/program.out"; then
-        echo "smoke_wine: Wine failed to create the window; starting the program once more" |
-            tee -a "$ENSAYOS_WINE_RESULTS/retries.log"
-        kill "$app" 2>/dev/null || true
-        wait "$app" 2>/dev/null || true
-        start || fail "no window titled Ensayos"
-    else
-        fail "no window titled Ensayos"
-    fi
+    wine_window_failed "$work/program.out" || fail "no window titled Ensayos"
+    note_wine_retry "smoke_wine: Wine failed to create the window; starting the program once more"
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    start || fail "no window titled Ensayos"
 fi
 sleep 1
 
@@ -76,10 +65,7 @@ text_pixels() {
 import -window root "$out/smoke-wine-start.png"
 [[ $(text_pixels "$out/smoke-wine-start.png") -lt 20 ]] || fail "the grid is not empty at start"
 
-# Tab to the code box, the code, Enter to "Buscar", Enter to press it.
-xdotool key Tab Tab Tab Tab
-xdotool type ABC1234
-xdotool key Return Return
+type_access_code ABC1234
 sleep 3
 import -window root "$out/smoke-wine-search.png"
 [[ $(text_pixels "$out/smoke-wine-search.png") -ge 20 ]] || fail "no rows in the grid after the search"
@@ -96,8 +82,7 @@ sleep 0.5
 
 # "Salir" follows "Planilla".
 xdotool key Tab space
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "Salir did not end the program"
+wait_for_exit "$app" 10000 || fail "Salir did not end the program"
 status=0
 wait "$app" || status=$?
 app=""
