@@ -3,16 +3,18 @@
 #include <charconv>
 #include <cstdint>
 
-namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Whole numbers up to this many digits, and their powers of ten, are exact in a double.
-constexpr std::size_t kExactDigits = 15;
-constexpr double kPowersOfTen[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-}  // namespace
+std::optional<unsigned> readDigits(std::string_view text)
+{
+    if (text.empty())
+        return std::nullopt;
+    unsigned value = 0;
+    for (const char c : text) {
+        if (!isDigit(c))
+            return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value;
+}
 
 DecimalReading readDecimal(std::string_view text)
 {
@@ -52,9 +54,10 @@ DecimalReading readDecimal(std::string_view text)
     // The server's decimals mostly have few digits: as a whole number over a power of
     // ten, both exact in a double, one division gives the correctly rounded value that
     // from_chars would, at a fraction of its cost.
-    if (end == i && digits <= kExactDigits)
+    if (end == i && digits <= kExactDigits) {
         value = static_cast<double>(units) / kPowersOfTen[decimals];
-    else
-        std::from_chars(text.data() + start, text.data() + end, value);
+    } else if (std::from_chars(text.data() + start, text.data() + end, value).ec != std::errc()) {
+        return {};
+    }
     return {negative ? -value : value, end};
 }

@@ -14,16 +14,48 @@ constexpr unsigned kConnectTimeoutSeconds = 10;
 // The password only ever leaves in a hashed exchange: a server, or something posing as
 // one, that asks for it in the clear is refused.
 constexpr const char* kHashingAuthentications = "mysql_native_password,client_ed25519,caching_sha2_password";
+// The largest reply the library takes in: a row of these tables is well under a
+// kilobyte, so whatever comes near this is no row of ours, and it is refused rather
+// than held whole.
+constexpr std::size_t kLargestPacket = std::size_t(4) << 20;
 
-// The width in characters: the server gives bytes of the column's character set.
-unsigned long widthInCharacters(const MYSQL_FIELD& field)
+// What a real column of each padded type can declare: CHAR holds 255 characters (a SET
+// the texts of its 64 members and the commas between them), VARCHAR 65 535 bytes, a
+// DATETIME the 26 characters of its text with microseconds. A wider declaration would
+// have the layer fill every field to it.
+constexpr unsigned long kWidestChar = 255;
+constexpr unsigned long kWidestSet = 64 * 256 - 1;
+constexpr unsigned long kWidestVarcharBytes = 65535;
+constexpr unsigned long kWidestDatetime = 26;
+
+unsigned bytesPerCharacter(const MYSQL_FIELD& field)
 {
     const MARIADB_CHARSET_INFO* charset = mariadb_get_charset_by_nr(field.charsetnr);
-    const unsigned bytesPerCharacter = charset && charset->char_maxlen > 0 ? charset->char_maxlen : 1;
-    return field.length / bytesPerCharacter;
+    return charset && charset->char_maxlen > 0 ? charset->char_maxlen : 1;
 }
 
-ColumnList describeColumns(MYSQL_RES* result)
+bool plausibleWidth(const MYSQL_FIELD& field)
+{
+    const unsigned long characters = field.length / bytesPerCharacter(field);
+    switch (field.type) {
+    case MYSQL_TYPE_STRING:
+        return characters <= ((field.flags & SET_FLAG) ? kWidestSet : kWidestChar);
+    case MYSQL_TYPE_VAR_STRING:
+        return field.length <= kWidestVarcharBytes;
+    case MYSQL_TYPE_DATETIME:
+        return characters <= kWidestDatetime;
+    default:
+        return true;
+    }
+}
+
+std::string quoted(std::string_view name) { return "\u00ab" + std::string(name) + "\u00bb"; }
+
+SessionFailure malformed(const std::string& why) { return {"respuesta mal formada: " + why, true}; }
+
+// The columns as the layer reads them; none, and why, when one declares a width that no
+// real column has.
+Outcome<ColumnList, SessionFailure> describeColumns(MYSQL_RES* result)
 {
     auto columns = std::make_shared<std::vector<ColumnDescriptor>>();
     columns->reserve(mysql_num_fields(result));
@@ -31,17 +63,54 @@ ColumnList describeColumns(MYSQL_RES* result)
         ColumnDescriptor& c = columns->emplace_back();
         c.name = field->name ? field->name : "";
         c.type = static_cast<int>(field->type);
-        c.width = widthInCharacters(*field);
+        if (!plausibleWidth(*field))
+            return Outcome<ColumnList, SessionFailure>::failure(
+                malformed("la columna " + quoted(c.name) + " declara " + std::to_string(field->length) + " bytes"));
+        // The server gives bytes of the column's character set; the layer fills characters.
+        c.width = field->length / bytesPerCharacter(*field);
     }
-    return columns;
+    return ColumnList(std::move(columns));
+}
+
+// What the caller needs of the reply: the columns, of their classes, and in every row a
+// value of its column's class in each of them.
+std::optional<SessionFailure> unmetNeed(const StoredResult* stored, std::span<const ColumnNeed> needs)
+{
+    if (needs.empty())
+        return std::nullopt;
+    if (!stored)
+        return malformed("no trae filas");
+    std::vector<std::pair<int, TypeLetter>> checked;
+    for (const ColumnNeed& need : needs) {
+        const int at = columnIndexOf(*stored->columns, need.name);
+        if (at < 0)
+            return malformed("falta la columna " + quoted(need.name));
+        const TypeLetter letter = typeLetterOf((*stored->columns)[static_cast<std::size_t>(at)].type);
+        if (need.letter && letter != *need.letter)
+            return malformed("la columna " + quoted(need.name) + " no es de la clase esperada");
+        checked.emplace_back(at, letter);
+    }
+    MYSQL_RES* result = stored->result.get();
+    mysql_data_seek(result, 0);
+    while (const MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long* lengths = mysql_fetch_lengths(result);
+        for (const auto& [at, letter] : checked) {
+            const auto k = static_cast<std::size_t>(at);
+            if (row[k] && !isValueOf(letter, std::string_view(row[k], lengths[k])))
+                return malformed("un valor de " + quoted((*stored->columns)[k].name) + " no es de su clase");
+        }
+    }
+    return std::nullopt;
 }
 
 // Over TLS a link that breaks shows as a TLS error; on a connection that was up, it
-// means the same as a lost one.
+// means the same as a lost one. A reply beyond the largest packet leaves the link in
+// the middle of it.
 bool connectionLost(MYSQL* handle)
 {
     const unsigned code = mysql_errno(handle);
-    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_SSL_CONNECTION_ERROR;
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_SSL_CONNECTION_ERROR ||
+           code == CR_NET_PACKET_TOO_LARGE;
 }
 
 void setOptions(MYSQL* handle, const ConnectionOptions& options)
@@ -50,6 +119,7 @@ void setOptions(MYSQL* handle, const ConnectionOptions& options)
     mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
     mysql_optionsv(handle, MYSQL_OPT_READ_TIMEOUT, &options.timeoutSeconds);
     mysql_optionsv(handle, MYSQL_OPT_WRITE_TIMEOUT, &options.timeoutSeconds);
+    mysql_optionsv(handle, MYSQL_OPT_MAX_ALLOWED_PACKET, &kLargestPacket);
     mysql_optionsv(handle, MARIADB_OPT_RESTRICTED_AUTH, kHashingAuthentications);
     if (options.tls == TlsMode::Off)
         return;
@@ -70,13 +140,6 @@ void setOptions(MYSQL* handle, const ConnectionOptions& options)
 
 }  // namespace
 
-DbSession DbSession::New(const std::string& host, const std::string& user, const std::string& password, unsigned port)
-{
-    ConnectionOptions options;
-    options.port = port;
-    return New(host, user, password, options);
-}
-
 DbSession DbSession::New(const std::string& host, const std::string& user, const std::string& password,
                          const ConnectionOptions& options, BlockingCallRunner runner)
 {
@@ -88,7 +151,7 @@ DbSession DbSession::New(const std::string& host, const std::string& user, const
     session.runner_ = std::move(runner);
     bool connected = false;
     session.runBlocking([&] { connected = session.connect(); });
-    session.failed_ = !connected;
+    session.flagged_ = !connected;
     return session;
 }
 
@@ -98,6 +161,14 @@ void DbSession::runBlocking(const std::function<void()>& call) const
         runner_(call);
     else
         call();
+}
+
+template <typename T>
+Outcome<T, SessionFailure> DbSession::failed(SessionFailure failure)
+{
+    lastFailure_ = failure;
+    reconnectFirst_ = reconnectFirst_ || failure.connectionLost;
+    return Outcome<T, SessionFailure>::failure(std::move(failure));
 }
 
 // Replaces the connection only when the new one is up; results made earlier keep theirs.
@@ -129,27 +200,107 @@ bool DbSession::connect()
     return true;
 }
 
+// A new connection in place of one that was lost, in the state the old one was in.
+bool DbSession::reopen()
+{
+    if (!connect())
+        return false;
+    reconnectFirst_ = false;
+    return databaseName_.empty() || mysql_select_db(connection_.get(), databaseName_.c_str()) == 0;
+}
+
+Outcome<void, SessionFailure> DbSession::useDatabase(const std::string& name)
+{
+    if (!connection_)
+        return failed<void>({"No connection to server", false});
+    bool selected = false;
+    runBlocking([&] { selected = mysql_select_db(connection_.get(), name.c_str()) == 0; });
+    if (!selected) {
+        databaseName_.clear();
+        return failed<void>({mysql_error(connection_.get()), connectionLost(connection_.get())});
+    }
+    databaseName_ = name;
+    lastFailure_.reset();
+    return {};
+}
+
+Outcome<QueryResult, SessionFailure> DbSession::run(const std::string& sql, std::span<const ColumnNeed> needs)
+{
+    if (!connection_)
+        return failed<QueryResult>({"No connection to server", false});
+
+    bool failure = false;
+    bool reconnectFailed = false;
+    ResultHandle stored;
+    runBlocking([&] {
+        if (reconnectFirst_ && !reopen()) {
+            reconnectFailed = true;
+            return;
+        }
+        // With its length: a NUL inside the statement is sent, not taken for its end.
+        const auto send = [&] { return mysql_real_query(connection_.get(), sql.data(), sql.size()) == 0; };
+        const auto sent = std::chrono::steady_clock::now();
+        failure = !send();
+        // A server restart or an idle timeout should not cost the user the rest of the
+        // run: connect once more, as the session did, and send the statement again.
+        // A server that fell silent past the timeout would keep a new connection waiting
+        // as long again: that failure stands.
+        const bool silent = std::chrono::steady_clock::now() - sent >= std::chrono::seconds(options_.timeoutSeconds);
+        if (failure && connectionLost(connection_.get()) && !silent && reopen())
+            failure = !send();
+        if (!failure) {
+            stored.reset(mysql_store_result(connection_.get()));
+            // No result set is fine for a statement that makes none. For one that has
+            // one, or when the transfer broke off (the library then forgets how many
+            // columns there were), it must not pass for an empty answer.
+            if (!stored && (mysql_field_count(connection_.get()) != 0 || mysql_errno(connection_.get()) != 0))
+                failure = true;
+        }
+    });
+    if (reconnectFailed)
+        return failed<QueryResult>({"No connection to server", true});
+    if (failure)
+        return failed<QueryResult>({mysql_error(connection_.get()), connectionLost(connection_.get())});
+
+    QueryResult result;
+    if (stored) {
+        result.rowCount_ = mysql_num_rows(stored.get());
+        Outcome<ColumnList, SessionFailure> columns = describeColumns(stored.get());
+        if (!columns)
+            return failed<QueryResult>(columns.error());
+        result.stored_ = std::make_shared<StoredResult>(connection_, std::move(stored), std::move(*columns));
+    }
+    if (std::optional<SessionFailure> unmet = unmetNeed(result.stored_.get(), needs))
+        return failed<QueryResult>(std::move(*unmet));
+    if (result.stored_)
+        result.position(1);
+    lastFailure_.reset();
+    return result;
+}
+
 std::string DbSession::Error()
 {
-    failed_ = false;
+    flagged_ = false;
     if (!connection_)
         return connectFailure_.empty() ? "No connection to server" : "No connection to server: " + connectFailure_;
-    return mysql_error(connection_.get());
+    return lastFailure_ ? lastFailure_->text : std::string();
 }
 
 bool DbSession::SelectDB(const std::string& name)
 {
-    failed_ = false;
-    bool selected = false;
-    if (connection_)
-        runBlocking([&] { selected = mysql_select_db(connection_.get(), name.c_str()) == 0; });
-    if (!selected) {
-        databaseName_.clear();
-        failed_ = true;
-        return false;
-    }
-    databaseName_ = name;
-    return true;
+    flagged_ = !useDatabase(name);
+    return !flagged_;
+}
+
+QueryResult DbSession::Query(const std::string& sql)
+{
+    Outcome<QueryResult, SessionFailure> ran = run(sql);
+    if (ran)
+        return std::move(*ran);
+    flagged_ = true;
+    QueryResult result;
+    result.failed_ = true;
+    return result;
 }
 
 std::string DbSession::escaped(std::string_view text) const
@@ -160,55 +311,4 @@ std::string DbSession::escaped(std::string_view text) const
                                      : mysql_escape_string(out.data(), text.data(), text.size());
     out.resize(length);
     return out;
-}
-
-QueryResult DbSession::Query(const std::string& sql)
-{
-    QueryResult result;
-    if (!connection_) {
-        result.failed_ = true;
-        failed_ = true;
-        return result;
-    }
-
-    bool failed = false;
-    ResultHandle stored;
-    runBlocking([&] {
-        // With its length: a NUL inside the statement is sent, not taken for its end.
-        const auto send = [&] { return mysql_real_query(connection_.get(), sql.data(), sql.size()) == 0; };
-        const auto sent = std::chrono::steady_clock::now();
-        failed = !send();
-        // A server restart or an idle timeout should not cost the user the rest of the
-        // run: connect once more, as the session did, and send the statement again.
-        // A server that fell silent past the timeout would keep a new connection waiting
-        // as long again: that failure stands.
-        const bool silent = std::chrono::steady_clock::now() - sent >= std::chrono::seconds(options_.timeoutSeconds);
-        if (failed && connectionLost(connection_.get()) && !silent && connect()) {
-            if (databaseName_.empty() || mysql_select_db(connection_.get(), databaseName_.c_str()) == 0)
-                failed = !send();
-        }
-        if (!failed) {
-            stored.reset(mysql_store_result(connection_.get()));
-            // No result set is fine for a statement that makes none. For one that has
-            // one, or when the transfer broke off (the library then forgets how many
-            // columns there were), it must not pass for an empty answer.
-            if (!stored && (mysql_field_count(connection_.get()) != 0 || mysql_errno(connection_.get()) != 0))
-                failed = true;
-        }
-    });
-    MYSQL* handle = connection_.get();
-    if (failed) {
-        result.failed_ = true;
-        result.lost_ = connectionLost(handle);
-        result.error_ = mysql_error(handle);
-        failed_ = true;
-        return result;
-    }
-    if (stored) {
-        result.rowCount_ = mysql_num_rows(stored.get());
-        ColumnList columns = describeColumns(stored.get());
-        result.stored_ = std::make_shared<StoredResult>(connection_, std::move(stored), std::move(columns));
-        result.position(1);
-    }
-    return result;
 }

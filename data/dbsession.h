@@ -1,10 +1,14 @@
 #pragma once
 
+#include "fieldconversion.h"
+#include "outcome.h"
 #include "queryresult.h"
 #include "tlsmode.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,37 +28,62 @@ struct ConnectionOptions {
 // place; the program hands in one that keeps its window alive meanwhile.
 using BlockingCallRunner = std::function<void(const std::function<void()>& call)>;
 
-// The one connection to the server. Failures set a flag that the caller tests;
-// nothing here throws or shows a message.
+// Why a step of the session failed.
+struct SessionFailure {
+    std::string text;  // the library's message, or what was wrong with the reply
+    // The link broke, the server fell silent past the timeout, or it answered in a shape
+    // no server gives: the session connects again before its next statement.
+    bool connectionLost = false;
+};
+
+// A column that the caller of a statement reads: a reply without it, or with it of
+// another class, or with a field that is no value of that class, is malformed.
+struct ColumnNeed {
+    std::string_view name;
+    std::optional<TypeLetter> letter;  // none: any class will do
+};
+
+// The one connection to the server. Nothing here throws or shows a message.
 class DbSession {
 public:
     static DbSession New(const std::string& host, const std::string& user, const std::string& password,
-                         unsigned port = 3306);
-    static DbSession New(const std::string& host, const std::string& user, const std::string& password,
-                         const ConnectionOptions& options, BlockingCallRunner runner = {});
+                         const ConnectionOptions& options = {}, BlockingCallRunner runner = {});
 
-    bool NetErr() const { return failed_; }
+    // The session's steps, each with its result or why there is none.
+    Outcome<void, SessionFailure> useDatabase(const std::string& name);
+    Outcome<QueryResult, SessionFailure> run(const std::string& sql, std::span<const ColumnNeed> needs = {});
+    // Why the last step failed; none when it worked.
+    const std::optional<SessionFailure>& lastFailure() const { return lastFailure_; }
+
+    // The program's layer over the steps, as its start-up has always called it: a
+    // failure flag, and an error text whose reading clears the flag.
+    bool NetErr() const { return flagged_; }
     // "No connection to server" without a connection (followed by the reason when the
-    // encryption could not be set up), else the library's last error text. Reading it
-    // clears the failure flag.
+    // encryption could not be set up), else the last failure's text, empty after a step
+    // that worked.
     std::string Error();
     bool SelectDB(const std::string& name);
+    // A failed statement gives an empty result that says it failed.
     QueryResult Query(const std::string& sql);
 
     // The text as the content of a quoted SQL literal, escaped for the session's
     // connection and its character set, so that no value can change the statement.
     std::string escaped(std::string_view text) const;
-    const std::string& databaseName() const { return databaseName_; }
-    void setBlockingCallRunner(BlockingCallRunner runner) { runner_ = std::move(runner); }
 
 private:
     bool connect();
+    bool reopen();
     void runBlocking(const std::function<void()>& call) const;
+    template <typename T>
+    Outcome<T, SessionFailure> failed(SessionFailure failure);
 
     // Shared with every result made on it: the connection closes with its last owner.
     std::shared_ptr<st_mysql> connection_;
-    std::string databaseName_;
-    bool failed_ = true;
+    std::string databaseName_;  // selected again after a reconnect
+    bool flagged_ = true;
+    std::optional<SessionFailure> lastFailure_;
+    // The last reply was malformed: what follows it on the link cannot be trusted.
+    bool reconnectFirst_ = false;
     std::string host_, user_, password_;
     ConnectionOptions options_;
     BlockingCallRunner runner_;

@@ -33,19 +33,7 @@ TypeLetter typeLetterOf(int typeCode)
 
 namespace {
 
-// Digits only, the whole text; -1 otherwise.
-int readDigits(std::string_view text)
-{
-    if (text.empty())
-        return -1;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
+constexpr std::string_view kDateForm = "9999-99-99";
 
 }  // namespace
 
@@ -59,12 +47,15 @@ Date readDate(std::string_view text)
 {
     if (text.size() < 8)
         return Date::empty();
-    const int year = readDigits(text.substr(0, 4));
-    const int month = readDigits(text.substr(5, 2));
-    const int day = readDigits(text.substr(text.size() - 2));
-    if (!Date::isValid(year, month, day))
+    const auto year = readDigits(text.substr(0, 4));
+    const auto month = readDigits(text.substr(5, 2));
+    const auto day = readDigits(text.substr(text.size() - 2));
+    if (!year || !month || !day)
         return Date::empty();
-    return Date{year, month, day};
+    const int y = static_cast<int>(*year), m = static_cast<int>(*month), d = static_cast<int>(*day);
+    if (!Date::isValid(y, m, d))
+        return Date::empty();
+    return Date{y, m, d};
 }
 
 FieldValue fieldValueOf(int typeCode, std::string_view raw)
@@ -78,5 +69,23 @@ FieldValue fieldValueOf(int typeCode, std::string_view raw)
         return FieldValue::date(readDate(raw));
     default:
         return FieldValue::text(std::string(raw));
+    }
+}
+
+bool isValueOf(TypeLetter letter, std::string_view raw)
+{
+    switch (letter) {
+    case TypeLetter::Logical:
+    case TypeLetter::Number:
+        return !raw.empty() && readDecimal(raw).length == raw.size();
+    case TypeLetter::Date:
+        if (raw.size() != kDateForm.size())
+            return false;
+        for (std::size_t i = 0; i < raw.size(); ++i)
+            if (kDateForm[i] == '9' ? !isDigit(raw[i]) : raw[i] != kDateForm[i])
+                return false;
+        return true;
+    default:
+        return true;
     }
 }

@@ -23,3 +23,7 @@ double readNumber(std::string_view text);
 Date readDate(std::string_view text);
 // The server's text of a field to its typed value. "C" texts come unfilled here.
 FieldValue fieldValueOf(int typeCode, std::string_view raw);
+// Whether a server could have written `raw` for a column of that class: a number is a
+// whole decimal number, a date is YYYY-MM-DD; any text will do for the others. What is
+// not reads as the class's empty value, and tells of a malformed reply.
+bool isValueOf(TypeLetter letter, std::string_view raw);

@@ -25,15 +25,10 @@ public:
     std::optional<ResultRow> GetRow();
     void Skip();
 
+    // The statement failed (DbSession::Query; DbSession::run says why).
     bool failed() const { return failed_; }
-    // The server's message when the statement failed; empty otherwise.
-    const std::string& errorText() const { return error_; }
-    // The statement failed because the connection broke, or the server fell silent
-    // past the timeout: the next statement connects again.
-    bool connectionLost() const { return lost_; }
 
     unsigned long long rowCount() const { return rowCount_; }
-    long long currentRow() const { return currentRow_; }
     // The position of the named column, for ResultRow::fieldAt; -1 when there is none.
     int columnIndex(std::string_view name) const;
 
@@ -46,6 +41,4 @@ private:
     long long currentRow_ = 1;
     bool eof_ = true;
     bool failed_ = false;
-    bool lost_ = false;
-    std::string error_;
 };

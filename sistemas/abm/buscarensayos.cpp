@@ -20,11 +20,37 @@ Date dateOf(QDate d) { return {d.year(), d.month(), d.day()}; }
 
 bool isNumeric(const ColumnDefinition& column) { return column.picture.type == CellPicture::Type::Numeric; }
 
+// What the search reads of each statement's reply; a reply without it is malformed.
+std::span<const ColumnNeed> titleNeeds()
+{
+    static const auto needs = [] {
+        std::array<ColumnNeed, kMeasurementCount> n{};
+        for (std::size_t k = 0; k < n.size(); ++k)
+            n[k].name = kTitleFields[k];
+        return n;
+    }();
+    return needs;
+}
+std::span<const ColumnNeed> rowNeeds()
+{
+    static const auto needs = [] {
+        std::array<ColumnNeed, kGridColumnCount> n{};
+        for (std::size_t c = 0; c < n.size(); ++c) {
+            n[c].name = kGridColumns[c].field;
+            // The date is turned into its text here, so it must come as a date.
+            if (kGridColumns[c].column == GridColumn::Fecha)
+                n[c].letter = TypeLetter::Date;
+        }
+        return n;
+    }();
+    return needs;
+}
+
 // The measurement titles: headers and visibility of the nine measurement columns.
 void showTitles(GridEnsayos& grid, const std::optional<ResultRow>& titles)
 {
     for (int n = 1; n <= kMeasurementCount; ++n) {
-        const FieldValue t = titles ? titles->FieldGet("desc_medicion_" + std::to_string(n)) : FieldValue();
+        const FieldValue t = titles ? titles->FieldGet(kTitleFields[static_cast<std::size_t>(n - 1)]) : FieldValue();
         const int column = static_cast<int>(measurementColumn(n));
         grid.header(column, QString::fromUtf8(TrimBlanks(t.textOrEmpty())));
         if (IsBlankValue(t))
@@ -79,24 +105,26 @@ void buscarEnsayos(AppState& state)
     WaitCursor wait;
     grid.deleteAllItems();
 
-    QueryResult config = state.OSERVER.Query(configurationQuery(state.OSERVER.escaped(code)));
-    if (config.failed()) {
+    Outcome<QueryResult, SessionFailure> config =
+        state.OSERVER.run(configurationQuery(state.OSERVER.escaped(code)), titleNeeds());
+    if (!config) {
         wait.release();
-        reportFailedQuery("No se pudo leer la configuraci\u00f3n del ensayo.", config);
+        reportFailedQuery("No se pudo leer la configuraci\u00f3n del ensayo.", config.error());
         return;
     }
-    showTitles(grid, config.GetRow());
+    showTitles(grid, config->GetRow());
 
     const std::string& orderBy = state.AORDEN.at(static_cast<std::size_t>(form.ordenIndex() - 1)).orderBy;
-    QueryResult result =
-        state.OSERVER.Query(resultQuery(state.OSERVER.escaped(code), DateToDigits(dateOf(form.fechaDesde())),
-                                        DateToDigits(dateOf(form.fechaHasta())), orderBy));
-    if (result.failed()) {
+    Outcome<QueryResult, SessionFailure> result =
+        state.OSERVER.run(resultQuery(state.OSERVER.escaped(code), DateToDigits(dateOf(form.fechaDesde())),
+                                      DateToDigits(dateOf(form.fechaHasta())), orderBy),
+                          rowNeeds());
+    if (!result) {
         wait.release();
-        reportFailedQuery("No se pudieron leer los ensayos.", result);
+        reportFailedQuery("No se pudieron leer los ensayos.", result.error());
         return;
     }
-    addRows(grid, result);
+    addRows(grid, *result);
 
     wait.release();
     grid.goTop();

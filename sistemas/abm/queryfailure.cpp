@@ -1,12 +1,12 @@
 #include "queryfailure.h"
 
+#include "dbsession.h"
 #include "messagebox.h"
-#include "queryresult.h"
 
-void reportFailedQuery(const char* whatWasRead, const QueryResult& result)
+void reportFailedQuery(const char* whatWasRead, const SessionFailure& failure)
 {
-    const QString answer = QString::fromUtf8(result.errorText());
-    if (result.connectionLost())
+    const QString answer = QString::fromUtf8(failure.text);
+    if (failure.connectionLost)
         msgStop(QStringLiteral("Se perdi\u00f3 la conexi\u00f3n con el servidor (%1). La pr\u00f3xima b\u00fasqueda "
                                "volver\u00e1 a conectarse.")
                     .arg(answer));

@@ -2,10 +2,11 @@
 
 std::string configurationQuery(std::string_view escapedCode)
 {
-    std::string sql = "SELECT desc_medicion_1, desc_medicion_2, desc_medicion_3, desc_medicion_4, desc_medicion_5, "
-                      "desc_medicion_6, desc_medicion_7, desc_medicion_8, desc_medicion_9 "
-                      "FROM ensayos_configuracion "
-                      "WHERE codi_ensayo='";
+    std::string sql = "SELECT ";
+    for (const std::string_view field : kTitleFields)
+        sql.append(field).append(field == kTitleFields.back() ? " " : ", ");
+    sql += "FROM ensayos_configuracion "
+           "WHERE codi_ensayo='";
     sql += escapedCode;
     sql += "' ";
     return sql;

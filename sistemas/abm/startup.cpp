@@ -47,9 +47,13 @@ std::vector<SortOption> sortOptions()
 std::vector<CatalogEntry> loadCatalogue(DbSession& session)
 {
     std::vector<CatalogEntry> catalogue;
-    QueryResult result = session.Query(kCatalogueQuery);
-    if (result.failed())
-        reportFailedQuery("No se pudo leer el cat\u00e1logo de ensayos.", result);
+    static constexpr ColumnNeed kNeeds[] = {{"desc_ensayo", {}}, {"codi_ensayo", {}}};
+    Outcome<QueryResult, SessionFailure> ran = session.run(kCatalogueQuery, kNeeds);
+    if (!ran) {
+        reportFailedQuery("No se pudo leer el cat\u00e1logo de ensayos.", ran.error());
+        return catalogue;
+    }
+    QueryResult& result = *ran;
     while (!result.Eof()) {
         const std::optional<ResultRow> row = result.GetRow();
         if (!row)

@@ -28,6 +28,20 @@
 
 namespace {
 
+#ifndef _WIN32
+// The process's peak resident memory so far.
+long peakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+#endif
+
 // Catalogue rows come in the order of desc_ensayo.
 constexpr int kQuoteRow = 1;  // "Con comilla"
 constexpr int kT2Row = 2;     // "Ensayo con blancos"
@@ -351,6 +365,51 @@ private slots:
         buscar();
         QCOMPARE(h.messages.size(), 1);
         QCOMPARE(grid().itemCount(), rowsWhenBack);
+#endif
+    }
+
+    // A reply that no real server gives for the search's statement is told as a broken
+    // link, with what was wrong, and leaves the grid empty; none of them can make the
+    // program hold more than a few megabytes (a field filled to a width of 4 GiB, a
+    // text of 1 GiB).
+    void aMalformedReplyIsTold_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a width no column has") << "wide-column"
+                                               << "respuesta mal formada: la columna \u00abusuario\u00bb";
+        QTest::newRow("a text of a gigabyte") << "huge-text"
+                                              << "Lost connection";
+        QTest::newRow("no rows at all") << "ok-instead-of-rows"
+                                        << "respuesta mal formada: no trae filas";
+        QTest::newRow("a column missing") << "missing-column"
+                                          << "falta la columna \u00abmedicion_3\u00bb";
+        QTest::newRow("a date sent as a number") << "date-as-integer"
+                                                 << "la columna \u00abfecha\u00bb no es de la clase";
+    }
+    void aMalformedReplyIsTold()
+    {
+#ifdef _WIN32
+        QSKIP("the stand-in runs on the Linux side");
+#else
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        StandinServer standin;
+        standin.start({"--malformed", fault});
+        ConnectionOptions options;
+        options.port = standin.port();
+        h.startOn("127.0.0.1", "x", "y", options);
+        type(kAccessCode);
+        h.messages.clear();
+        const long peakBefore = peakMemoryKiB();
+        buscar();
+        const long grown = peakMemoryKiB() - peakBefore;
+        QVERIFY2(h.messages.size() == 1, qPrintable(h.messages.join(" | ")));
+        QVERIFY2(h.messages[0].startsWith(QStringLiteral("Se perdi\u00f3 la conexi\u00f3n con el servidor (")) &&
+                     h.messages[0].contains(reason),
+                 qPrintable(h.messages[0]));
+        QCOMPARE(grid().itemCount(), 0);
+        QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("the peak grew by %1 KiB").arg(grown)));
 #endif
     }
 

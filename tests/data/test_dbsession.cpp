@@ -54,7 +54,7 @@ FieldValue fieldOf(DbSession& session, const std::string& sql, const std::string
 {
     QueryResult result = session.Query(sql);
     if (result.failed())
-        qWarning("%s: %s", sql.c_str(), result.errorText().c_str());
+        qWarning("%s: %s", sql.c_str(), session.Error().c_str());
     const std::optional<ResultRow> row = result.GetRow();
     return row ? row->FieldGet(name) : FieldValue();
 }
@@ -160,7 +160,7 @@ void TestDbSession::cursorWalksEveryRowOnce()
 {
     QueryResult result = session_.Query("SELECT id FROM tipos ORDER BY id");
     QCOMPARE(result.rowCount(), 4ull);
-    QCOMPARE(result.currentRow(), 1ll);
+    QVERIFY(!result.Eof());
     const std::optional<ResultRow> first = result.GetRow();
     QVERIFY(first);
 
@@ -172,11 +172,9 @@ void TestDbSession::cursorWalksEveryRowOnce()
         result.Skip();
     }
     QCOMPARE(seen, (QList<double>{1, 2, 3, 4}));
-    QCOMPARE(result.currentRow(), 5ll);
 
     result.Skip();
     QVERIFY(result.Eof());
-    QCOMPARE(result.currentRow(), 5ll);
     QCOMPARE(result.GetRow()->FieldGet("id"), FieldValue::number(0));
     QCOMPARE(first->FieldGet("id"), FieldValue::number(1));
 }
@@ -203,7 +201,6 @@ void TestDbSession::emptyResultGivesEmptyValues()
     QVERIFY(result.Eof());
     result.Skip();
     QVERIFY(result.Eof());
-    QCOMPARE(result.currentRow(), 1ll);
 
     const std::optional<ResultRow> row = result.GetRow();
     QVERIFY(row);
@@ -280,14 +277,14 @@ void TestDbSession::rejectedStatementGivesEmptyResult()
     QVERIFY(!session_.NetErr());
     QueryResult result = session_.Query(sql.toStdString());
     QVERIFY(result.failed());
-    QVERIFY2(QString::fromStdString(result.errorText()).contains(serverMessage), result.errorText().c_str());
     QVERIFY(result.Eof());
     QVERIFY(!result.GetRow());
     result.Skip();
-    QCOMPARE(result.currentRow(), 1ll);
+    QVERIFY(result.Eof());
 
     QVERIFY(session_.NetErr());
-    QCOMPARE(session_.Error(), result.errorText());
+    const std::string error = session_.Error();
+    QVERIFY2(QString::fromStdString(error).contains(serverMessage), error.c_str());
     QVERIFY(!session_.NetErr());
 }
 
@@ -307,7 +304,9 @@ void TestDbSession::failedConnect()
     QFETCH(QString, password);
     const testdb::ServerSettings settings = testdb::serverSettings();
 
-    DbSession session = DbSession::New(settings.host, settings.user, password.toStdString(), port);
+    ConnectionOptions options;
+    options.port = port;
+    DbSession session = DbSession::New(settings.host, settings.user, password.toStdString(), options);
     QVERIFY(session.NetErr());
     QCOMPARE(session.Error(), "No connection to server"s);
     QVERIFY(!session.NetErr());
@@ -338,7 +337,6 @@ void TestDbSession::selectDbFailure()
     QVERIFY(session.SelectDB("ensayos_pruebas"));
     QVERIFY(!session.SelectDB(database.toStdString()));
     QVERIFY(session.NetErr());
-    QCOMPARE(session.databaseName(), ""s);
     const std::string error = session.Error();
     QVERIFY2(QString::fromStdString(error).contains(serverMessage), error.c_str());
     QVERIFY(!session.NetErr());
@@ -354,7 +352,7 @@ void TestDbSession::reconnectsOnceAfterTheServerDropsTheConnection()
     QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(firstId, 0, 'f', 0)), QString());
     // Unqualified: the table is found only if the database was selected again.
     QueryResult after = session.Query("SELECT CONNECTION_ID() AS id, entero FROM tipos WHERE id = 1");
-    QVERIFY2(!after.failed(), after.errorText().c_str());
+    QVERIFY2(!after.failed(), session.Error().c_str());
     QVERIFY(!session.NetErr());
     QVERIFY(after.GetRow()->FieldGet("id").asNumber() != firstId);
     QCOMPARE(after.GetRow()->FieldGet("entero"), FieldValue::number(-3));
@@ -389,14 +387,14 @@ void TestDbSession::aTransferThatBreaksOffIsALostConnection()
         session.Query("SELECT seq, REPEAT('x', 2000) AS pad, IF(seq = 60, SLEEP(10), 0) AS pause FROM seq_1_to_100");
     killer.join();
     QVERIFY(broken.failed());
-    QVERIFY2(broken.connectionLost(), broken.errorText().c_str());
+    QVERIFY(session.lastFailure() && session.lastFailure()->connectionLost);
     QVERIFY(broken.Eof());
     QVERIFY(!broken.GetRow());
     QVERIFY(session.NetErr());
     session.Error();
 
     QueryResult again = session.Query("SELECT COUNT(*) AS n FROM seq_1_to_100");
-    QVERIFY2(!again.failed(), again.errorText().c_str());
+    QVERIFY2(!again.failed(), session.Error().c_str());
     QCOMPARE(again.GetRow()->FieldGet("n"), FieldValue::number(100));
 }
 
@@ -408,7 +406,7 @@ void TestDbSession::statementsGoWithTheirLength()
     QVERIFY(!session.Query("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'").failed());
     const std::string code("A\0B'C", 5);
     QueryResult result = session.Query("SELECT '" + session.escaped(code) + "' AS t");
-    QVERIFY2(!result.failed(), result.errorText().c_str());
+    QVERIFY2(!result.failed(), session.Error().c_str());
     QCOMPARE(result.GetRow()->FieldGet("t"), FieldValue::text(code));
 }
 

@@ -198,6 +198,7 @@ private slots:
         QTest::newRow("zero measurement") << 8 << FieldValue::number(0) << "d0";
         QTest::newRow("text no picture makes stays that text") << 8 << FieldValue::text("100,25") << "s\"100,25\"";
         QTest::newRow("grouped text stays that text") << 8 << FieldValue::text("12 345") << "s\"12 345\"";
+        QTest::newRow("a number no double holds stays that text") << 8 << FieldValue::text("1e400") << "s\"1e400\"";
         QTest::newRow("time cut to its picture") << 3 << FieldValue::text("08:30:15") << "s\"08:30\"";
         QTest::newRow("empty date") << 2 << FieldValue::text("  /  /    ") << "s\"  /  /\"";
         QTest::newRow("empty text: an empty cell") << 4 << FieldValue::text("") << "none";

@@ -147,6 +147,8 @@ private slots:
         // Texts that only look like a picture stay texts: no digit is dropped or moved.
         QTest::newRow("decimal comma text") << 8 << txt("100,25") << "100,25" << txt("100,25");
         QTest::newRow("grouped text") << 8 << txt("12 345") << "12 345" << txt("12 345");
+        QTest::newRow("a number too large for a double stays text") << 8 << txt("1e400") << "1e400" << txt("1e400");
+        QTest::newRow("a large one that a double holds") << 8 << txt("1e300") << stars << num(1e300);
         QTest::newRow("long text in a numeric column is cut")
             << 8 << txt("not a number at all") << "not a numbe" << txt("not a numbe");
         QTest::newRow("date in a numeric column")

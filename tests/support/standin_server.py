@@ -4,12 +4,14 @@
 It speaks just enough of the client/server protocol (handshake, text
 queries, result sets with EOF packets) to answer the program's own queries
 with fixed rows, and to misbehave on cue: drop the connection in the middle
-of a result set, or ask the client for its password in clear text.  It is
+of a result set, answer it in a shape no real server gives, or ask the
+client for its password in clear text.  It is
 not a database; it never looks at passwords or at more of a query than it
 needs to pick an answer.
 
     python3 standin_server.py [--cut-after N] [--cut-times K] [--silent]
-                              [--clear-text RECORD_FILE] [--handshake-record FILE]
+                              [--malformed FAULT] [--clear-text RECORD_FILE]
+                              [--handshake-record FILE]
 
 Prints "port=NNNNN" once it listens on 127.0.0.1 and serves until killed or
 until its stdin reaches EOF, so a test that dies cannot leave it behind.
@@ -138,6 +140,28 @@ class Connection:
         self.sock.sendall(header + payload)
         self.seq = (self.seq + 1) & 0xFF
 
+    def send_large(self, pieces):
+        """Sends one payload made of `pieces` (bytes, or a count of filler
+        bytes that is never held whole) in packets of at most 16 MiB - 1, the
+        way the protocol splits a large one."""
+        most = 0xFFFFFF
+        pending = bytearray()
+
+        def send_full_packets():
+            while len(pending) >= most:
+                self.send(bytes(pending[:most]))
+                del pending[:most]
+
+        for piece in pieces:
+            if isinstance(piece, int):
+                for start in range(0, piece, 1 << 20):
+                    pending.extend(b"x" * min(1 << 20, piece - start))
+                    send_full_packets()
+            else:
+                pending.extend(piece)
+                send_full_packets()
+        self.send(bytes(pending))
+
     def _read_exactly(self, size):
         data = b""
         while len(data) < size:
@@ -164,6 +188,34 @@ class CutBudget:
             return True
 
 
+MALFORMED = ("wide-column", "huge-text", "ok-instead-of-rows", "missing-column",
+             "short-row", "date-as-integer")
+HUGE_TEXT = 1 << 30
+
+
+def malformed(result, fault):
+    """The ingresos result bent into a shape that no real server gives for
+    the program's statement."""
+    columns, rows = list(result.columns), [list(row) for row in result.rows]
+    at = {column.name: k for k, column in enumerate(columns)}
+    if fault == "wide-column":
+        k = at["usuario"]
+        columns[k] = columns[k]._replace(length=0xFFFFFFFF)
+    elif fault == "missing-column":
+        k = at["medicion_3"]
+        del columns[k]
+        for row in rows:
+            del row[k]
+    elif fault == "short-row":
+        rows = [row[:-1] for row in rows]
+    elif fault == "date-as-integer":
+        k = at["fecha"]
+        columns[k] = columns[k]._replace(type=LONG, length=11)
+        for row in rows:
+            row[k] = row[k].replace("-", "")
+    return result._replace(columns=columns, rows=rows)
+
+
 def pick_result(query):
     text = query.lower()
     if "from ensayos_configuracion" in text:
@@ -173,13 +225,17 @@ def pick_result(query):
     return None
 
 
-def send_result(conn, result, rows_before_cut=None):
-    """Sends the result set; returns False if it was cut and the socket
-    must go."""
+def send_head(conn, result):
     conn.send(lenenc_int(len(result.columns)))
     for column in result.columns:
         conn.send(column_definition(result, column))
     conn.send(eof_packet())
+
+
+def send_result(conn, result, rows_before_cut=None):
+    """Sends the result set; returns False if it was cut and the socket
+    must go."""
+    send_head(conn, result)
     rows = result.rows if rows_before_cut is None else result.rows[:rows_before_cut]
     for row in rows:
         conn.send(b"".join(lenenc_str(v) for v in row))
@@ -202,6 +258,19 @@ def hold_silently(conn):
     return False
 
 
+def send_huge_text(conn, result):
+    """The first row's description a gigabyte long."""
+    send_head(conn, result)
+    row = result.rows[0]
+    k = [column.name for column in result.columns].index("desc_prod")
+    before = b"".join(lenenc_str(v) for v in row[:k])
+    after = b"".join(lenenc_str(v) for v in row[k + 1:])
+    log(f"sending a text of {HUGE_TEXT} bytes")
+    conn.send_large([before, lenenc_int(HUGE_TEXT), HUGE_TEXT, after])
+    conn.send(eof_packet())
+    return True
+
+
 def answer_query(conn, query, options):
     result = pick_result(query)
     if result is None:
@@ -209,6 +278,13 @@ def answer_query(conn, query, options):
         return True
     if result is INGRESOS and options.silent:
         return hold_silently(conn)
+    if result is INGRESOS and options.malformed == "ok-instead-of-rows":
+        conn.send(ok_packet())
+        return True
+    if result is INGRESOS and options.malformed == "huge-text":
+        return send_huge_text(conn, result)
+    if result is INGRESOS and options.malformed:
+        result = malformed(result, options.malformed)
     if result is INGRESOS and options.cut_after is not None and options.cuts.take():
         log(f"cutting the ingresos result after {options.cut_after} rows")
         return send_result(conn, result, options.cut_after)
@@ -304,6 +380,8 @@ def parse_options():
                         help="how many ingresos results to cut (default 1)")
     parser.add_argument("--silent", action="store_true",
                         help="never answer the ingresos query")
+    parser.add_argument("--malformed", choices=MALFORMED,
+                        help="answer the ingresos query in this wrong shape")
     parser.add_argument("--clear-text", metavar="RECORD_FILE",
                         help="ask for mysql_clear_password, keep what comes back")
     parser.add_argument("--handshake-record", metavar="FILE",

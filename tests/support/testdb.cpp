@@ -75,7 +75,9 @@ QString missingSettings()
 DbSession connectAsProgram()
 {
     const ServerSettings settings = serverSettings();
-    return DbSession::New(settings.host, settings.user, settings.password, settings.port);
+    ConnectionOptions options;
+    options.port = settings.port;
+    return DbSession::New(settings.host, settings.user, settings.password, options);
 }
 
 QString adminExec(const QString& sql) { return adminExecIn(nullptr, sql); }

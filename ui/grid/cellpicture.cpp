@@ -10,8 +10,6 @@
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The grid's number templates: "9" places with single "," group marks between them,
 // then at most one "." followed by "9" places only.
 constexpr bool isNumberTemplate(std::string_view mask)
@@ -30,10 +28,9 @@ constexpr bool isNumberTemplate(std::string_view mask)
 }
 
 // What the templates may be: they are laid out in a fixed buffer, with their decimals
-// counted in a table of powers of ten.
+// counted in the table of powers of ten.
 constexpr std::size_t kLongestTemplate = 32;
 constexpr int kMostDecimals = 9;
-constexpr double kPowersOfTen[kMostDecimals + 1] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
 static_assert(std::all_of(kGridColumns.begin(), kGridColumns.end(), [](const ColumnDefinition& c) {
     return c.picture.type != CellPicture::Type::Numeric ||
@@ -57,7 +54,7 @@ std::optional<std::pair<std::uint64_t, bool>> roundedUnits(double value, int dec
     if (!std::isfinite(value) || std::fabs(value) >= kLargestLaidOut)
         return std::nullopt;
     const bool negative = value < 0;
-    const double scaled = std::fabs(value) * kPowersOfTen[decimals];
+    const double scaled = std::fabs(value) * kPowersOfTen[static_cast<std::size_t>(decimals)];
     if (scaled < kQuickRoundingLimit) {
         // Truncation is the floor here: the value is not negative.
         const auto whole = static_cast<std::uint64_t>(scaled);
@@ -107,7 +104,8 @@ void appendCut(std::string& out, std::string_view text, std::size_t characters)
     out.append(text);
 }
 
-// A text that is a decimal number as a whole, blanks around it aside.
+// A text that is a decimal number as a whole, blanks around it aside. One beyond what
+// a double holds is no number: it stays the text it is.
 std::optional<double> numberInText(std::string_view text)
 {
     const std::string trimmed = TrimBlanks(text);
@@ -237,7 +235,8 @@ double pictureNumber(std::string_view text)
             negative = true;
         }
     }
-    const double value = static_cast<double>(units) / kPowersOfTen[std::clamp(decimals, 0, kMostDecimals)];
+    const double value =
+        static_cast<double>(units) / kPowersOfTen[static_cast<std::size_t>(std::clamp(decimals, 0, kMostDecimals))];
     return negative ? -value : value;
 }
 
