@@ -31,3 +31,7 @@ std::optional<std::string> readRegularFile(const std::string& path);
 // exclusively (no link or file in the way is followed) and readable by the user only,
 // then renamed over `path`, which replaces a link rather than writing through it.
 Outcome<void> replaceFile(const std::string& path, std::string_view content);
+
+// Whether `path` itself, not what a link there points to, is a folder owned by the user
+// running the program.
+bool isOwnFolder(const std::string& path);

@@ -113,3 +113,9 @@ Outcome<void> replaceFile(const std::string& path, std::string_view content)
     }
     return {};
 }
+
+bool isOwnFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}

@@ -168,3 +168,21 @@ Outcome<void> replaceFile(const std::string& path, std::string_view content)
     }
     return {};
 }
+
+bool isOwnFolder(const std::string& path)
+{
+    const Handle folder(CreateFileW(wideText(path).c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (folder.get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(folder.get(), &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return false;
+    const std::unique_ptr<void, LocalFreer> freeDescriptor(descriptor);
+    const std::unique_ptr<char[]> user = currentUser();
+    return user && owner && EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid);
+}

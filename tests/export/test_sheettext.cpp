@@ -61,6 +61,13 @@ private slots:
                                    << "_x041_";
         QTest::newRow("two in a row") << "_x0041__x0042_"
                                       << "_x005F_x0041__x005F_x0042_";
+        // A cell's limit holds once escaped: 2520 escapes fill 32 760 units, and a 2521st
+        // would not fit whole.
+        QTest::newRow("escapes up to the limit")
+            << QString("_x0041_").repeated(4681) << QString("_x005F_x0041_").repeated(2520);
+        QTest::newRow("a four-byte character is not split at the limit")
+            << QString("_x0041_").repeated(2520) + "abcdef\U0001F600"
+            << QString("_x005F_x0041_").repeated(2520) + "abcdef";
     }
     void xlsxLiterals()
     {
@@ -68,7 +75,10 @@ private slots:
         QFETCH(QString, stored);
         std::string buffer;
         const std::string input = text.toStdString();
-        QCOMPARE(QString::fromStdString(std::string(xlsxLiteral(input, buffer))), stored);
+        const QString result = QString::fromStdString(std::string(xlsxLiteral(input, buffer)));
+        QCOMPARE(result.size(), stored.size());
+        QCOMPARE(result, stored);
+        QVERIFY(result.size() <= qsizetype(kMostCellCharacters));
     }
 };
 

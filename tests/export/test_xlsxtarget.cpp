@@ -1,6 +1,7 @@
 #include "exportgrid.h"
 #include "gridrows.h"
 #include "messagecapture.h"
+#include "temporaryfolder.h"
 #include "xlsxtarget.h"
 
 #ifndef _WIN32
@@ -14,6 +15,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <filesystem>
 
 #ifndef _WIN32
 #include <csignal>
@@ -121,6 +125,23 @@ private slots:
         }
     }
 
+    // Escaping a literal "_xHHHH_" lengthens a text: one at the cell's limit must still
+    // fit once stored, else the whole workbook fails.
+    void aTextOfEscapesAtTheLimitIsWritten()
+    {
+        QTemporaryDir root;
+        const auto viewer = std::make_shared<KeepingViewer>();
+        XlsxOpener opener(viewer, root.path());
+        GridEnsayos grid;
+        fill(grid, 1);
+        MessageCapture messages;
+        ToExcelArguments arguments;
+        arguments.title = QString("_x0041_").repeated(4681);
+        exportGrid(grid, arguments, opener);
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(viewer->paths.size(), 1);
+    }
+
     void aFolderThatCannotBeMadeIsNotAvailable()
     {
         QTemporaryDir scratch;
@@ -142,7 +163,7 @@ private slots:
         QCOMPARE(grid.itemCount(), 2);
     }
 
-    void aViewerThatCannotStartLeavesTheFile()
+    void aViewerThatCannotStartLeavesNothing()
     {
 #ifdef _WIN32
         QSKIP("a script with a missing interpreter is a POSIX matter");
@@ -156,11 +177,58 @@ private slots:
         MessageCapture messages;
         exportGrid(grid, {}, opener);
         QCOMPARE(messages.shown.size(), 1);
-        const QString text = messages.texts()[0];
-        QVERIFY2(text.startsWith("No se pudo abrir la planilla con " + broken), qPrintable(text));
-        const QString keptAt = QStringLiteral("Qued\u00f3 guardada en ");
-        const QString kept = text.mid(text.indexOf(keptAt) + keptAt.size());
-        QVERIFY2(QFile::exists(kept), qPrintable(kept));
+        QVERIFY2(messages.texts()[0].startsWith("No se pudo abrir la planilla con " + broken),
+                 qPrintable(messages.texts()[0]));
+        QCOMPARE(QDir(scratch.path()).entryList({"ensayos-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+#endif
+    }
+
+    // An export leaves its folder for the spreadsheet program; a day on, an export
+    // removes it, and nothing that is not such a folder of the user's own.
+    void exportFoldersADayOldGo()
+    {
+        QTemporaryDir root;
+        QTemporaryDir outside;
+        const auto make = [&](const QString& name) {
+            const QString path = root.filePath(name);
+            QDir().mkpath(path + "/dentro");
+            return path;
+        };
+        const QString own = make("ensayos-AbC123");
+        const QStringList others = {make("ensayos-antiguo"), make("otro-AbC456")};
+#ifndef _WIN32
+        QVERIFY(QFile::link(outside.path(), root.filePath("ensayos-LnK000")));
+        QVERIFY(QFile(outside.filePath("ajeno.xlsx")).open(QIODevice::WriteOnly));
+        QString ofAnotherUser;
+        if (::geteuid() == 0) {
+            ofAnotherUser = make("ensayos-Otr000");
+            QCOMPARE(::chown(ofAnotherUser.toLocal8Bit().constData(), 65534, 65534), 0);
+        }
+#endif
+        const QDateTime now = QDateTime::currentDateTime();
+        removeStaleExportFolders(root.path(), now.addSecs(23 * 3600));
+        QVERIFY(QFileInfo::exists(own));
+        removeStaleExportFolders(root.path(), now.addSecs(25 * 3600));
+        QVERIFY(!QFileInfo::exists(own));
+        for (const QString& path : others)
+            QVERIFY2(QFileInfo::exists(path + "/dentro"), qPrintable(path));
+#ifndef _WIN32
+        QVERIFY(QFileInfo::exists(outside.filePath("ajeno.xlsx")));
+        if (!ofAnotherUser.isEmpty())
+            QVERIFY(QFileInfo::exists(ofAnotherUser + "/dentro"));
+
+        // The export itself clears them, before it makes its own folder.
+        const QString old = make("ensayos-XyZ789");
+        std::filesystem::last_write_time(old.toStdString(),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(25));
+        const auto viewer = std::make_shared<KeepingViewer>();
+        XlsxOpener opener(viewer, root.path());
+        GridEnsayos grid;
+        fill(grid, 1);
+        exportGrid(grid, {}, opener);
+        QVERIFY(!QFileInfo::exists(old));
+        QCOMPARE(viewer->paths.size(), 1);
+        QVERIFY(QFileInfo::exists(viewer->paths[0]));
 #endif
     }
 
@@ -198,6 +266,29 @@ private slots:
 
     // A file that can no longer grow: the message names the cause, the partial workbook
     // goes, and the program goes on with its grid.
+    // The folder gone before the workbook is saved: the library's reason and the
+    // system's, as one sentence.
+    void aWorkbookThatCannotBeSavedIsToldOnce()
+    {
+#ifdef _WIN32
+        QSKIP("Windows keeps a folder while a file in it is open");
+#endif
+        QTemporaryDir root;
+        XlsxOpener opener(std::make_shared<KeepingViewer>(), root.path());
+        Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
+        QVERIFY(target);
+        (*target)->startWorkbook({"Arial", 10, "", 1});
+        (*target)->writeHeaderRow(std::vector<std::string>{"Nº ingreso"});
+        for (const QString& folder : QDir(root.path()).entryList({"ensayos-*"}, QDir::Dirs))
+            QVERIFY(QDir(root.filePath(folder)).removeRecursively());
+        const Outcome<void> shown = (*target)->show();
+        QVERIFY(!shown);
+        const QString message = QString::fromStdString(shown.error());
+        QVERIFY2(message.startsWith("No se pudo escribir la planilla: ") && message.endsWith('.') &&
+                     !message.endsWith("..") && !message.contains(".:"),
+                 qPrintable(message));
+    }
+
     void fullDiskRemovesThePartialFile()
     {
 #ifdef _WIN32
@@ -210,6 +301,8 @@ private slots:
         const QString output = QString::fromUtf8(child.readAllStandardOutput());
         QCOMPARE(child.exitCode(), 0);
         QVERIFY2(output.startsWith(QStringLiteral("No se pudo escribir la planilla: ")), qPrintable(output));
+        const QString message = output.section('\n', 0, 0);
+        QVERIFY2(message.endsWith('.') && !message.endsWith(".."), qPrintable(message));
         QVERIFY2(output.contains(QStringLiteral("rows still in the grid: 20000")), qPrintable(output));
         QCOMPARE(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 #endif

@@ -15,7 +15,7 @@ Outcome<void> launch(const QString& program, QStringList arguments, const QStrin
     if (started)
         return {};
     return Outcome<void>::failure("No se pudo abrir la planilla con " + program.toStdString() + " (" + started.error() +
-                                  "). Qued\u00f3 guardada en " + path.toStdString());
+                                  ").");
 }
 
 class CommandViewer : public WorkbookViewer {

@@ -3,6 +3,7 @@
 #include "cnumericlocale.h"
 #include "columnfit.h"
 #include "failurecode.h"
+#include "sheettext.h"
 #include "temporaryfolder.h"
 
 #include <QDir>
@@ -24,6 +25,15 @@ constexpr lxw_row_t kHeaderIndex = kHeaderRow - 1;
 constexpr lxw_row_t kFirstDataIndex = kFirstDataRow - 1;
 // A spreadsheet gives a row of the sheet font 1.275 times its size, in quarter points.
 constexpr double kRowHeightPerPoint = 1.275;
+
+// libxlsxwriter's messages end in a full stop, the system's do not.
+std::string withoutFullStop(std::string text)
+{
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+std::string sentence(const std::string& text) { return withoutFullStop(text) + "."; }
 
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -158,15 +168,18 @@ public:
         if (workbook_ && failure_.empty()) {
             const lxw_error closed = workbook_close(workbook_);
             if (closed != LXW_NO_ERROR)
-                fail(std::string(lxw_strerror(closed)) + (errno ? std::string(": ") + std::strerror(errno) : ""));
+                fail(errno ? withoutFullStop(lxw_strerror(closed)) + ": " + std::strerror(errno)
+                           : std::string(lxw_strerror(closed)));
         } else if (workbook_) {
             workbook_close(workbook_);
         }
         workbook_ = nullptr;
         if (!failure_.empty())
-            return Outcome<void>::failure("No se pudo escribir la planilla: " + failure_ + ".");
-        shown_ = true;
-        return viewer_->open(QDir::toNativeSeparators(path_));
+            return Outcome<void>::failure("No se pudo escribir la planilla: " + sentence(failure_));
+        // A workbook that nobody opens is of no use: the folder goes with it.
+        Outcome<void> opened = viewer_->open(QDir::toNativeSeparators(path_));
+        shown_ = opened.ok();
+        return opened;
     }
 
 private:
@@ -210,11 +223,25 @@ std::string_view xlsxLiteral(std::string_view text, std::string& buffer)
 {
     if (text.find('_') == std::string_view::npos)
         return text;
+    static constexpr std::string_view kEscapedUnderscore = "_x005F";
+    constexpr std::size_t kEscapeLength = 7;  // "_xHHHH_"
     buffer.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (escapeAt(text, i))
-            buffer += "_x005F";
-        buffer += text[i];
+    // The cell's limit holds for the text as stored: an escape goes whole or not at all,
+    // and so does a character that takes two UTF-16 units.
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const bool escape = escapeAt(text, i);
+        std::size_t length = escape ? kEscapeLength : 1;
+        while (!escape && i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80)
+            ++length;
+        const std::size_t width = escape ? kEscapedUnderscore.size() + kEscapeLength : length == 4 ? 2 : 1;
+        if (units + width > kMostCellCharacters)
+            break;
+        if (escape)
+            buffer += kEscapedUnderscore;
+        buffer.append(text.substr(i, length));
+        units += width;
+        i += length;
     }
     return buffer;
 }
@@ -228,7 +255,9 @@ Opened XlsxOpener::open()
 {
     if (!viewer_ || !viewer_->available())
         return Opened::failure(errorText(kClassStringFailure));
-    const Outcome<QString> folder = makePrivateFolder(tempRoot_.isEmpty() ? temporaryRoot() : tempRoot_);
+    const QString root = tempRoot_.isEmpty() ? temporaryRoot() : tempRoot_;
+    removeStaleExportFolders(root, QDateTime::currentDateTime());
+    const Outcome<QString> folder = makePrivateFolder(root);
     if (!folder)
         return Opened::failure(folder.error());
     return std::unique_ptr<SheetTarget>(std::make_unique<XlsxTarget>(viewer_, *folder));

@@ -26,6 +26,6 @@ private:
 inline constexpr const char* kWorkbookFileName = "Planilla.xlsx";
 
 // A text as a workbook stores it: a literal "_xHHHH_" would be read back as the
-// character it names, so its underscore is escaped as "_x005F_". `buffer` holds the
-// result when the text needs it.
+// character it names, so its underscore is escaped as "_x005F_"; what the escapes push
+// past a cell's limit is cut. `buffer` holds the result when the text needs it.
 std::string_view xlsxLiteral(std::string_view text, std::string& buffer);

@@ -1,0 +1,3 @@
+#include "temporaryfolder.h"
+
+QString platformTemporaryRoot() { return QStringLiteral("/tmp"); }

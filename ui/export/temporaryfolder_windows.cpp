@@ -1,0 +1,5 @@
+#include "temporaryfolder.h"
+
+#include <QDir>
+
+QString platformTemporaryRoot() { return QDir::homePath() + QStringLiteral("/AppData/Local/Temp"); }
