@@ -1,8 +1,13 @@
 #include "ensayosapplication.h"
 
-#include "callchain.h"
 #include "errorreport.h"
 #include "programerror.h"
+
+namespace {
+
+const char kUnknownCallChain[] = "No se conoce la cadena de llamadas de este error.\n";
+
+}  // namespace
 
 EnsayosApplication::EnsayosApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -24,8 +29,10 @@ void reportCurrentException()
         const std::string what = e.what();
         reportUnexpectedError(what.rfind(e.subsystem(), 0) == 0 ? what : e.subsystem() + ": " + what, e.callChain());
     } catch (const std::exception& e) {
-        reportUnexpectedError(e.what(), currentCallChain());
+        // Only the program's own errors carry the chain of calls from where they were
+        // thrown; the chain from here would only lead to this handler.
+        reportUnexpectedError(e.what(), kUnknownCallChain);
     } catch (...) {
-        reportUnexpectedError("Error desconocido", currentCallChain());
+        reportUnexpectedError("Error desconocido", kUnknownCallChain);
     }
 }

@@ -112,6 +112,12 @@ const std::map<QString, Scenario> kScenarios = {
          });
          MAIN(fixtureSettings());
      }},
+    {"outOfMemory",
+     [](const QStringList& arguments) {
+         QDir::setCurrent(arguments.at(0));
+         whenWindowShown([] { throw std::bad_alloc(); });
+         MAIN(fixtureSettings());
+     }},
     {"unexpectedError",
      [](const QStringList& arguments) {
          QDir::setCurrent(arguments.at(0));
@@ -249,6 +255,19 @@ private slots:
         QVERIFY(html.contains("<h1>"));
         QVERIFY(html.contains("Grid.AddItem: Item size mismatch. Program Terminated."));
         QVERIFY(!html.contains(QString::fromStdString(fixtureSettings().ServerPassword)));
+    }
+
+    // An error that does not come from the program's own code has no chain of calls
+    // from where it happened: the report says so rather than list the handler's.
+    void anErrorFromOutsideSaysItsCallsAreUnknown()
+    {
+        QTemporaryDir dir;
+        const ChildRun run = runScenario("outOfMemory", {dir.path()});
+        QCOMPARE(run.exitCode, 0);
+        const QString shown = run.lines.join('\n');
+        QVERIFY2(shown.startsWith("stop|Error de Programa|std::bad_alloc"), qPrintable(shown));
+        QVERIFY2(shown.contains("No se conoce la cadena de llamadas de este error."), qPrintable(shown));
+        QVERIFY2(!shown.contains("Llamado desde: "), qPrintable(shown));
     }
 
     void errorLogPutsTheNewestEntryFirstAndEscapes()
