@@ -1,6 +1,7 @@
 #include "formmain.h"
 
 #include "claveedit.h"
+#include "formcontrols.h"
 #include "gridensayos.h"
 #include "processend.h"
 
@@ -27,10 +28,10 @@ const char kLastIndexProperty[] = "ensayosLastIndex";
 // a four-digit year can show.
 const QDate kEarliestDate(100, 1, 1);
 const QDate kLatestDate(9999, 12, 31);
-constexpr QSize kDatePickerSize{120, 24};
-constexpr QSize kButtonSize{100, 25};
 // The height of the caption's line in Arial 9 points at 96 dpi.
 constexpr int kFontPixelHeight = 12;
+
+QString textOf(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 QString shortDateFormat()
 {
@@ -55,78 +56,122 @@ FormMain::FormMain(const QStringList& ensayos, const QStringList& orden, std::fu
     setFixedSize(QSize(kOuterWidth, kOuterHeight) - kAssumedFrame);
     move(0, 0);
 
-    auto label = [this](const char* name, int x, int y, const QString& caption) {
-        auto* l = new QLabel(caption, this);
-        l->setObjectName(QLatin1String(name));
-        const QFontMetrics fm(l->font());
-        l->setGeometry(x, y, fm.horizontalAdvance(caption), fm.height());
-    };
-    auto combo = [this, search](const char* name, int x, int y, int width, const QStringList& rows) {
-        auto* cb = new QComboBox(this);
-        cb->setObjectName(QLatin1String(name));
-        cb->addItems(rows);
-        cb->setGeometry(x, y, width, cb->sizeHint().height());
-        const int rowHeight = std::max(1, cb->view()->sizeHintForRow(0));
-        cb->setMaxVisibleItems(std::max(1, (kListOpenHeight - cb->height()) / rowHeight));
-        cb->setProperty(kLastIndexProperty, cb->currentIndex());
-        // Attached only now, so that filling the list runs no search.
-        connect(cb, &QComboBox::currentIndexChanged, this, [cb, search](int index) {
-            if (index == cb->property(kLastIndexProperty).toInt())
-                return;
-            cb->setProperty(kLastIndexProperty, index);
-            search();
-        });
-        cb->installEventFilter(this);
-        return cb;
-    };
-    auto datePicker = [this](const char* name, int x, int y, QDate date) {
-        auto* d = new QDateEdit(date, this);
-        d->setObjectName(QLatin1String(name));
-        d->setGeometry(QRect(QPoint(x, y), kDatePickerSize));
-        d->setFont(this->font());
-        d->setDisplayFormat(shortDateFormat());
-        d->setCalendarPopup(true);
-        d->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        d->setMinimumDate(kEarliestDate);
-        d->setMaximumDate(kLatestDate);
-        d->installEventFilter(this);
-        return d;
-    };
-    auto button = [this](const char* name, int x, int y, const QString& caption, std::function<void()> action) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(QRect(QPoint(x, y), kButtonSize));
-        b->setAutoDefault(true);
-        connect(b, &QPushButton::clicked, this, std::move(action));
-        return b;
-    };
+    createControls();
+    fillControls(ensayos, orden);
+    // Attached only now, so that filling the lists runs no search.
+    attachActions(search);
+    orderTabStops();
+}
 
+void FormMain::createControls()
+{
+    for (const ControlDefinition& def : kControls) {
+        const QString caption = textOf(def.caption);
+        QWidget* w = nullptr;
+        switch (def.kind) {
+        case ControlKind::Label: {
+            auto* label = new QLabel(caption, this);
+            const QFontMetrics fm(label->font());
+            label->setGeometry(QRect(def.position, QSize(fm.horizontalAdvance(caption), fm.height())));
+            w = label;
+            break;
+        }
+        case ControlKind::List: {
+            auto* list = new QComboBox(this);
+            list->setGeometry(QRect(def.position, QSize(def.size.width(), list->sizeHint().height())));
+            w = list;
+            break;
+        }
+        case ControlKind::DatePicker: {
+            auto* picker = new QDateEdit(this);
+            picker->setFont(font());
+            picker->setDisplayFormat(shortDateFormat());
+            picker->setCalendarPopup(true);
+            picker->setButtonSymbols(QAbstractSpinBox::NoButtons);
+            picker->setMinimumDate(kEarliestDate);
+            picker->setMaximumDate(kLatestDate);
+            w = picker;
+            break;
+        }
+        case ControlKind::CodeBox:
+            w = new ClaveEdit(this);
+            break;
+        case ControlKind::Button: {
+            auto* button = new QPushButton(caption, this);
+            button->setAutoDefault(true);
+            w = button;
+            break;
+        }
+        case ControlKind::Grid:
+            w = new GridEnsayos(this);
+            break;
+        }
+        w->setObjectName(textOf(def.name));
+        if (!def.size.isEmpty())
+            w->setGeometry(QRect(def.position, def.size));
+        // Enter moves on from the lists, the date pickers and the code box.
+        if (def.kind == ControlKind::List || def.kind == ControlKind::DatePicker || def.kind == ControlKind::CodeBox)
+            w->installEventFilter(this);
+    }
+    ensayo_ = findChild<QComboBox*>(QStringLiteral("cb_ensayo"));
+    orden_ = findChild<QComboBox*>(QStringLiteral("cb_orden"));
+    desde_ = findChild<QDateEdit*>(QStringLiteral("fechaDesde"));
+    hasta_ = findChild<QDateEdit*>(QStringLiteral("fechaHasta"));
+    clave_ = findChild<ClaveEdit*>(QStringLiteral("txt_clave"));
+    grid_ = findChild<GridEnsayos*>(QStringLiteral("grid_ensayos"));
+}
+
+void FormMain::fillControls(const QStringList& ensayos, const QStringList& orden)
+{
+    for (auto [list, rows] : {std::pair{ensayo_, &ensayos}, std::pair{orden_, &orden}}) {
+        list->addItems(*rows);
+        const int rowHeight = std::max(1, list->view()->sizeHintForRow(0));
+        list->setMaxVisibleItems(std::max(1, (kListOpenHeight - list->height()) / rowHeight));
+        list->setProperty(kLastIndexProperty, list->currentIndex());
+    }
     const QDate today = QDate::currentDate();
-    label("lb_ensayo", 15, 15, QStringLiteral("Ensayo"));
-    ensayo_ = combo("cb_ensayo", 70, 15, 230, ensayos);
-    label("lb_fechaDesde", 400, 15, QStringLiteral("Desde"));
-    desde_ = datePicker("fechaDesde", 460, 15, initialFechaDesde(today));
-    label("lb_fechaHasta", 400, 55, QStringLiteral("Hasta"));
-    hasta_ = datePicker("fechaHasta", 460, 55, today);
-    label("lb_orden", 15, 55, QStringLiteral("Orden"));
-    orden_ = combo("cb_orden", 60, 55, 170, orden);
-    label("lbl_clave", 600, 15, QStringLiteral("clave"));
-    clave_ = new ClaveEdit(this);
-    clave_->setObjectName(QStringLiteral("txt_clave"));
-    clave_->setGeometry(650, 15, 100, 20);
-    clave_->installEventFilter(this);
-    button("bt_buscar", 880, 15, QStringLiteral("Buscar"), [this, search] { runGuarded(searching_, search); });
-    button("bt_planilla", 600, 55, QStringLiteral("Planilla"),
-           [this] { runGuarded(exporting_, [this] { grid_->toExcel(); }); });
-    button("bt_salir", 880, 55, QStringLiteral("Salir"), [this] { release(); });
-    grid_ = new GridEnsayos(this);
-    grid_->setGeometry(10, 100, 980, 370);
+    desde_->setDate(initialFechaDesde(today));
+    hasta_->setDate(today);
+}
 
-    // Creation order is the tab order; the grid's focus goes to its view.
+void FormMain::attachActions(const std::function<void()>& search)
+{
+    for (const ControlDefinition& def : kControls) {
+        QWidget* w = control(textOf(def.name));
+        if (auto* list = qobject_cast<QComboBox*>(w); list && def.action == ControlAction::Search) {
+            connect(list, &QComboBox::currentIndexChanged, this, [list, search](int index) {
+                if (index == list->property(kLastIndexProperty).toInt())
+                    return;
+                list->setProperty(kLastIndexProperty, index);
+                search();
+            });
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            switch (def.action) {
+            case ControlAction::Search:
+                connect(button, &QPushButton::clicked, this, [this, search] { runGuarded(searching_, search); });
+                break;
+            case ControlAction::Export:
+                connect(button, &QPushButton::clicked, this,
+                        [this] { runGuarded(exporting_, [this] { grid_->toExcel(); }); });
+                break;
+            case ControlAction::Release:
+                connect(button, &QPushButton::clicked, this, [this] { release(); });
+                break;
+            case ControlAction::None:
+                break;
+            }
+        }
+    }
+}
+
+// Creation order is the tab order; the grid's focus goes to its view.
+void FormMain::orderTabStops()
+{
     QWidget* previous = nullptr;
-    for (const char* name : {"cb_ensayo", "fechaDesde", "fechaHasta", "cb_orden", "txt_clave", "bt_buscar",
-                             "bt_planilla", "bt_salir", "grid_ensayos"}) {
-        QWidget* w = control(QLatin1String(name));
+    for (const ControlDefinition& def : kControls) {
+        if (def.kind == ControlKind::Label)
+            continue;
+        QWidget* w = control(textOf(def.name));
         if (previous)
             setTabOrder(previous, w);
         previous = w;
@@ -153,16 +198,13 @@ QDate FormMain::fechaDesde() const { return desde_->date(); }
 QDate FormMain::fechaHasta() const { return hasta_->date(); }
 QString FormMain::clave() const { return clave_->text(); }
 
-QVariant FormMain::value(const QString& controlName) const
+QWidgetList FormMain::liveControls() const
 {
-    QWidget* w = control(controlName);
-    if (auto* cb = qobject_cast<QComboBox*>(w))
-        return cb->currentIndex() + 1;
-    if (auto* d = qobject_cast<QDateEdit*>(w))
-        return d->date();
-    if (auto* t = qobject_cast<QLineEdit*>(w))
-        return t->text();
-    return {};
+    QWidgetList live;
+    for (const ControlDefinition& def : kControls)
+        if (def.liveDuringWork)
+            live << control(textOf(def.name));
+    return live;
 }
 
 void FormMain::center()
@@ -227,12 +269,4 @@ void FormMain::runGuarded(bool& running, const std::function<void()>& action)
     running = true;
     const auto reset = qScopeGuard([&running] { running = false; });
     action();
-}
-
-FormMain* findWindow(const QString& name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* form = qobject_cast<FormMain*>(w); form && form->objectName().compare(name, Qt::CaseInsensitive) == 0)
-            return form;
-    return nullptr;
 }

@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QStringList>
-#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -12,9 +11,9 @@ class GridEnsayos;
 class QComboBox;
 class QDateEdit;
 
-// The program's one window, "form_main". Controls are reached by name, without
-// regard to case, and read through value(); the program itself reads them through
-// the typed accessors.
+// The program's one window, "form_main", built from the control table kControls.
+// Controls are reached by name, without regard to case; the program reads them
+// through the typed accessors.
 class FormMain : public QWidget {
     Q_OBJECT
 public:
@@ -27,8 +26,8 @@ public:
              QWidget* parent = nullptr);
 
     QWidget* control(const QString& name) const;
-    // cb_*: 1-based selected row, 0 for none; fechaDesde/fechaHasta: QDate; txt_clave: the text as typed.
-    QVariant value(const QString& controlName) const;
+    // The controls that stay usable while a statement or an export runs.
+    QWidgetList liveControls() const;
 
     int ensayoIndex() const;  // 1-based, 0 for none
     int ordenIndex() const;   // 1-based
@@ -51,6 +50,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void createControls();
+    void fillControls(const QStringList& ensayos, const QStringList& orden);
+    void attachActions(const std::function<void()>& search);
+    void orderTabStops();
     void runGuarded(bool& running, const std::function<void()>& action);
     void fitOuterSize();
 
@@ -64,6 +67,3 @@ private:
     bool exporting_ = false;
     bool centred_ = false;
 };
-
-// The top-level window of that name, without regard to case; null when there is none.
-FormMain* findWindow(const QString& name);

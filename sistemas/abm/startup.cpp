@@ -32,9 +32,8 @@ ConnectionOptions connectionOptions(const StartupSettings& settings)
 BlockingCallRunner statementRunner(const AppState& state)
 {
     return [&state](const std::function<void()>& call) {
-        runKeepingWindowsAlive(call, [&state] {
-            return state.OFORMMAIN ? QWidgetList{state.OFORMMAIN->control(QStringLiteral("bt_salir"))} : QWidgetList();
-        });
+        runKeepingWindowsAlive(call,
+                               [&state] { return state.OFORMMAIN ? state.OFORMMAIN->liveControls() : QWidgetList(); });
     };
 }
 
@@ -98,7 +97,7 @@ void MAIN(const StartupSettings& settings)
     state.OFORMMAIN = buildMainWindow(state);
     state.OFORMMAIN->grid()->setExporter(makeGridExporter(settings.SpreadsheetCommand));
 
-    FormMain* form = findWindow(QStringLiteral("Form_main"));
+    FormMain* form = state.OFORMMAIN;
     form->center();
     form->show();
     form->control(QStringLiteral("cb_ensayo"))->setFocus(Qt::OtherFocusReason);

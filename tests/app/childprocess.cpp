@@ -1,6 +1,7 @@
 #include "childprocess.h"
 
 #include "ensayosapplication.h"
+#include "formaccess.h"
 #include "formmain.h"
 #include "messagebox.h"
 

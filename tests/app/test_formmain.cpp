@@ -1,3 +1,4 @@
+#include "formaccess.h"
 #include "formmain.h"
 #include "gridensayos.h"
 
@@ -87,15 +88,15 @@ private slots:
         QCOMPARE(ensayo->itemText(1).trimmed(), QStringLiteral("Colorimetr\u00eda"));
         auto* orden = get<QComboBox>("cb_orden");
         QCOMPARE(orden->itemText(2), QStringLiteral("Descripci\u00f3n"));
-        QCOMPARE(form->value("cb_ensayo").toInt(), 1);
-        QCOMPARE(form->value("CB_ORDEN").toInt(), 1);
+        QCOMPARE(valueOf(*form, "cb_ensayo").toInt(), 1);
+        QCOMPARE(valueOf(*form, "CB_ORDEN").toInt(), 1);
         QCOMPARE(searches, 0);
     }
 
     void emptyCatalogueGivesIndexZero()
     {
         FormMain empty({}, kOrden, [this] { ++searches; });
-        QCOMPARE(empty.value("cb_ensayo").toInt(), 0);
+        QCOMPARE(valueOf(empty, "cb_ensayo").toInt(), 0);
         QCOMPARE(searches, 0);
     }
 
@@ -118,8 +119,8 @@ private slots:
     void datePickersStartFromToday()
     {
         const QDate today = QDate::currentDate();
-        QCOMPARE(form->value("fechaHasta").toDate(), today);
-        QCOMPARE(form->value("fechaDesde").toDate(), FormMain::initialFechaDesde(today));
+        QCOMPARE(valueOf(*form, "fechaHasta").toDate(), today);
+        QCOMPARE(valueOf(*form, "fechaDesde").toDate(), FormMain::initialFechaDesde(today));
         auto* desde = get<QDateEdit>("fechaDesde");
         QVERIFY(desde->calendarPopup());
         QVERIFY(desde->displayFormat().contains("yyyy"));
@@ -132,7 +133,7 @@ private slots:
         auto* desde = get<QDateEdit>("fechaDesde");
         for (const QDate date : {QDate(1500, 6, 15), QDate(100, 1, 1), QDate(9999, 12, 31)}) {
             desde->setDate(date);
-            QCOMPARE(form->value("fechaDesde").toDate(), date);
+            QCOMPARE(valueOf(*form, "fechaDesde").toDate(), date);
         }
         QCOMPARE(searches, 0);
     }
@@ -140,7 +141,7 @@ private slots:
     void typedCodeComesBackWithItsBlanks()
     {
         QTest::keyClicks(get<QLineEdit>("txt_clave"), "  ABC1234 ");
-        QCOMPARE(form->value("txt_clave").toString(), QStringLiteral("  ABC1234 "));
+        QCOMPARE(valueOf(*form, "txt_clave").toString(), QStringLiteral("  ABC1234 "));
     }
 
     void listChangeSearchesOnlyWhenTheRowChanges()

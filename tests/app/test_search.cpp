@@ -1,3 +1,4 @@
+#include "formaccess.h"
 #include "formmain.h"
 #include "gridensayos.h"
 #include "searchfixture.h"
@@ -440,7 +441,7 @@ private slots:
         QVERIFY(h.state->AENSAYOS.empty());
         delete h.state->OFORMMAIN;
         h.state->OFORMMAIN = buildMainWindow(*h.state);
-        QCOMPARE(h.form().value("cb_ensayo").toInt(), 0);
+        QCOMPARE(valueOf(h.form(), "cb_ensayo").toInt(), 0);
         type(kAccessCode);
         buscar();
         type("XYZ0000");

@@ -1,6 +1,7 @@
 #include "childprocess.h"
 #include "closedport.h"
 #include "errorreport.h"
+#include "formaccess.h"
 #include "formmain.h"
 #include "gridensayos.h"
 #include "searchfixture.h"

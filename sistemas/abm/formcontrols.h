@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+
+#include <array>
+#include <string_view>
+
+// What a control of the main window is.
+enum class ControlKind {
+    Label,       // fitted to its caption
+    List,        // a drop-down list, as high as the style makes it; 500 with its list open
+    DatePicker,  // shows the locale's short date, opens a calendar
+    CodeBox,     // the access code, masked
+    Button,
+    Grid,
+};
+
+// What the user's use of a control runs.
+enum class ControlAction { None, Search, Export, Release };
+
+// One control of the main window.
+struct ControlDefinition {
+    std::string_view name;  // its object name; found without regard to case
+    ControlKind kind;
+    QPoint position;           // top-left corner in the client area, pixels at 96 dpi
+    QSize size;                // a list's height and a label's size come from the control itself
+    std::string_view caption;  // UTF-8
+    ControlAction action;
+    // Still usable while a statement or an export runs; all other input waits.
+    bool liveDuringWork;
+};
+
+// The window's controls in creation order, which is also the tab order of those that
+// take the focus: it differs from the order on screen ("Planilla" stands left of
+// "Buscar", one row lower, but comes after it).
+inline constexpr std::array<ControlDefinition, 14> kControls = [] {
+    using K = ControlKind;
+    using A = ControlAction;
+    return std::array<ControlDefinition, 14>{{
+        {"lb_ensayo", K::Label, {15, 15}, {}, "Ensayo", A::None, false},
+        {"cb_ensayo", K::List, {70, 15}, {230, 0}, "", A::Search, false},
+        {"lb_fechaDesde", K::Label, {400, 15}, {}, "Desde", A::None, false},
+        {"fechaDesde", K::DatePicker, {460, 15}, {120, 24}, "", A::None, false},
+        {"lb_fechaHasta", K::Label, {400, 55}, {}, "Hasta", A::None, false},
+        {"fechaHasta", K::DatePicker, {460, 55}, {120, 24}, "", A::None, false},
+        {"lb_orden", K::Label, {15, 55}, {}, "Orden", A::None, false},
+        {"cb_orden", K::List, {60, 55}, {170, 0}, "", A::Search, false},
+        {"lbl_clave", K::Label, {600, 15}, {}, "clave", A::None, false},
+        {"txt_clave", K::CodeBox, {650, 15}, {100, 20}, "", A::None, false},
+        {"bt_buscar", K::Button, {880, 15}, {100, 25}, "Buscar", A::Search, false},
+        {"bt_planilla", K::Button, {600, 55}, {100, 25}, "Planilla", A::Export, false},
+        {"bt_salir", K::Button, {880, 55}, {100, 25}, "Salir", A::Release, true},
+        {"grid_ensayos", K::Grid, {10, 100}, {980, 370}, "", A::None, false},
+    }};
+}();
