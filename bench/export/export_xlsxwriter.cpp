@@ -32,7 +32,7 @@ long peakRssKiB()
 }
 
 struct SheetCell {
-    CellValue::Kind kind = CellValue::Kind::Empty;
+    Cell::Kind kind = Cell::Kind::Empty;
     std::string text;
     double number = 0;
 };
@@ -70,24 +70,21 @@ int main(int argc, char** argv)
 
     benchrows::Row row;
     std::array<SheetCell, benchrows::kColumns> cells;
-    ShownCell shown;
+    std::string text;
     for (long i = 0; i < rows; ++i) {
         benchrows::makeRow(row, i);
         for (int c = 0; c < benchrows::kColumns; ++c) {
-            const auto column = static_cast<GridColumn>(c + 1);
-            shown.text.clear();
-            appendShownCell(shown, column, row[static_cast<std::size_t>(c)]);
-            const CellValue value = readBack(column, shown.text, shown.source, shown.kept);
-            cells[c].kind = value.kind;
-            cells[c].text.assign(value.text);
-            cells[c].number = value.number;
+            const Cell cell = showCell(static_cast<GridColumn>(c + 1), row[static_cast<std::size_t>(c)], text);
+            cells[c].kind = cell.kind;
+            cells[c].text.assign(cell.text);
+            cells[c].number = cell.number;
         }
         start = Clock::now();
         const auto sheetRow = static_cast<lxw_row_t>(5 + i);
         for (int c = 0; c < benchrows::kColumns; ++c) {
-            if (cells[c].kind == CellValue::Kind::Number)
+            if (cells[c].kind == Cell::Kind::Number)
                 worksheet_write_number(sheet, sheetRow, static_cast<lxw_col_t>(c), cells[c].number, nullptr);
-            else if (cells[c].kind == CellValue::Kind::Text && !cells[c].text.empty())
+            else if (cells[c].kind == Cell::Kind::Text && !cells[c].text.empty())
                 worksheet_write_string(sheet, sheetRow, static_cast<lxw_col_t>(c), cells[c].text.c_str(), nullptr);
         }
         spent += Clock::now() - start;

@@ -17,7 +17,8 @@ FieldValue txt(const char* s) { return FieldValue::text(s); }
 
 std::string shownText(int column, const FieldValue& value)
 {
-    return showCell(static_cast<GridColumn>(column), value).text;
+    std::string text;
+    return std::string(showCell(static_cast<GridColumn>(column), value, text).text);
 }
 
 // The template walked place by place over the number right-aligned in its field, the
@@ -163,9 +164,10 @@ private slots:
         QFETCH(FieldValue, value);
         QFETCH(QString, shown);
         QFETCH(FieldValue, givesBack);
-        const ShownCell cell = showCell(static_cast<GridColumn>(column), value);
-        QCOMPARE(QString::fromStdString(cell.text), shown);
-        QCOMPARE(asFieldValue(readBack(static_cast<GridColumn>(column), cell.text, cell.source, cell.kept)), givesBack);
+        std::string text;
+        const Cell cell = showCell(static_cast<GridColumn>(column), value, text);
+        QCOMPARE(QString::fromStdString(std::string(cell.text)), shown);
+        QCOMPARE(cellValue(cell), givesBack);
     }
 
     // Every length of number, both signs, the edges of each group and of overflow.

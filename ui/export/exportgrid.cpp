@@ -32,11 +32,11 @@ bool fitsWholeNumber(double n)
 // The value a cell goes into the sheet as: a number of a column whose picture has no
 // decimals (the entry number) as a whole number, the measurements with their decimals,
 // texts as a workbook can hold them.
-SheetValue sheetValue(const CellValue& value, bool wholeNumbers, std::string& buffer)
+SheetValue sheetValue(const Cell& value, bool wholeNumbers, std::string& buffer)
 {
     SheetValue out;
     switch (value.kind) {
-    case CellValue::Kind::Number:
+    case Cell::Kind::Number:
         if (wholeNumbers && fitsWholeNumber(value.number)) {
             out.kind = SheetValue::Kind::WholeNumber;
             out.whole = static_cast<std::int32_t>(value.number);
@@ -45,11 +45,11 @@ SheetValue sheetValue(const CellValue& value, bool wholeNumbers, std::string& bu
             out.number = value.number;
         }
         break;
-    case CellValue::Kind::Text:
+    case Cell::Kind::Text:
         out.text = workbookText(value.text, buffer);
         out.kind = out.text.empty() ? SheetValue::Kind::Empty : SheetValue::Kind::Text;
         break;
-    case CellValue::Kind::Empty:
+    case Cell::Kind::Empty:
         break;
     }
     return out;
@@ -93,14 +93,14 @@ void exportGrid(GridEnsayos& grid, const ToExcelArguments& arguments, TargetOpen
 
     const int rows = std::max(0, range.lastRow - range.firstRow + 1);
     const int copied = std::min(rows, mostDataRows);
-    std::array<CellValue, kGridColumnCount> values;
+    std::array<Cell, kGridColumnCount> cells;
     std::vector<SheetValue> sheetRow(columns.size());
     std::vector<std::string> buffers(columns.size());
     for (int row = range.firstRow; row < range.firstRow + copied; ++row) {
-        grid.rowValues(row, values);
+        grid.readRow(row, cells);
         for (std::size_t j = 0; j < columns.size(); ++j) {
-            const CellValue& value = values[static_cast<std::size_t>(columns[j]) - 1];
-            sheetRow[j] = sheetValue(value, wholeNumbers[j], buffers[j]);
+            const Cell& cell = cells[static_cast<std::size_t>(columns[j]) - 1];
+            sheetRow[j] = sheetValue(cell, wholeNumbers[j], buffers[j]);
         }
         target.writeDataRow(sheetRow);
     }

@@ -164,61 +164,62 @@ bool appendNumber(std::string& out, double value, const CellPicture& picture)
     return fits;
 }
 
-void appendNumeric(ShownCell& cell, const CellPicture& picture, const FieldValue& value)
+// A number by the picture: its text, and the value it gives back.
+Cell numberCell(double n, const CellPicture& picture, std::string& text)
 {
-    const auto number = [&](double n) {
-        if (appendNumber(cell.text, n, picture))
-            return;
-        // What is no number at all has only its asterisks to give back.
-        cell.source = std::isfinite(n) ? CellSource::Overflow : CellSource::Text;
-        cell.kept = n;
-    };
-    switch (value.kind()) {
-    case FieldValue::Kind::Number:
-        number(value.asNumber());
-        return;
-    case FieldValue::Kind::Logical:
-        number(value.asLogical() ? 1 : 0);
-        return;
-    case FieldValue::Kind::Text:
-        if (const auto n = numberInText(value.asText())) {
-            number(*n);
-        } else {
-            cell.source = CellSource::Text;
-            appendCut(cell.text, value.asText(), picture.mask.size());
-        }
-        return;
-    case FieldValue::Kind::Date:
-        cell.source = CellSource::Text;
-        cell.text.append(withoutTrailingBlanks(DateToText(value.asDate())));
-        return;
-    case FieldValue::Kind::None:
-        return;
-    }
+    if (appendNumber(text, n, picture))
+        return {text, Cell::Kind::Number, pictureNumber(text)};
+    // What is no number at all has only its asterisks to give back.
+    if (!std::isfinite(n))
+        return {text, Cell::Kind::Text, 0};
+    return {text, Cell::Kind::Number, n};
 }
 
-void appendCharacter(std::string& out, std::string_view mask, const FieldValue& value)
+Cell numericCell(const CellPicture& picture, const FieldValue& value, std::string& text)
+{
+    switch (value.kind()) {
+    case FieldValue::Kind::Number:
+        return numberCell(value.asNumber(), picture, text);
+    case FieldValue::Kind::Logical:
+        return numberCell(value.asLogical() ? 1 : 0, picture, text);
+    case FieldValue::Kind::Text:
+        if (const auto n = numberInText(value.asText()))
+            return numberCell(*n, picture, text);
+        appendCut(text, value.asText(), picture.mask.size());
+        return {text, Cell::Kind::Text, 0};
+    case FieldValue::Kind::Date:
+        text.append(withoutTrailingBlanks(DateToText(value.asDate())));
+        return {text, Cell::Kind::Text, 0};
+    case FieldValue::Kind::None:
+        break;
+    }
+    return {text, Cell::Kind::Empty, 0};
+}
+
+// A character column's cell is always its text, empty for no value.
+Cell characterCell(std::string_view mask, const FieldValue& value, std::string& text)
 {
     switch (value.kind()) {
     case FieldValue::Kind::Text:
-        appendCut(out, value.asText(), mask.size());
-        return;
+        appendCut(text, value.asText(), mask.size());
+        break;
     case FieldValue::Kind::Number:
-        out.append(mask);
-        return;
+        text.append(mask);
+        break;
     case FieldValue::Kind::Date:
-        out.append(withoutTrailingBlanks(DateToText(value.asDate())));
-        return;
+        text.append(withoutTrailingBlanks(DateToText(value.asDate())));
+        break;
     case FieldValue::Kind::Logical:
-        out.append(value.asLogical() ? "Sí" : "No");
-        return;
+        text.append(value.asLogical() ? "Sí" : "No");
+        break;
     case FieldValue::Kind::None:
-        return;
+        break;
     }
+    return {text, Cell::Kind::Text, 0};
 }
 
-// The number a picture shows: its digits, "," before the decimals, "-" for a negative;
-// blanks and the "." group marks carry nothing. At most twelve digits, so exact.
+}  // namespace
+
 double pictureNumber(std::string_view text)
 {
     std::uint64_t units = 0;
@@ -235,49 +236,28 @@ double pictureNumber(std::string_view text)
             negative = true;
         }
     }
+    // At most twelve digits, so exact.
     const double value =
         static_cast<double>(units) / kPowersOfTen[static_cast<std::size_t>(std::clamp(decimals, 0, kMostDecimals))];
     return negative ? -value : value;
 }
 
-}  // namespace
-
-void appendShownCell(ShownCell& cell, GridColumn column, const FieldValue& value)
+Cell showCell(GridColumn column, const FieldValue& value, std::string& text)
 {
     const CellPicture& picture = columnDefinition(column).picture;
-    cell.source = CellSource::Picture;
-    if (picture.type == CellPicture::Type::Numeric)
-        appendNumeric(cell, picture, value);
-    else
-        appendCharacter(cell.text, picture.mask, value);
+    text.clear();
+    return picture.type == CellPicture::Type::Numeric ? numericCell(picture, value, text)
+                                                      : characterCell(picture.mask, value, text);
 }
 
-ShownCell showCell(GridColumn column, const FieldValue& value)
+FieldValue cellValue(const Cell& cell)
 {
-    ShownCell cell;
-    appendShownCell(cell, column, value);
-    return cell;
-}
-
-CellValue readBack(GridColumn column, std::string_view text, CellSource source, double kept)
-{
-    if (columnDefinition(column).picture.type == CellPicture::Type::Character || source == CellSource::Text)
-        return {CellValue::Kind::Text, 0, text};
-    if (source == CellSource::Overflow)
-        return {CellValue::Kind::Number, kept, {}};
-    if (text.empty())
-        return {};
-    return {CellValue::Kind::Number, pictureNumber(text), {}};
-}
-
-FieldValue asFieldValue(const CellValue& value)
-{
-    switch (value.kind) {
-    case CellValue::Kind::Number:
-        return FieldValue::number(value.number);
-    case CellValue::Kind::Text:
-        return FieldValue::text(std::string(value.text));
-    case CellValue::Kind::Empty:
+    switch (cell.kind) {
+    case Cell::Kind::Number:
+        return FieldValue::number(cell.number);
+    case Cell::Kind::Text:
+        return FieldValue::text(std::string(cell.text));
+    case Cell::Kind::Empty:
         break;
     }
     return FieldValue();

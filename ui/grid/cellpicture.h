@@ -7,38 +7,28 @@
 #include <string>
 #include <string_view>
 
-// What stands behind a cell's text, kept with it so that the value can be given back.
-enum class CellSource : std::uint8_t {
-    Picture,   // the column's picture of the value (in a character column, the text itself)
-    Text,      // in a numeric column, a text that no number's picture gives
-    Overflow,  // asterisks: the number did not fit its picture and is kept beside them
-};
-
-// What a cell shows, and how its value comes back.
-struct ShownCell {
-    std::string text;  // trailing blanks removed
-    CellSource source = CellSource::Picture;
-    double kept = 0;  // the number behind an Overflow
-};
-
-// Lays the value out by the column's picture at the end of `cell.text`.
-void appendShownCell(ShownCell& cell, GridColumn column, const FieldValue& value);
-ShownCell showCell(GridColumn column, const FieldValue& value);
-
-// A cell's value as the grid gives it back.
-struct CellValue {
-    enum class Kind { Empty, Number, Text };
+// One cell of the grid: the text it shows and the value it gives back. The text of a
+// number is its picture; the number is that picture read back (rounded as shown), or,
+// behind asterisks, the number that did not fit. A character column's value is its text.
+struct Cell {
+    enum class Kind : std::uint8_t { Empty, Text, Number };
+    std::string_view text;  // trailing blanks removed; lives as long as what it was read from
     Kind kind = Kind::Empty;
     double number = 0;
-    std::string_view text;  // lives as long as what it was read from
 
-    friend bool operator==(const CellValue&, const CellValue&) = default;
+    // Asterisks in place of a number: the number is kept beside them, as no text gives it back.
+    bool overflows() const { return kind == Kind::Number && !text.empty() && text.front() == '*'; }
+    friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-// A character column gives its text. A numeric column gives the number that its picture
-// shows, rounded as shown; the number kept beside asterisks; a text that no picture
-// gives as that text; and nothing for an empty cell (a NULL is no measured zero).
-CellValue readBack(GridColumn column, std::string_view text, CellSource source, double kept = 0);
+// Field to cell: the value laid out by the column's picture into `text`, which the
+// cell's text views. A numeric column gives a number; a text that no number's picture
+// gives stays a text; no value is an empty cell.
+Cell showCell(GridColumn column, const FieldValue& value, std::string& text);
 
-// The same as a FieldValue: none for an empty cell.
-FieldValue asFieldValue(const CellValue& value);
+// Text back to value: the number that a picture of the column shows; its digits, ","
+// before the decimals, "-" for a negative.
+double pictureNumber(std::string_view text);
+
+// A cell as the grid's read-back gives it: none for an empty cell.
+FieldValue cellValue(const Cell& cell);

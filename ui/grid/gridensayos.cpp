@@ -232,17 +232,10 @@ std::optional<FieldValue> GridEnsayos::cell(int row, int column) const
 {
     if (row < 1 || row > d->model->storedRowCount() || !validColumn(column))
         return std::nullopt;
-    const StoredCell stored = d->model->storedCell(row - 1, column - 1);
-    return asFieldValue(readBack(static_cast<GridColumn>(column), stored.text, stored.source, stored.kept));
+    return cellValue(d->model->cell(row - 1, column - 1));
 }
 
-void GridEnsayos::rowValues(int row, std::span<CellValue, kGridColumnCount> values) const
-{
-    std::array<StoredCell, kGridColumnCount> cells;
-    d->model->readRow(row - 1, cells);
-    for (std::size_t c = 0; c < cells.size(); ++c)
-        values[c] = readBack(static_cast<GridColumn>(c + 1), cells[c].text, cells[c].source, cells[c].kept);
-}
+void GridEnsayos::readRow(int row, std::span<Cell, kGridColumnCount> cells) const { d->model->readRow(row - 1, cells); }
 
 std::vector<int> GridEnsayos::columnOrder() const
 {

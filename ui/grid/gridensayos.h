@@ -54,9 +54,9 @@ public:
     std::optional<FieldValue> cell(int row, int column) const;
     std::vector<int> columnOrder() const;
 
-    // The values of one row, by column number from 1 at index 0: what cell() gives,
+    // The cells of one row, by column number from 1 at index 0: what cell() gives,
     // without building a FieldValue for each. The texts live until the grid changes.
-    void rowValues(int row, std::span<CellValue, kGridColumnCount> values) const;
+    void readRow(int row, std::span<Cell, kGridColumnCount> cells) const;
 
     // Copies the grid into a new spreadsheet through the exporter the program gave it;
     // without one it does nothing.

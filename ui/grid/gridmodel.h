@@ -25,8 +25,8 @@ public:
 
     // Every row, waiting ones included. Row and column from 0.
     int storedRowCount() const { return store_.rowCount(); }
-    StoredCell storedCell(int row, int column) const { return store_.cell(row, column); }
-    void readRow(int row, std::span<StoredCell, kGridColumnCount> cells) const { store_.readRow(row, cells); }
+    Cell cell(int row, int column) const { return store_.cell(row, column); }
+    void readRow(int row, std::span<Cell, kGridColumnCount> cells) const { store_.readRow(row, cells); }
     std::size_t bytesHeld() const { return store_.bytesHeld(); }
 
     QString headerText(int column) const { return headers_[static_cast<std::size_t>(column)]; }

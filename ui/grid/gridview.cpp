@@ -133,7 +133,7 @@ void GridView::selectFirstMatch(const QString& wanted)
     const int start = std::max(0, selectedRow());
     for (int i = 0; i < count; ++i) {
         const int row = (start + i) % count;
-        const std::string_view text = model_->storedCell(row, 0).text;
+        const std::string_view text = model_->cell(row, 0).text;
         if (QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
                 .startsWith(wanted, Qt::CaseInsensitive)) {
             selectRow(row);

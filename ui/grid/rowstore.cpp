@@ -2,24 +2,43 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
-// A cell's header: its text length and its source, seven bits to a byte, low bits first.
-constexpr unsigned kSourceBits = 2;
+// A cell's header: its text length and its form, seven bits to a byte, low bits first.
+enum class Form : unsigned { Empty, Text, Number, KeptNumber };
+constexpr unsigned kFormBits = 2;
 
-void appendHeader(std::string& out, std::size_t textLength, CellSource source)
+Form formOf(const Cell& cell)
 {
-    std::size_t n = textLength << kSourceBits | static_cast<std::size_t>(source);
+    switch (cell.kind) {
+    case Cell::Kind::Number:
+        return cell.overflows() ? Form::KeptNumber : Form::Number;
+    case Cell::Kind::Text:
+        return Form::Text;
+    case Cell::Kind::Empty:
+        break;
+    }
+    return Form::Empty;
+}
+
+void appendCell(std::string& out, const Cell& cell)
+{
+    const Form form = formOf(cell);
+    std::size_t n = cell.text.size() << kFormBits | static_cast<std::size_t>(form);
     while (n >= 0x80) {
         out += static_cast<char>((n & 0x7F) | 0x80);
         n >>= 7;
     }
     out += static_cast<char>(n);
+    out += cell.text;
+    if (form == Form::KeptNumber)
+        out.append(reinterpret_cast<const char*>(&cell.number), sizeof cell.number);
 }
 
 // Reads the cell at p and returns where the next one starts.
-const char* readCell(const char* p, StoredCell& cell)
+const char* readCell(const char* p, Cell& cell)
 {
     std::size_t n = 0;
     for (int shift = 0;; shift += 7) {
@@ -28,30 +47,51 @@ const char* readCell(const char* p, StoredCell& cell)
         if (byte < 0x80)
             break;
     }
-    cell.source = static_cast<CellSource>(n & ((1u << kSourceBits) - 1));
-    cell.text = std::string_view(p, n >> kSourceBits);
+    const auto form = static_cast<Form>(n & ((1u << kFormBits) - 1));
+    cell.text = std::string_view(p, n >> kFormBits);
     p += cell.text.size();
-    cell.kept = 0;
-    if (cell.source == CellSource::Overflow) {
-        std::memcpy(&cell.kept, p, sizeof cell.kept);
-        p += sizeof cell.kept;
+    cell.number = 0;
+    switch (form) {
+    case Form::Empty:
+        cell.kind = Cell::Kind::Empty;
+        break;
+    case Form::Text:
+        cell.kind = Cell::Kind::Text;
+        break;
+    case Form::Number:
+        cell.kind = Cell::Kind::Number;
+        cell.number = pictureNumber(cell.text);
+        break;
+    case Form::KeptNumber:
+        cell.kind = Cell::Kind::Number;
+        std::memcpy(&cell.number, p, sizeof cell.number);
+        p += sizeof cell.number;
+        break;
     }
     return p;
 }
 
 }  // namespace
 
+void RowStore::append(std::span<const Cell> cells)
+{
+    row_.clear();
+    for (const Cell& cell : cells)
+        appendCell(row_, cell);
+    store();
+}
+
 void RowStore::append(std::span<const FieldValue> values)
 {
     row_.clear();
-    for (int c = 0; c < kGridColumnCount; ++c) {
-        shown_.text.clear();
-        appendShownCell(shown_, static_cast<GridColumn>(c + 1), values[static_cast<std::size_t>(c)]);
-        appendHeader(row_, shown_.text.size(), shown_.source);
-        row_ += shown_.text;
-        if (shown_.source == CellSource::Overflow)
-            row_.append(reinterpret_cast<const char*>(&shown_.kept), sizeof shown_.kept);
-    }
+    for (std::size_t c = 0; c < values.size(); ++c)
+        appendCell(row_, showCell(static_cast<GridColumn>(c + 1), values[c], text_));
+    store();
+}
+
+// Puts the packed row in the last block, or in a new one where it does not fit.
+void RowStore::store()
+{
     if (blocks_.empty() || lastBlockSize_ - lastBlockUsed_ < row_.size()) {
         lastBlockSize_ = std::max(kBlockSize, row_.size());
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(lastBlockSize_));
@@ -64,6 +104,20 @@ void RowStore::append(std::span<const FieldValue> values)
     rows_.push_back(at);
 }
 
+void RowStore::append(RowStore&& rows)
+{
+    if (rows.rows_.empty())
+        return;
+    // The moved blocks keep their addresses, and with them every row pointer. Rows
+    // appended later start a block of their own: the last one taken is not ours to fill.
+    blocks_.insert(blocks_.end(), std::make_move_iterator(rows.blocks_.begin()),
+                   std::make_move_iterator(rows.blocks_.end()));
+    blockBytes_ += rows.blockBytes_;
+    lastBlockSize_ = lastBlockUsed_ = 0;
+    rows_.insert(rows_.end(), rows.rows_.begin(), rows.rows_.end());
+    rows.clear();
+}
+
 void RowStore::clear()
 {
     blocks_.clear();
@@ -72,19 +126,19 @@ void RowStore::clear()
     rows_.shrink_to_fit();
 }
 
-StoredCell RowStore::cell(int row, int column) const
+Cell RowStore::cell(int row, int column) const
 {
-    StoredCell cell;
+    Cell cell;
     const char* p = rows_[static_cast<std::size_t>(row)];
     for (int c = 0; c <= column; ++c)
         p = readCell(p, cell);
     return cell;
 }
 
-void RowStore::readRow(int row, std::span<StoredCell, kGridColumnCount> cells) const
+void RowStore::readRow(int row, std::span<Cell, kGridColumnCount> cells) const
 {
     const char* p = rows_[static_cast<std::size_t>(row)];
-    for (StoredCell& cell : cells)
+    for (Cell& cell : cells)
         p = readCell(p, cell);
 }
 
