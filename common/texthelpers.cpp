@@ -100,3 +100,15 @@ std::size_t utf8PrefixLength(std::string_view text, std::size_t characters)
             return i;
     return text.size();
 }
+
+std::string groupedCount(long long n)
+{
+    const std::string digits = std::to_string(n < 0 ? -static_cast<unsigned long long>(n) : n);
+    std::string out = n < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += '.';
+        out += digits[i];
+    }
+    return out;
+}

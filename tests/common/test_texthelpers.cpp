@@ -84,6 +84,26 @@ private slots:
         QFETCH(bool, blank);
         QCOMPARE(IsBlankValue(values[index]), blank);
     }
+
+    // Counts in messages group every three digits, as Qt's Spanish locale does not for
+    // a number of five to seven digits.
+    void groupedCounts_data()
+    {
+        QTest::addColumn<qlonglong>("n");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("3 digits") << 571LL << "571";
+        QTest::newRow("4 digits") << 8571LL << "8.571";
+        QTest::newRow("7 digits") << 1048571LL << "1.048.571";
+        QTest::newRow("10 digits") << 1234567890LL << "1.234.567.890";
+        QTest::newRow("zero") << 0LL << "0";
+        QTest::newRow("negative") << -1048571LL << "-1.048.571";
+    }
+    void groupedCounts()
+    {
+        QFETCH(qlonglong, n);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(groupedCount(n)), text);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestTextHelpers)

@@ -1,18 +1,13 @@
 #include "exportgrid.h"
 
+#include "defaultspreadsheet.h"
 #include "exportrange.h"
 #include "messagebox.h"
 #include "sheettext.h"
+#include "texthelpers.h"
 #include "waitcursor.h"
 #include "workbookviewer.h"
 #include "xlsxtarget.h"
-
-#ifdef _WIN32
-#include "comautomation_windows.h"
-#include "exceltarget.h"
-#endif
-
-#include <QLocale>
 
 #include <array>
 #include <cmath>
@@ -113,24 +108,16 @@ void exportGrid(GridEnsayos& grid, const ToExcelArguments& arguments, TargetOpen
         msgStop(QString::fromStdString(shown.error()));
         return;
     }
-    if (copied < rows) {
-        const QLocale spanish(QLocale::Spanish);
-        msgInfo(QStringLiteral("Una hoja de c\u00e1lculo admite %1 filas de datos: se copiaron %2 y quedaron fuera %3.")
-                    .arg(spanish.toString(mostDataRows), spanish.toString(copied), spanish.toString(rows - copied)));
-    }
+    if (copied < rows)
+        msgInfo(QString::fromStdString("Una hoja de c\u00e1lculo admite " + groupedCount(mostDataRows) +
+                                       " filas de datos: se copiaron " + groupedCount(copied) + " y quedaron fuera " +
+                                       groupedCount(rows - copied) + "."));
 }
 
 GridEnsayos::Exporter makeGridExporter(const std::string& spreadsheetCommand)
 {
-    std::shared_ptr<TargetOpener> opener;
-    if (!spreadsheetCommand.empty()) {
-        opener = std::make_shared<XlsxOpener>(makeCommandViewer(spreadsheetCommand));
-    } else {
-#ifdef _WIN32
-        opener = std::make_shared<ExcelOpener>(makeComAutomation());
-#else
-        opener = std::make_shared<XlsxOpener>(makeDesktopViewer());
-#endif
-    }
+    const std::shared_ptr<TargetOpener> opener =
+        spreadsheetCommand.empty() ? defaultSpreadsheet()
+                                   : std::make_shared<XlsxOpener>(makeCommandViewer(spreadsheetCommand));
     return [opener](GridEnsayos& grid, const ToExcelArguments& arguments) { exportGrid(grid, arguments, *opener); };
 }

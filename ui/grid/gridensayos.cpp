@@ -193,7 +193,7 @@ void GridEnsayos::goTop()
 {
     d->model->commitRows();
     if (d->model->rowCount() > 0)
-        d->view->selectRow(0);
+        d->view->selectAndShowRow(0);
 }
 
 void GridEnsayos::showAndDispatchEvents()
@@ -223,7 +223,7 @@ void GridEnsayos::value(int row)
 {
     d->model->commitRows();
     if (row >= 1 && row <= d->model->rowCount())
-        d->view->selectRow(row - 1);
+        d->view->selectAndShowRow(row - 1);
 }
 
 int GridEnsayos::itemCount() const { return d->model->storedRowCount(); }

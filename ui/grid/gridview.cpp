@@ -26,7 +26,7 @@ int GridView::selectedRow() const
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void GridView::selectRow(int row)
+void GridView::selectAndShowRow(int row)
 {
     int column = currentIndex().column();
     if (column < 0)
@@ -35,7 +35,7 @@ void GridView::selectRow(int row)
         column = 0;
     const QModelIndex index = model_->index(row, column);
     setCurrentIndex(index);
-    // A list control scrolls only up and down to show a row.
+    // Showing a row leaves the columns in view where the user scrolled them.
     const int left = horizontalScrollBar()->value();
     scrollTo(index);
     horizontalScrollBar()->setValue(left);
@@ -136,7 +136,7 @@ void GridView::selectFirstMatch(const QString& wanted)
         const std::string_view text = model_->cell(row, 0).text;
         if (QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
                 .startsWith(wanted, Qt::CaseInsensitive)) {
-            selectRow(row);
+            selectAndShowRow(row);
             return;
         }
     }
@@ -151,7 +151,7 @@ void GridView::wheelEvent(QWheelEvent* event)
         return;
     const int target = step > 0 ? row - 1 : row + 1;
     if (target >= 0 && target < model_->rowCount())
-        selectRow(target);
+        selectAndShowRow(target);
 }
 
 void GridView::mousePressEvent(QMouseEvent* event)

@@ -22,8 +22,8 @@ public:
 
     // Row from 0, or -1 for none.
     int selectedRow() const;
-    // Selects the row, makes it current and scrolls it into view vertically only.
-    void selectRow(int row);
+    // Selects the row, makes it current and scrolls it into view, up or down only.
+    void selectAndShowRow(int row);
 
     int headerFitWidth(int column) const;
     int contentFitWidth(int column) const;
