@@ -35,7 +35,9 @@ class ExcelTarget : public SheetTarget {
 public:
     ExcelTarget(Object application, int blockRows) : application_(std::move(application)), blockRows_(blockRows) {}
 
-    void startWorkbook(const WorkbookStart& start) override
+    // A call that Excel rejects is no failure of the export's own: it is thrown, and
+    // ends in the error report.
+    Outcome<void> startWorkbook(const WorkbookStart& start) override
     {
         start_ = start;
         member(*application_, "Workbooks")->get("Add");
@@ -43,9 +45,10 @@ public:
         const Object font = member(*member(*sheet_, "Cells"), "Font");
         font->put("Name", start.fontName);
         font->put("Size", static_cast<std::int32_t>(start.fontSize));
+        return {};
     }
 
-    void writeHeaderRow(std::span<const std::string> texts) override
+    Outcome<void> writeHeaderRow(std::span<const std::string> texts) override
     {
         auto header = std::make_shared<ValueTable>();
         header->rows = 1;
@@ -55,9 +58,10 @@ public:
         const Object range = member(*sheet_, "Range", {rangeName(kHeaderRow, kHeaderRow, start_.columns)});
         range->put("Value", std::shared_ptr<const ValueTable>(std::move(header)));
         member(*range, "Font")->put("Bold", true);
+        return {};
     }
 
-    void writeDataRow(std::span<const SheetValue> values) override
+    Outcome<void> writeDataRow(std::span<const SheetValue> values) override
     {
         if (!block_) {
             block_ = std::make_shared<ValueTable>();
@@ -68,21 +72,24 @@ public:
             block_->cells.push_back(tableCell(value));
         if (++block_->rows == blockRows_)
             writeBlock();
+        return {};
     }
 
-    void fitColumns() override
+    Outcome<void> fitColumns() override
     {
         writeBlock();
         for (int j = 1; j <= start_.columns; ++j)
             member(*sheet_, "Columns", {static_cast<std::int32_t>(j)})->get("AutoFit");
+        return {};
     }
 
-    void finishTitleCell() override
+    Outcome<void> finishTitleCell() override
     {
         const Object a1 = member(*sheet_, "Cells", {std::int32_t(kTitleRow), std::int32_t(1)});
         a1->put("Value", start_.title);
         member(*a1, "Font")->put("Bold", true);
         a1->get("Select");
+        return {};
     }
 
     Outcome<void> show() override

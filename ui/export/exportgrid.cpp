@@ -79,33 +79,38 @@ void exportGrid(GridEnsayos& grid, const ToExcelArguments& arguments, TargetOpen
         wholeNumbers.push_back(columnDefinition(columns.back()).picture.decimals() == 0);
     }
 
-    target.startWorkbook({kSheetFont, kSheetFontSize, sheetText(range.title), static_cast<int>(columns.size())});
-
-    std::vector<std::string> headers;
-    for (const GridColumn column : columns)
-        headers.push_back(sheetText(grid.header(static_cast<int>(column))));
-    target.writeHeaderRow(headers);
-
     const int rows = std::max(0, range.lastRow - range.firstRow + 1);
     const int copied = std::min(rows, mostDataRows);
-    std::array<Cell, kGridColumnCount> cells;
-    std::vector<SheetValue> sheetRow(columns.size());
-    std::vector<std::string> buffers(columns.size());
-    for (int row = range.firstRow; row < range.firstRow + copied; ++row) {
-        grid.readRow(row, cells);
-        for (std::size_t j = 0; j < columns.size(); ++j) {
-            const Cell& cell = cells[static_cast<std::size_t>(columns[j]) - 1];
-            sheetRow[j] = sheetValue(cell, wholeNumbers[j], buffers[j]);
+    const Outcome<void> written = [&]() -> Outcome<void> {
+        if (auto started = target.startWorkbook(
+                {kSheetFont, kSheetFontSize, sheetText(range.title), static_cast<int>(columns.size())});
+            !started)
+            return started;
+        std::vector<std::string> headers;
+        for (const GridColumn column : columns)
+            headers.push_back(sheetText(grid.header(static_cast<int>(column))));
+        if (auto header = target.writeHeaderRow(headers); !header)
+            return header;
+        std::array<Cell, kGridColumnCount> cells;
+        std::vector<SheetValue> sheetRow(columns.size());
+        std::vector<std::string> buffers(columns.size());
+        for (int row = range.firstRow; row < range.firstRow + copied; ++row) {
+            grid.readRow(row, cells);
+            for (std::size_t j = 0; j < columns.size(); ++j)
+                sheetRow[j] = sheetValue(cells[static_cast<std::size_t>(columns[j]) - 1], wholeNumbers[j], buffers[j]);
+            if (auto data = target.writeDataRow(sheetRow); !data)
+                return data;
         }
-        target.writeDataRow(sheetRow);
-    }
-
-    target.fitColumns();
-    target.finishTitleCell();
+        if (auto fitted = target.fitColumns(); !fitted)
+            return fitted;
+        if (auto title = target.finishTitleCell(); !title)
+            return title;
+        wait.release();
+        return target.show();
+    }();
     wait.release();
-    const Outcome<void> shown = target.show();
-    if (!shown) {
-        msgStop(QString::fromStdString(shown.error()));
+    if (!written) {
+        msgStop(QString::fromStdString(written.error()));
         return;
     }
     if (copied < rows)

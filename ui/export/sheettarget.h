@@ -35,21 +35,22 @@ struct WorkbookStart {
 };
 
 // Where the export copies the grid. The export calls each step once, in this order,
-// with every data row in between: the order the sheet has always been filled in.
+// with every data row in between; a step that fails says why in Spanish, and the
+// export goes no further.
 class SheetTarget {
 public:
     virtual ~SheetTarget() = default;
 
-    virtual void startWorkbook(const WorkbookStart& start) = 0;
+    virtual Outcome<void> startWorkbook(const WorkbookStart& start) = 0;
     // Row kHeaderRow from column A, in bold.
-    virtual void writeHeaderRow(std::span<const std::string> texts) = 0;
+    virtual Outcome<void> writeHeaderRow(std::span<const std::string> texts) = 0;
     // The next data row, from row kFirstDataRow on, from column A.
-    virtual void writeDataRow(std::span<const SheetValue> values) = 0;
+    virtual Outcome<void> writeDataRow(std::span<const SheetValue> values) = 0;
     // Every column fitted to what it holds; A1 does not count, its title comes after.
-    virtual void fitColumns() = 0;
+    virtual Outcome<void> fitColumns() = 0;
     // A1 (row kTitleRow) holds the title in bold and is the active cell.
-    virtual void finishTitleCell() = 0;
-    // Hands the workbook to the user, or says in Spanish why it could not.
+    virtual Outcome<void> finishTitleCell() = 0;
+    // Hands the workbook to the user.
     virtual Outcome<void> show() = 0;
 };
 

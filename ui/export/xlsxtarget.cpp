@@ -43,6 +43,12 @@ bool escapeAt(std::string_view text, std::size_t i)
            isHex(text[i + 3]) && isHex(text[i + 4]) && isHex(text[i + 5]) && text[i + 6] == '_';
 }
 
+using Step = Outcome<void>;
+
+Step failed(const std::string& why) { return Step::failure("No se pudo escribir la planilla: " + sentence(why)); }
+
+Step checked(lxw_error error) { return error == LXW_NO_ERROR ? Step() : failed(lxw_strerror(error)); }
+
 class XlsxTarget : public SheetTarget {
 public:
     XlsxTarget(std::shared_ptr<WorkbookViewer> viewer, QString folder)
@@ -51,6 +57,7 @@ public:
           path_(folder_ + QStringLiteral("/") + QString::fromLatin1(kWorkbookFileName))
     {}
 
+    // A workbook that is not shown, finished or not, goes with its folder.
     ~XlsxTarget() override
     {
         if (workbook_)
@@ -59,7 +66,7 @@ public:
             QDir(folder_).removeRecursively();
     }
 
-    void startWorkbook(const WorkbookStart& start) override
+    Step startWorkbook(const WorkbookStart& start) override
     {
         columns_ = start.columns;
         fitter_ = std::make_unique<ColumnFitter>(start.fontName, start.fontSize);
@@ -70,10 +77,9 @@ public:
         options.constant_memory = LXW_TRUE;
         options.tmpdir = const_cast<char*>(scratch.constData());
         workbook_ = workbook_new_opt(path.constData(), &options);
-        if (!workbook_) {
-            fail(std::string("no se puede crear el archivo ") + path.constData() + ": " + std::strerror(errno));
-            return;
-        }
+        if (!workbook_)
+            return failed(std::string("no se puede crear el archivo ") + path.constData() + ": " +
+                          std::strerror(errno));
         // Every cell without a format of its own takes the workbook's default format, so
         // giving that one the sheet font sets the whole sheet, empty cells included. The
         // theme scheme is dropped, else a spreadsheet would show the theme font instead.
@@ -87,112 +93,98 @@ public:
         format_set_bold(bold_);
 
         sheet_ = workbook_add_worksheet(workbook_, nullptr);
-        if (!sheet_) {
-            fail("no se puede agregar la hoja");
-            return;
-        }
+        if (!sheet_)
+            return failed("no se puede agregar la hoja");
         worksheet_set_default_row(sheet_, std::round(start.fontSize * kRowHeightPerPoint * 4) / 4, LXW_FALSE);
         // In constant-memory mode no row can be written above one already written: the
         // title goes in now, though a spreadsheet would receive it last.
-        check(start.title.empty() ? worksheet_write_blank(sheet_, kTitleIndex, 0, bold_)
-                                  : worksheet_write_string(sheet_, kTitleIndex, 0, literal(start.title), bold_));
+        return checked(start.title.empty()
+                           ? worksheet_write_blank(sheet_, kTitleIndex, 0, bold_)
+                           : worksheet_write_string(sheet_, kTitleIndex, 0, literal(start.title), bold_));
     }
 
-    void writeHeaderRow(std::span<const std::string> texts) override
+    Step writeHeaderRow(std::span<const std::string> texts) override
     {
-        if (!sheet_)
-            return;
         for (std::size_t j = 0; j < texts.size(); ++j) {
             const auto column = static_cast<lxw_col_t>(j);
-            if (texts[j].empty()) {
-                check(worksheet_write_blank(sheet_, kHeaderIndex, column, bold_));
-                continue;
-            }
-            check(worksheet_write_string(sheet_, kHeaderIndex, column, literal(texts[j]), bold_));
-            fitter_->take(static_cast<int>(j), texts[j], true);
+            const lxw_error written =
+                texts[j].empty() ? worksheet_write_blank(sheet_, kHeaderIndex, column, bold_)
+                                 : worksheet_write_string(sheet_, kHeaderIndex, column, literal(texts[j]), bold_);
+            if (written != LXW_NO_ERROR)
+                return checked(written);
+            if (!texts[j].empty())
+                fitter_->take(static_cast<int>(j), texts[j], true);
         }
+        return {};
     }
 
-    void writeDataRow(std::span<const SheetValue> values) override
+    Step writeDataRow(std::span<const SheetValue> values) override
     {
-        if (!sheet_)
-            return;
         for (std::size_t j = 0; j < values.size(); ++j) {
             const SheetValue& value = values[j];
             const auto column = static_cast<lxw_col_t>(j);
+            lxw_error written = LXW_NO_ERROR;
             switch (value.kind) {
             case SheetValue::Kind::WholeNumber:
-                check(worksheet_write_number(sheet_, nextRow_, column, value.whole, nullptr));
+                written = worksheet_write_number(sheet_, nextRow_, column, value.whole, nullptr);
                 fitter_->takeNumber(static_cast<int>(j), value.whole);
                 break;
             case SheetValue::Kind::Number:
-                check(worksheet_write_number(sheet_, nextRow_, column, value.number, nullptr));
+                written = worksheet_write_number(sheet_, nextRow_, column, value.number, nullptr);
                 fitter_->takeNumber(static_cast<int>(j), value.number);
                 break;
             case SheetValue::Kind::Text:
-                check(worksheet_write_string(sheet_, nextRow_, column, literal(value.text), nullptr));
+                written = worksheet_write_string(sheet_, nextRow_, column, literal(value.text), nullptr);
                 fitter_->take(static_cast<int>(j), value.text, false);
                 break;
             case SheetValue::Kind::Empty:
                 break;
             }
+            if (written != LXW_NO_ERROR)
+                return checked(written);
         }
         ++nextRow_;
+        return {};
     }
 
-    void fitColumns() override
+    Step fitColumns() override
     {
-        if (!sheet_)
-            return;
         const std::vector<double> widths = fitter_->widths(columns_);
         for (std::size_t c = 0; c < widths.size(); ++c)
             if (widths[c] > 0)
-                check(worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c],
-                                           nullptr));
+                if (const Step set = checked(worksheet_set_column(sheet_, static_cast<lxw_col_t>(c),
+                                                                  static_cast<lxw_col_t>(c), widths[c], nullptr));
+                    !set)
+                    return set;
+        return {};
     }
 
-    void finishTitleCell() override
+    Step finishTitleCell() override
     {
-        if (sheet_)
-            worksheet_set_selection(sheet_, kTitleIndex, 0, kTitleIndex, 0);
+        worksheet_set_selection(sheet_, kTitleIndex, 0, kTitleIndex, 0);
+        return {};
     }
 
-    Outcome<void> show() override
+    Step show() override
     {
         // Rows wait in a scratch file that libxlsxwriter writes without looking back;
         // a full disk shows only in its error flag.
-        if (sheet_ && sheet_->optimize_tmpfile &&
+        if (sheet_->optimize_tmpfile &&
             (std::fflush(sheet_->optimize_tmpfile) != 0 || std::ferror(sheet_->optimize_tmpfile)))
-            fail(std::string("no se pudo escribir en ") + QDir::toNativeSeparators(folder_).toStdString() + ": " +
-                 std::strerror(errno ? errno : EIO));
-        if (workbook_ && failure_.empty()) {
-            const lxw_error closed = workbook_close(workbook_);
-            if (closed != LXW_NO_ERROR)
-                fail(errno ? withoutFullStop(lxw_strerror(closed)) + ": " + std::strerror(errno)
-                           : std::string(lxw_strerror(closed)));
-        } else if (workbook_) {
-            workbook_close(workbook_);
-        }
+            return failed(std::string("no se pudo escribir en ") + QDir::toNativeSeparators(folder_).toStdString() +
+                          ": " + std::strerror(errno ? errno : EIO));
+        const lxw_error closed = workbook_close(workbook_);
         workbook_ = nullptr;
-        if (!failure_.empty())
-            return Outcome<void>::failure("No se pudo escribir la planilla: " + sentence(failure_));
+        if (closed != LXW_NO_ERROR)
+            return failed(errno ? withoutFullStop(lxw_strerror(closed)) + ": " + std::strerror(errno)
+                                : std::string(lxw_strerror(closed)));
         // A workbook that nobody opens is of no use: the folder goes with it.
-        Outcome<void> opened = viewer_->open(QDir::toNativeSeparators(path_));
+        Step opened = viewer_->open(QDir::toNativeSeparators(path_));
         shown_ = opened.ok();
         return opened;
     }
 
 private:
-    void fail(const std::string& why)
-    {
-        if (failure_.empty())
-            failure_ = why;
-    }
-    void check(lxw_error error)
-    {
-        if (error != LXW_NO_ERROR)
-            fail(lxw_strerror(error));
-    }
     // A NUL-terminated copy for libxlsxwriter, escaped as a workbook needs it.
     const char* literal(std::string_view text)
     {
@@ -213,7 +205,6 @@ private:
     int columns_ = 0;
     lxw_row_t nextRow_ = kFirstDataIndex;
     std::string escaped_;
-    std::string failure_;
     bool shown_ = false;
 };
 
