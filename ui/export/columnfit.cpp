@@ -133,17 +133,34 @@ double fittedColumnWidth(int textPixels, int maxDigitPixels)
     return std::min(kWidestColumn, std::ceil(characters * kWidthSteps) / kWidthSteps);
 }
 
-ColumnFitter::Measure::Measure(const QFont& font) : metrics_(font)
+ColumnFitter::ColumnFitter(const std::string& fontName, double fontSize)
+    : regular_(sheetFont(fontName, fontSize, false)),
+      bold_(sheetFont(fontName, fontSize, true))
 {
-    const QFontMetricsF fractional(font);
+    const QFontMetricsF fractional(sheetFont(fontName, fontSize, false));
     for (int c = 0x20; c < 0x100; ++c)
         if (c < 0x7F || c >= 0xA0)
             advances_[static_cast<std::size_t>(c)] = fractional.horizontalAdvance(QChar(c));
     digitsAlike_ = std::all_of(advances_.begin() + '1', advances_.begin() + '9' + 1,
                                [&](double advance) { return advance == advances_['0']; });
+    for (char digit = '0'; digit <= '9'; ++digit)
+        maxDigit_ = std::max(maxDigit_, regular_.horizontalAdvance(QLatin1Char(digit)));
 }
 
-double ColumnFitter::Measure::estimate(std::string_view text) const
+ColumnFitter::Column& ColumnFitter::columnAt(int column)
+{
+    if (columns_.size() <= static_cast<std::size_t>(column))
+        columns_.resize(static_cast<std::size_t>(column) + 1);
+    return columns_[static_cast<std::size_t>(column)];
+}
+
+int ColumnFitter::width(std::string_view text, bool bold) const
+{
+    return (bold ? bold_ : regular_)
+        .horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+double ColumnFitter::estimate(std::string_view text) const
 {
     // Spanish texts are mostly ASCII with accented letters of Latin-1, two bytes each.
     // A character without an advance has none in the table: a zero there ends the sum.
@@ -163,95 +180,61 @@ double ColumnFitter::Measure::estimate(std::string_view text) const
     return sum;
 }
 
-int ColumnFitter::Measure::exact(std::string_view text, double estimate)
-{
-    // With kerning off, digits, signs and separators join no ligature and shape as the
-    // sum of their advances: two such texts of one sum are equally wide, and one measure
-    // serves both. A column of numbers needs a handful of measures.
-    if (estimate >= 0 && isPlain(text)) {
-        const long long sum = std::llround(estimate * 64);
-        if (const auto known = bySum_.find(sum); known != bySum_.end())
-            return known->second;
-        const int width = measure(text);
-        if (bySum_.size() >= kRememberedTexts)
-            bySum_.clear();
-        bySum_.emplace(sum, width);
-        return width;
-    }
-    if (const auto known = byText_.find(text); known != byText_.end())
-        return known->second;
-    const int width = measure(text);
-    if (byText_.size() >= kRememberedTexts)
-        byText_.clear();
-    byText_.emplace(std::string(text), width);
-    return width;
-}
-
-int ColumnFitter::Measure::measure(std::string_view text)
-{
-    return metrics_.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-}
-
-ColumnFitter::ColumnFitter(const std::string& fontName, double fontSize)
-    : regular_(sheetFont(fontName, fontSize, false)),
-      bold_(sheetFont(fontName, fontSize, true))
-{
-    const QFontMetrics digits(sheetFont(fontName, fontSize, false));
-    for (char digit = '0'; digit <= '9'; ++digit)
-        maxDigit_ = std::max(maxDigit_, digits.horizontalAdvance(QLatin1Char(digit)));
-}
-
-ColumnFitter::Extent& ColumnFitter::extentOf(int column)
-{
-    if (extents_.size() <= static_cast<std::size_t>(column))
-        extents_.resize(static_cast<std::size_t>(column) + 1);
-    return extents_[static_cast<std::size_t>(column)];
-}
-
-// A cell is measured exactly when its estimate comes near the widest estimate so far;
-// one that does not is narrower than that cell, and the widest estimate only grows, so
-// every cell that could be the widest is measured, whatever the order of the cells.
+// Two shortcuts spare most measures; measuring every new text instead cost the export
+// about 6 % more instructions at 20 000 rows of the benchmark's cells:
+// - a text whose advances add up to clearly less than the widest estimate so far is
+//   narrower than that text; the widest estimate only grows, so every text that could
+//   be the widest is measured, whatever the order of the cells;
+// - with kerning off, digits, signs and separators join no ligature and shape as the
+//   sum of their advances, so such a text is no wider than one measured with a larger sum.
 void ColumnFitter::take(int column, std::string_view text, bool bold)
 {
     if (text.empty())
         return;
-    Extent& extent = extentOf(column);
-    Measure& measure = bold ? bold_ : regular_;
-    const double estimate = measure.estimate(text);
-    if (estimate >= 0 && extent.widestEstimate >= 0 &&
-        estimate < extent.widestEstimate - estimateMargin(extent.widestEstimate))
+    Column& c = columnAt(column);
+    // The header is the one bold text of a column.
+    if (bold) {
+        c.widest = std::max(c.widest, width(text, true));
         return;
-    extent.widest = std::max(extent.widest, measure.exact(text, estimate));
-    extent.widestEstimate = std::max(extent.widestEstimate, estimate);
+    }
+    const double estimated = estimate(text);
+    const bool plain = estimated >= 0 && isPlain(text);
+    if ((estimated >= 0 && estimated < c.widestEstimate - estimateMargin(c.widestEstimate)) ||
+        (plain && estimated <= c.widestPlainEstimate) || c.measured.contains(text))
+        return;
+    if (c.measured.size() >= kRememberedTexts)
+        c.measured.clear();
+    c.measured.emplace(text);
+    c.widest = std::max(c.widest, width(text, false));
+    c.widestEstimate = std::max(c.widestEstimate, estimated);
+    if (plain)
+        c.widestPlainEstimate = std::max(c.widestPlainEstimate, estimated);
 }
 
 // Where the digits advance alike, a number's General text is as wide as any other of
 // its look, so a column only notes the looks of its numbers and one text of each is
-// measured at the end: most columns of numbers see a handful.
+// measured at the end: a column of a million different numbers has a handful.
 void ColumnFitter::takeNumber(int column, double number)
 {
     const std::optional<GeneralParts> parts = generalParts(number);
-    if (!parts || !regular_.digitsAlike()) {
+    if (!parts || !digitsAlike_) {
         std::array<char, 32> buffer;
         take(column, generalNumberText(number, buffer), false);
         return;
     }
-    extentOf(column).numberLooks.set(lookOf(*parts));
+    columnAt(column).numberLooks.set(lookOf(*parts));
 }
 
 std::vector<double> ColumnFitter::widths(int columns)
 {
     std::vector<double> widths(static_cast<std::size_t>(columns), 0.0);
-    for (std::size_t c = 0; c < widths.size() && c < extents_.size(); ++c) {
-        Extent& extent = extents_[c];
-        for (std::size_t look = 0; look < kNumberLooks; ++look) {
-            if (!extent.numberLooks.test(look))
-                continue;
-            const std::string text = lookText(look);
-            extent.widest = std::max(extent.widest, regular_.exact(text, regular_.estimate(text)));
-        }
-        if (extent.widest >= 0)
-            widths[c] = fittedColumnWidth(extent.widest, maxDigit_);
+    for (std::size_t c = 0; c < widths.size() && c < columns_.size(); ++c) {
+        Column& column = columns_[c];
+        for (std::size_t look = 0; look < kNumberLooks; ++look)
+            if (column.numberLooks.test(look))
+                column.widest = std::max(column.widest, width(lookText(look), false));
+        if (column.widest >= 0)
+            widths[c] = fittedColumnWidth(column.widest, maxDigit_);
     }
     return widths;
 }

@@ -7,7 +7,7 @@
 #include <bitset>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // The text a spreadsheet shows for a number in its General format: at most ten
@@ -19,7 +19,9 @@ std::string_view generalNumberText(double number, std::array<char, 32>& buffer);
 double fittedColumnWidth(int textPixels, int maxDigitPixels);
 
 // The columns of a sheet fitted to the widest of their texts as they show in the sheet
-// font, as a spreadsheet's AutoFit does, worked out as the cells are written.
+// font, as a spreadsheet's AutoFit does, worked out as the cells are written: each
+// distinct text of a column is measured once, unless the sum of its characters'
+// advances shows that it cannot be the widest.
 class ColumnFitter {
 public:
     ColumnFitter(const std::string& fontName, double fontSize);
@@ -32,47 +34,30 @@ public:
     std::vector<double> widths(int columns);
 
 private:
-    // One font's widths: an estimate from the advances of its characters, and the exact
-    // width of a text measured once.
-    class Measure {
-    public:
-        explicit Measure(const QFont& font);
-        // The sum of the advances; negative for a text with characters other than the
-        // printable ones of Latin-1.
-        double estimate(std::string_view text) const;
-        // Whether the ten digits advance alike, as in the usual sheet fonts.
-        bool digitsAlike() const { return digitsAlike_; }
-        // The width as the text is shaped; `estimate` is estimate(text).
-        int exact(std::string_view text, double estimate);
-
-    private:
-        struct TextHash {
-            using is_transparent = void;
-            std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-        };
-        int measure(std::string_view text);
-
-        QFontMetrics metrics_;
-        std::array<double, 0x100> advances_{};  // by Latin-1 code point; 0 for none
-        bool digitsAlike_ = false;
-        std::unordered_map<std::string, int, TextHash, std::equal_to<>> byText_;
-        std::unordered_map<long long, int> bySum_;  // in 1/64 pixel, as glyph advances add up
-    };
-
     // How a number's General text looks: its sign, and its digits before (at most nine)
     // and after (at most three) the point.
     static constexpr std::size_t kNumberLooks = 2 * 9 * 4;
 
-    struct Extent {
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    struct Column {
+        int widest = -1;  // pixels
         double widestEstimate = -1;
-        int widest = -1;                        // pixels
+        double widestPlainEstimate = -1;  // of the measured texts of digits and separators
+        std::unordered_set<std::string, TextHash, std::equal_to<>> measured;
         std::bitset<kNumberLooks> numberLooks;  // measured in widths()
     };
 
-    Extent& extentOf(int column);
+    Column& columnAt(int column);
+    int width(std::string_view text, bool bold) const;
+    double estimate(std::string_view text) const;
 
-    Measure regular_;
-    Measure bold_;
+    QFontMetrics regular_;
+    QFontMetrics bold_;
+    std::array<double, 0x100> advances_{};  // the regular font's, by Latin-1 code point; 0 for none
+    bool digitsAlike_ = false;
     int maxDigit_ = 1;
-    std::vector<Extent> extents_;
+    std::vector<Column> columns_;
 };
