@@ -96,6 +96,8 @@ def main():
     emit("Both exports write the same cells with the same default font (Arial 10) and row height; "
          "the export's time runs from the grid holding its rows to the workbook closed, the peer's counts "
          "only its libxlsxwriter calls.")
+    emit("GUI gap: the longest time the program's GUI thread went without turning its event loop during "
+         "the search or the export, measured by a timer that asks to run every 10 ms.")
     emit()
 
     for size in args.sizes:
@@ -110,7 +112,8 @@ def main():
 
         search = Contender("search", [f"{bench}/search/bench_search", code], env)
         search_tls = Contender("search over TLS", [f"{bench}/search/bench_search", "--tls", code], env)
-        floor = Contender("floor", [f"{bench}/search/search_floor", sql_file], env)
+        stored_floor = Contender("floor", [f"{bench}/search/search_floor", sql_file], env)
+        streamed_floor = Contender("streamed floor", [f"{bench}/search/search_floor", "--stream", sql_file], env)
         client = Contender("mariadb", ["mariadb", "--no-defaults", "--batch", "--default-character-set=utf8mb4",
                                        "--host", env["ENSAYOS_TEST_DB_HOST"], "--port", env["ENSAYOS_TEST_DB_PORT"],
                                        "--user", env["ENSAYOS_TEST_DB_USER"], "tarvo", "-e", sql], env,
@@ -122,36 +125,44 @@ def main():
                                          os.path.join(out_dir, "peer.xlsx")], env)
 
         print(f"race: {rows} rows ...", file=sys.stderr, flush=True)
-        alternate([search, search_tls, floor, client, qsql], args.reps)
+        alternate([search, search_tls, stored_floor, streamed_floor, client, qsql], args.reps)
         alternate([export, xlsxw], args.reps)
-        for c in (search, search_tls, floor, qsql, export, xlsxw):
+        for c in (search, search_tls, stored_floor, streamed_floor, qsql, export, xlsxw):
             check_rows(c, rows)
 
+        # The faster of the two raw loops is the floor; memory is set against the stored
+        # one, which holds the whole result as the program once did.
+        floor = min(stored_floor, streamed_floor, key=Contender.wall)
         server = floor.field("server_s")
         emit(f"### {rows:,} rows".replace(",", " "))
         emit()
-        emit("| search | wall s | / floor | / mariadb | / QSqlQueryModel | peak MiB | mem / floor |")
-        emit("|---|---:|---:|---:|---:|---:|---:|")
+        emit("| search | wall s | / floor | / mariadb | / QSqlQueryModel | peak MiB | mem / stored floor "
+             "| GUI gap ms |")
+        emit("|---|---:|---:|---:|---:|---:|---:|---:|")
         for c, label in ((search, "ensayos search (headless)"), (search_tls, "the same over TLS"),
-                         (floor, "Connector/C loop (floor)"), (client, "mariadb --batch"),
-                         (qsql, "QSqlQueryModel (QMYSQL)")):
-            emit(f"| {label} | {c.wall():.3f} | {c.wall() / floor.wall():.2f} | {c.wall() / client.wall():.2f} | "
-                 f"{c.wall() / qsql.wall():.2f} | {mib(c.peak())} | {c.peak() / floor.peak():.2f} |")
+                         (stored_floor, "Connector/C loop, stored"), (streamed_floor, "Connector/C loop, streamed"),
+                         (client, "mariadb --batch"), (qsql, "QSqlQueryModel (QMYSQL)")):
+            gap = f"{c.field('gui_gap_ms'):.0f}" if "gui_gap_ms" in c.reports[0] else ""
+            name = label + (" (floor)" if c is floor else "")
+            emit(f"| {name} | {c.wall():.3f} | {c.wall() / floor.wall():.2f} | {c.wall() / client.wall():.2f} | "
+                 f"{c.wall() / qsql.wall():.2f} | {mib(c.peak())} | {c.peak() / stored_floor.peak():.2f} | {gap} |")
         emit()
         own = search.wall() - server
         emit(f"Search split: server (query + transfer, as the floor measures it) {server:.3f} s; "
              f"ours {own:.3f} s, of which start-up before the search {search.field('startup_s'):.3f} s "
-             f"and buscarEnsayos after the server's part {search.field('search_s') - server:.3f} s. "
+             f"and buscarEnsayos beyond the server's part {search.field('search_s') - server:.3f} s "
+             "(rows become grid rows while the next ones arrive). "
              f"Floor's own part {floor.wall() - server:.3f} s.")
         emit()
         grid_kib, peak_kib = export.field("rss_grid_kib"), export.field("rss_peak_kib")
-        emit("| export | export s | / xlsxwriter | process wall s | peak MiB | grown while exporting MiB |")
-        emit("|---|---:|---:|---:|---:|---:|")
+        emit("| export | export s | / xlsxwriter | process wall s | peak MiB | grown while exporting MiB "
+             "| GUI gap ms |")
+        emit("|---|---:|---:|---:|---:|---:|---:|")
         emit(f"| ensayos export, .xlsx target | {export.field('export_s'):.3f} | "
              f"{export.field('export_s') / xlsxw.field('export_s'):.2f} | {export.wall():.3f} | "
-             f"{mib(peak_kib)} | {mib(peak_kib - grid_kib)} |")
+             f"{mib(peak_kib)} | {mib(peak_kib - grid_kib)} | {export.field('gui_gap_ms'):.0f} |")
         emit(f"| libxlsxwriter alone, constant memory | {xlsxw.field('export_s'):.3f} | 1.00 | {xlsxw.wall():.3f} | "
-             f"{mib(xlsxw.peak())} | |")
+             f"{mib(xlsxw.peak())} | | |")
         emit()
 
     with open(args.results, "w") as f:

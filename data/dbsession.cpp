@@ -72,34 +72,51 @@ Outcome<ColumnList, SessionFailure> describeColumns(MYSQL_RES* result)
     return ColumnList(std::move(columns));
 }
 
-// What the caller needs of the reply: the columns, of their classes, and in every row a
-// value of its column's class in each of them.
+// Where the caller's needed columns stand in a reply, with each one's class; or why the
+// reply does not have them.
+using NeededColumns = std::vector<std::pair<std::size_t, TypeLetter>>;
+Outcome<NeededColumns, SessionFailure> neededColumns(const ColumnList& columns, std::span<const ColumnNeed> needs)
+{
+    NeededColumns found;
+    for (const ColumnNeed& need : needs) {
+        const int at = columnIndexOf(*columns, need.name);
+        if (at < 0)
+            return Outcome<NeededColumns, SessionFailure>::failure(malformed("falta la columna " + quoted(need.name)));
+        const TypeLetter letter = typeLetterOf((*columns)[static_cast<std::size_t>(at)].type);
+        if (need.letter && letter != *need.letter)
+            return Outcome<NeededColumns, SessionFailure>::failure(
+                malformed("la columna " + quoted(need.name) + " no es de la clase esperada"));
+        found.emplace_back(static_cast<std::size_t>(at), letter);
+    }
+    return found;
+}
+
+// A needed field that no server writes for its column's class: none when all are well.
+std::optional<SessionFailure> badField(const MYSQL_ROW row, const unsigned long* lengths, const ColumnList& columns,
+                                       const NeededColumns& needed)
+{
+    for (const auto& [at, letter] : needed)
+        if (row[at] && !isValueOf(letter, std::string_view(row[at], lengths[at])))
+            return malformed("un valor de " + quoted((*columns)[at].name) + " no es de su clase");
+    return std::nullopt;
+}
+
+// What the caller needs of a stored reply: the columns, of their classes, and in every
+// row a value of its column's class in each of them.
 std::optional<SessionFailure> unmetNeed(const StoredResult* stored, std::span<const ColumnNeed> needs)
 {
     if (needs.empty())
         return std::nullopt;
     if (!stored)
         return malformed("no trae filas");
-    std::vector<std::pair<int, TypeLetter>> checked;
-    for (const ColumnNeed& need : needs) {
-        const int at = columnIndexOf(*stored->columns, need.name);
-        if (at < 0)
-            return malformed("falta la columna " + quoted(need.name));
-        const TypeLetter letter = typeLetterOf((*stored->columns)[static_cast<std::size_t>(at)].type);
-        if (need.letter && letter != *need.letter)
-            return malformed("la columna " + quoted(need.name) + " no es de la clase esperada");
-        checked.emplace_back(at, letter);
-    }
+    const Outcome<NeededColumns, SessionFailure> needed = neededColumns(stored->columns, needs);
+    if (!needed)
+        return needed.error();
     MYSQL_RES* result = stored->result.get();
     mysql_data_seek(result, 0);
-    while (const MYSQL_ROW row = mysql_fetch_row(result)) {
-        const unsigned long* lengths = mysql_fetch_lengths(result);
-        for (const auto& [at, letter] : checked) {
-            const auto k = static_cast<std::size_t>(at);
-            if (row[k] && !isValueOf(letter, std::string_view(row[k], lengths[k])))
-                return malformed("un valor de " + quoted((*stored->columns)[k].name) + " no es de su clase");
-        }
-    }
+    while (const MYSQL_ROW row = mysql_fetch_row(result))
+        if (std::optional<SessionFailure> bad = badField(row, mysql_fetch_lengths(result), stored->columns, *needed))
+            return bad;
     return std::nullopt;
 }
 
@@ -138,6 +155,14 @@ void setOptions(MYSQL* handle, const ConnectionOptions& options)
     }
 }
 
+// While the hook lives, the user's cancel breaks off whatever the connection waits for.
+Cancellation::Hook interruptibleOn(std::shared_ptr<MYSQL> connection, Cancellation* cancellation)
+{
+    if (!cancellation)
+        return {};
+    return cancellation->attach([connection] { mariadb_cancel(connection.get()); });
+}
+
 }  // namespace
 
 DbSession DbSession::New(const std::string& host, const std::string& user, const std::string& password,
@@ -167,8 +192,34 @@ template <typename T>
 Outcome<T, SessionFailure> DbSession::failed(SessionFailure failure)
 {
     lastFailure_ = failure;
-    reconnectFirst_ = reconnectFirst_ || failure.connectionLost;
+    if (failure.connectionLost)
+        dropConnection();
     return Outcome<T, SessionFailure>::failure(std::move(failure));
+}
+
+// What is left of a lost link is closed at once, so the server sees the end of it; the
+// next statement connects again.
+void DbSession::dropConnection()
+{
+    connection_.reset();
+    reconnectFirst_ = true;
+}
+
+// With its length: a NUL inside the statement is sent, not taken for its end.
+bool DbSession::send(const std::string& sql, const Cancellation* cancellation)
+{
+    const auto once = [&] { return mysql_real_query(connection_.get(), sql.data(), sql.size()) == 0; };
+    const auto sent = std::chrono::steady_clock::now();
+    if (once())
+        return true;
+    // A server restart or an idle timeout should not cost the user the rest of the run:
+    // connect once more, as the session did, and send the statement again. A server that
+    // fell silent past the timeout would keep a new connection waiting as long again:
+    // that failure stands.
+    // A link the user broke off stays broken.
+    const bool silent = std::chrono::steady_clock::now() - sent >= std::chrono::seconds(options_.timeoutSeconds);
+    const bool cancelled = cancellation && cancellation->cancelled();
+    return connectionLost(connection_.get()) && !silent && !cancelled && reopen() && once();
 }
 
 // Replaces the connection only when the new one is up; results made earlier keep theirs.
@@ -224,9 +275,10 @@ Outcome<void, SessionFailure> DbSession::useDatabase(const std::string& name)
     return {};
 }
 
-Outcome<QueryResult, SessionFailure> DbSession::run(const std::string& sql, std::span<const ColumnNeed> needs)
+Outcome<QueryResult, SessionFailure> DbSession::run(const std::string& sql, std::span<const ColumnNeed> needs,
+                                                    Cancellation* cancellation)
 {
-    if (!connection_)
+    if (!connection_ && !reconnectFirst_)
         return failed<QueryResult>({"No connection to server", false});
 
     bool failure = false;
@@ -237,17 +289,11 @@ Outcome<QueryResult, SessionFailure> DbSession::run(const std::string& sql, std:
             reconnectFailed = true;
             return;
         }
-        // With its length: a NUL inside the statement is sent, not taken for its end.
-        const auto send = [&] { return mysql_real_query(connection_.get(), sql.data(), sql.size()) == 0; };
-        const auto sent = std::chrono::steady_clock::now();
-        failure = !send();
-        // A server restart or an idle timeout should not cost the user the rest of the
-        // run: connect once more, as the session did, and send the statement again.
-        // A server that fell silent past the timeout would keep a new connection waiting
-        // as long again: that failure stands.
-        const bool silent = std::chrono::steady_clock::now() - sent >= std::chrono::seconds(options_.timeoutSeconds);
-        if (failure && connectionLost(connection_.get()) && !silent && reopen())
-            failure = !send();
+        Cancellation::Hook hook = interruptibleOn(connection_, cancellation);
+        failure = !send(sql, cancellation);
+        // Sending may have connected again.
+        hook = {};
+        hook = interruptibleOn(connection_, cancellation);
         if (!failure) {
             stored.reset(mysql_store_result(connection_.get()));
             // No result set is fine for a statement that makes none. For one that has
@@ -260,7 +306,8 @@ Outcome<QueryResult, SessionFailure> DbSession::run(const std::string& sql, std:
     if (reconnectFailed)
         return failed<QueryResult>({"No connection to server", true});
     if (failure)
-        return failed<QueryResult>({mysql_error(connection_.get()), connectionLost(connection_.get())});
+        return failed<QueryResult>({mysql_error(connection_.get()),
+                                    connectionLost(connection_.get()) || (cancellation && cancellation->cancelled())});
 
     QueryResult result;
     if (stored) {
@@ -278,10 +325,85 @@ Outcome<QueryResult, SessionFailure> DbSession::run(const std::string& sql, std:
     return result;
 }
 
+Outcome<void, SessionFailure> DbSession::stream(const std::string& sql, std::span<const ColumnNeed> needs,
+                                                const RowTaker& take, Cancellation* cancellation)
+{
+    if (!connection_ && !reconnectFirst_)
+        return failed<void>({"No connection to server", false});
+
+    std::optional<SessionFailure> failure;
+    bool unread = false;  // rows left on the link
+    runBlocking([&] {
+        if (reconnectFirst_ && !reopen()) {
+            failure = SessionFailure{"No connection to server", true};
+            return;
+        }
+        Cancellation::Hook hook = interruptibleOn(connection_, cancellation);
+        const bool sent = send(sql, cancellation);
+        // Sending may have connected again.
+        MYSQL* handle = connection_.get();
+        hook = {};
+        hook = interruptibleOn(connection_, cancellation);
+        if (!sent) {
+            failure = SessionFailure{mysql_error(handle), connectionLost(handle)};
+            return;
+        }
+        const ResultHandle streamed(mysql_use_result(handle));
+        if (!streamed) {
+            if (mysql_errno(handle) != 0)
+                failure = SessionFailure{mysql_error(handle), connectionLost(handle)};
+            else if (!needs.empty())
+                failure = malformed("no trae filas");
+            return;
+        }
+        Outcome<ColumnList, SessionFailure> columns = describeColumns(streamed.get());
+        Outcome<NeededColumns, SessionFailure> needed =
+            columns ? neededColumns(*columns, needs) : Outcome<NeededColumns, SessionFailure>::failure(columns.error());
+        if (!needed) {
+            failure = needed.error();
+            unread = true;
+        }
+        ResultRow row(nullptr, columns ? *columns : ColumnList(), {});
+        while (!failure) {
+            const MYSQL_ROW raw = mysql_fetch_row(streamed.get());
+            if (!raw) {
+                // The end of the rows, or a link that broke on the way.
+                if (mysql_errno(handle) != 0)
+                    failure = SessionFailure{mysql_error(handle), connectionLost(handle)};
+                break;
+            }
+            const unsigned long* lengths = mysql_fetch_lengths(streamed.get());
+            if ((failure = badField(raw, lengths, *columns, *needed))) {
+                unread = true;
+                break;
+            }
+            row.fields_.assign((*columns)->size(), std::string_view());
+            for (std::size_t i = 0; i < row.fields_.size(); ++i)
+                if (raw[i])
+                    row.fields_[i] = std::string_view(raw[i], lengths[i]);
+            if (!take(row)) {
+                unread = true;
+                break;
+            }
+        }
+        // Freeing the result would read every row still on its way.
+        if (unread)
+            mariadb_cancel(handle);
+    });
+    if (cancellation && cancellation->cancelled())
+        failure = SessionFailure{"cancelada", true};
+    if (failure)
+        return failed<void>(std::move(*failure));
+    if (unread)
+        dropConnection();
+    lastFailure_.reset();
+    return {};
+}
+
 std::string DbSession::Error()
 {
     flagged_ = false;
-    if (!connection_)
+    if (!connection_ && !reconnectFirst_)
         return connectFailure_.empty() ? "No connection to server" : "No connection to server: " + connectFailure_;
     return lastFailure_ ? lastFailure_->text : std::string();
 }

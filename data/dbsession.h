@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cancellation.h"
 #include "fieldconversion.h"
 #include "outcome.h"
 #include "queryresult.h"
@@ -49,14 +50,23 @@ public:
     static DbSession New(const std::string& host, const std::string& user, const std::string& password,
                          const ConnectionOptions& options = {}, BlockingCallRunner runner = {});
 
-    // The session's steps, each with its result or why there is none.
+    // The session's steps, each with its result or why there is none. A cancelled step
+    // is broken off where it waits, and the connection with it.
     Outcome<void, SessionFailure> useDatabase(const std::string& name);
-    Outcome<QueryResult, SessionFailure> run(const std::string& sql, std::span<const ColumnNeed> needs = {});
+    Outcome<QueryResult, SessionFailure> run(const std::string& sql, std::span<const ColumnNeed> needs = {},
+                                             Cancellation* cancellation = nullptr);
+    // A statement whose rows are handed to `take` one at a time as they arrive, none of
+    // them kept: for a result too large to hold whole beside what is made of it. `take`
+    // returns false to stop; the rest of the reply is then left unread, and the
+    // connection goes with it.
+    using RowTaker = std::function<bool(const ResultRow& row)>;
+    Outcome<void, SessionFailure> stream(const std::string& sql, std::span<const ColumnNeed> needs,
+                                         const RowTaker& take, Cancellation* cancellation = nullptr);
     // Why the last step failed; none when it worked.
     const std::optional<SessionFailure>& lastFailure() const { return lastFailure_; }
 
-    // The program's layer over the steps, as its start-up has always called it: a
-    // failure flag, and an error text whose reading clears the flag.
+    // The program's layer over the steps, as start-up calls it: a failure flag, and an
+    // error text whose reading clears the flag.
     bool NetErr() const { return flagged_; }
     // "No connection to server" without a connection (followed by the reason when the
     // encryption could not be set up), else the last failure's text, empty after a step
@@ -73,6 +83,8 @@ public:
 private:
     bool connect();
     bool reopen();
+    bool send(const std::string& sql, const Cancellation* cancellation);
+    void dropConnection();
     void runBlocking(const std::function<void()>& call) const;
     template <typename T>
     Outcome<T, SessionFailure> failed(SessionFailure failure);
@@ -82,7 +94,8 @@ private:
     std::string databaseName_;  // selected again after a reconnect
     bool flagged_ = true;
     std::optional<SessionFailure> lastFailure_;
-    // The last reply was malformed: what follows it on the link cannot be trusted.
+    // The link was lost, broken off or given a malformed reply: the session connects again
+    // before its next statement.
     bool reconnectFirst_ = false;
     std::string host_, user_, password_;
     ConnectionOptions options_;

@@ -2,11 +2,6 @@
 
 #include "storedresult_p.h"
 
-int QueryResult::columnIndex(std::string_view name) const
-{
-    return stored_ ? columnIndexOf(*stored_->columns, name) : -1;
-}
-
 std::optional<ResultRow> QueryResult::GetRow()
 {
     if (!stored_)

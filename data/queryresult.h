@@ -29,8 +29,6 @@ public:
     bool failed() const { return failed_; }
 
     unsigned long long rowCount() const { return rowCount_; }
-    // The position of the named column, for ResultRow::fieldAt; -1 when there is none.
-    int columnIndex(std::string_view name) const;
 
 private:
     friend class DbSession;

@@ -24,10 +24,9 @@ ResultRow::ResultRow(std::shared_ptr<const void> bytes, ColumnList columns, std:
       fields_(std::move(fields))
 {}
 
-FieldValue ResultRow::FieldGet(std::string_view name) const
-{
-    return columns_ ? fieldAt(columnIndexOf(*columns_, name)) : FieldValue();
-}
+FieldValue ResultRow::FieldGet(std::string_view name) const { return fieldAt(columnIndex(name)); }
+
+int ResultRow::columnIndex(std::string_view name) const { return columns_ ? columnIndexOf(*columns_, name) : -1; }
 
 bool ResultRow::isNull(int column) const
 {

@@ -1,19 +1,30 @@
 #include "blockingcall.h"
 
+#include "progresswindow.h"
 #include "userinput.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <atomic>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace {
+
+// How often the work's results are taken in and its progress told; well under the
+// tenth of a second after which a window seems to stick.
+constexpr int kTurnMs = 40;
+constexpr int kProgressAfterMs = 1000;
 
 // Whether `receiver`, a widget or the window system's window under it, belongs to the
 // top-level window `top`.
@@ -26,7 +37,7 @@ bool withinWindow(const QObject* receiver, const QWidget* top)
 
 class InputGate : public QObject {
 public:
-    explicit InputGate(const std::function<QWidgetList()>& liveControls) : liveControls_(liveControls)
+    explicit InputGate(std::function<QWidgetList()> liveControls) : liveControls_(std::move(liveControls))
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -39,11 +50,9 @@ protected:
     }
 
 private:
-    QWidgetList live() const { return liveControls_ ? liveControls_() : QWidgetList(); }
-
     bool landsOnLive(const QObject* receiver, const QMouseEvent& mouse) const
     {
-        for (const QWidget* control : live()) {
+        for (const QWidget* control : liveControls_()) {
             if (control && control->isVisible() && withinWindow(receiver, control->window()) &&
                 control->rect().contains(control->mapFromGlobal(mouse.globalPosition()).toPoint()))
                 return true;
@@ -66,39 +75,176 @@ private:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride: {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            return key == Qt::Key_Tab || key == Qt::Key_Backtab || live().contains(QApplication::focusWidget());
+            return key == Qt::Key_Tab || key == Qt::Key_Backtab ||
+                   liveControls_().contains(QApplication::focusWidget());
         }
         default:
             return false;
         }
     }
 
-    const std::function<QWidgetList()>& liveControls_;
+    std::function<QWidgetList()> liveControls_;
     bool pressLetThrough_ = false;
 };
 
+bool onGuiThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
 }  // namespace
 
-void runKeepingWindowsAlive(const std::function<void()>& call, const std::function<QWidgetList()>& liveControls)
+// Shared with the work's thread, which may outlive the LongWork once cancelled: only
+// what that thread touches is guarded; the rest belongs to the GUI thread.
+struct LongWork::State {
+    std::function<QWidgetList()> liveControls;
+    QPointer<QWidget> owner;
+    std::unique_ptr<ProgressWindow> window;
+    std::function<void()> tick;
+    QString text;
+    qint64 done = 0;
+    qint64 total = -1;
+    QElapsedTimer started;
+    QElapsedTimer sinceTurn;
+    Cancellation cancellation;
+
+    std::atomic<bool> finished{false};
+    std::atomic<bool> released{false};
+    std::exception_ptr failure;  // written before `finished`
+    std::mutex wakeLock;
+    QEventLoop* waiting = nullptr;
+
+    QWidgetList live() const
+    {
+        QWidgetList controls = liveControls ? liveControls() : QWidgetList();
+        if (window)
+            controls << window->cancelButton();
+        return controls;
+    }
+
+    // Takes in the work's results, and past a second shows how far it is.
+    void turn()
+    {
+        sinceTurn.restart();
+        if (tick)
+            tick();
+        if (!window && owner && started.elapsed() >= kProgressAfterMs) {
+            window = std::make_unique<ProgressWindow>(owner);
+            QObject::connect(window.get(), &ProgressWindow::cancelRequested, [this] { cancellation.cancel(); });
+            window->setProgress(text, done, total);
+            window->show();
+        }
+    }
+
+    void wake()
+    {
+        const std::lock_guard guard(wakeLock);
+        if (waiting)
+            QMetaObject::invokeMethod(waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+};
+
+LongWork::LongWork(std::function<QWidgetList()> liveControls) : state_(std::make_shared<State>())
 {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread()) {
+    state_->liveControls = std::move(liveControls);
+}
+
+// The window goes here, on the GUI thread, whatever thread lets go of the state last.
+LongWork::~LongWork() { state_->window.reset(); }
+
+void LongWork::showProgressOver(QWidget* owner) { state_->owner = owner; }
+
+void LongWork::onTick(std::function<void()> tick) { state_->tick = std::move(tick); }
+
+void LongWork::setProgress(const QString& text, qint64 done, qint64 total)
+{
+    state_->text = text;
+    state_->done = done;
+    state_->total = total;
+    if (state_->window)
+        state_->window->setProgress(text, done, total);
+}
+
+Cancellation& LongWork::cancellation() { return state_->cancellation; }
+
+void LongWork::releaseCaller()
+{
+    state_->released = true;
+    state_->wake();
+}
+
+void LongWork::runOffThread(std::function<void()> call)
+{
+    if (!onGuiThread()) {
         call();
         return;
     }
+    const std::shared_ptr<State> state = state_;
+    state->started.start();
+    const InputGate gate([state] { return state->live(); });
+    const auto over = [&] { return state->finished || (state->cancellation.cancelled() && state->released); };
     QEventLoop loop;
-    InputGate gate(liveControls);
-    std::exception_ptr failure;
-    std::thread worker([&] {
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, &loop, [&] {
+        state->turn();
+        if (over())
+            loop.quit();
+    });
+    turns.start(kTurnMs);
+    {
+        const std::lock_guard guard(state->wakeLock);
+        state->waiting = &loop;
+    }
+    std::thread worker([state, call = std::move(call)] {
         try {
             call();
         } catch (...) {
-            failure = std::current_exception();
+            state->failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        state->finished = true;
+        state->wake();
     });
-    loop.exec();
+    while (!over())
+        loop.exec();
+    {
+        const std::lock_guard guard(state->wakeLock);
+        state->waiting = nullptr;
+    }
+    turns.stop();
+    state->window.reset();
+    if (!state->finished) {
+        // Cancelled: the rest of the work needs nothing of ours and ends on its own.
+        worker.detach();
+        return;
+    }
     worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (state->tick)
+        state->tick();
+    if (state->failure)
+        std::rethrow_exception(state->failure);
+}
+
+void LongWork::runHere(const std::function<void()>& call)
+{
+    state_->started.start();
+    state_->sinceTurn.start();
+    const std::shared_ptr<State> state = state_;
+    const InputGate gate([state] { return state->live(); });
+    call();
+    state_->window.reset();
+}
+
+void LongWork::pause()
+{
+    if (state_->sinceTurn.isValid() && state_->sinceTurn.elapsed() < kTurnMs)
+        return;
+    QCoreApplication::processEvents();
+    state_->turn();
+}
+
+void runKeepingWindowsAlive(const std::function<void()>& call, const std::function<QWidgetList()>& liveControls)
+{
+    LongWork work(liveControls);
+    work.runOffThread(call);
 }

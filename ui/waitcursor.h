@@ -2,11 +2,12 @@
 
 #include <QGuiApplication>
 
-// Shows the wait cursor while a blocking action runs; release() ends it early, before
-// a message box or before the window handles events again.
+// Shows the busy cursor while long work runs (the program still takes "Salir" and
+// "Cancelar" meanwhile); release() ends it early, before a message box or before the
+// window handles events again.
 class WaitCursor {
 public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
     ~WaitCursor() { release(); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;

@@ -1,10 +1,12 @@
 // The export race: a grid of N generated rows copied through the xlsx target, which
 // writes the .xlsx into a private folder under DIR and opens nothing.
 //   bench_export ROWS DIR
-// Prints "rows=N export_s=T rss_grid_kib=K rss_peak_kib=K": the peak resident memory
-// once the grid is full and at the end, so what the export adds shows apart from the grid.
+// Prints "rows=N export_s=T rss_grid_kib=K rss_peak_kib=K gui_gap_ms=G": the peak resident
+// memory once the grid is full and at the end, so what the export adds shows apart from
+// the grid, and the longest the GUI thread went without turning its event loop.
 
 #include "benchrows.h"
+#include "guigap.h"
 
 #include "exportgrid.h"
 #include "messagebox.h"
@@ -71,13 +73,16 @@ int main(int argc, char** argv)
 
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
+    const bench::GuiGap gap;
     exportGrid(grid, {QStringLiteral("Ensayos"), {}, {}, {}, {}}, opener);
     const auto end = Clock::now();
+    const qint64 longestGap = gap.longest();
     if (failed || viewer->written.empty())
         return 1;
-    std::printf("rows=%d export_s=%.6f rss_grid_kib=%ld rss_peak_kib=%ld bytes=%ju\n", grid.itemCount(),
+    std::printf("rows=%d export_s=%.6f rss_grid_kib=%ld rss_peak_kib=%ld bytes=%ju gui_gap_ms=%lld\n", grid.itemCount(),
                 std::chrono::duration<double>(end - start).count(), rssGrid, peakRssKiB(),
-                static_cast<std::uintmax_t>(std::filesystem::file_size(viewer->written)));
+                static_cast<std::uintmax_t>(std::filesystem::file_size(viewer->written)),
+                static_cast<long long>(longestGap));
     std::fflush(stdout);
     std::_Exit(0);
 }

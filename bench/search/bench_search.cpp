@@ -5,9 +5,11 @@
 //                                as the program's default ServerTls=preferred gives
 //   bench_search --query CODE    prints the result statement that search sends
 // The access code and its hash come in BENCH_ACCESS_CODE and BENCH_ACCESS_HASH, the
-// server in the ENSAYOS_TEST_DB_* settings. Prints "rows=N startup_s=T search_s=T total_s=T".
+// server in the ENSAYOS_TEST_DB_* settings. Prints "rows=N startup_s=T search_s=T total_s=T
+// gui_gap_ms=G", G the longest the GUI thread went without turning its event loop.
 
 #include "benchenv.h"
+#include "guigap.h"
 
 #include "appstate.h"
 #include "buscarensayos.h"
@@ -107,13 +109,16 @@ int main(int argc, char** argv)
         assays->setCurrentIndex(index);
     }
     const auto searchStart = bench::Clock::now();
+    const bench::GuiGap gap;
     buscarEnsayos(state);
     const auto end = bench::Clock::now();
+    const qint64 longestGap = gap.longest();
     if (failed)
         return 1;
 
-    std::printf("rows=%d startup_s=%.6f search_s=%.6f total_s=%.6f\n", form.grid()->itemCount(),
-                bench::seconds(start, searchStart), bench::seconds(searchStart, end), bench::seconds(start, end));
+    std::printf("rows=%d startup_s=%.6f search_s=%.6f total_s=%.6f gui_gap_ms=%lld\n", form.grid()->itemCount(),
+                bench::seconds(start, searchStart), bench::seconds(searchStart, end), bench::seconds(start, end),
+                static_cast<long long>(longestGap));
     std::fflush(stdout);
     // The window and the session live until the process ends, as in the program.
     std::_Exit(0);

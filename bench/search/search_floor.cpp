@@ -1,8 +1,9 @@
-// The floor of the search race: the result statement through Connector/C alone,
-// stored on the client, every row fetched and every byte of it read.
-//   search_floor SQL_FILE
-// Prints "rows=N server_s=T total_s=T checksum=C"; server_s covers mysql_query and
-// mysql_store_result (the server's work and the transfer).
+// The floor of the search race: the result statement through Connector/C alone, every
+// row fetched and every byte of it read; stored on the client first, or with --stream
+// read one row at a time as it arrives.
+//   search_floor [--stream] SQL_FILE
+// Prints "rows=N server_s=T total_s=T checksum=C"; server_s covers mysql_query and the
+// transfer: mysql_store_result, or the whole reading of a streamed result.
 
 #include "benchenv.h"
 
@@ -13,12 +14,13 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: search_floor SQL_FILE\n");
+    const bool streamed = argc == 3 && std::string(argv[1]) == "--stream";
+    if (argc != 2 && !streamed) {
+        std::fprintf(stderr, "usage: search_floor [--stream] SQL_FILE\n");
         return 2;
     }
     const auto start = bench::Clock::now();
-    const std::string sql = bench::readFile(argv[1]);
+    const std::string sql = bench::readFile(argv[argc - 1]);
     MYSQL* connection = mysql_init(nullptr);
     if (!mysql_real_connect(connection, bench::env("ENSAYOS_TEST_DB_HOST", "127.0.0.1").c_str(),
                             bench::env("ENSAYOS_TEST_DB_USER").c_str(), bench::env("ENSAYOS_TEST_DB_PASSWORD").c_str(),
@@ -33,12 +35,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "search_floor: %s\n", mysql_error(connection));
         return 1;
     }
-    MYSQL_RES* result = mysql_store_result(connection);
+    MYSQL_RES* result = streamed ? mysql_use_result(connection) : mysql_store_result(connection);
     if (!result) {
         std::fprintf(stderr, "search_floor: %s\n", mysql_error(connection));
         return 1;
     }
-    const auto stored = bench::Clock::now();
+    auto transferred = bench::Clock::now();
 
     const unsigned fields = mysql_num_fields(result);
     std::uint64_t checksum = 0;
@@ -55,10 +57,12 @@ int main(int argc, char** argv)
         }
         ++rows;
     }
+    if (streamed)
+        transferred = bench::Clock::now();
     mysql_free_result(result);
     mysql_close(connection);
     const auto end = bench::Clock::now();
-    std::printf("rows=%llu server_s=%.6f total_s=%.6f checksum=%llu\n", rows, bench::seconds(queryStart, stored),
+    std::printf("rows=%llu server_s=%.6f total_s=%.6f checksum=%llu\n", rows, bench::seconds(queryStart, transferred),
                 bench::seconds(start, end), static_cast<unsigned long long>(checksum));
     return 0;
 }

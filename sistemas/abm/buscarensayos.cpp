@@ -2,6 +2,7 @@
 
 #include "accesscode.h"
 #include "appstate.h"
+#include "blockingcall.h"
 #include "formmain.h"
 #include "gridensayos.h"
 #include "messagebox.h"
@@ -13,6 +14,8 @@
 #include <QDate>
 
 #include <array>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -46,11 +49,22 @@ std::span<const ColumnNeed> rowNeeds()
     return needs;
 }
 
+using Titles = std::array<FieldValue, kMeasurementCount>;
+
+// The measurement titles of the configuration's row; none where there is no row.
+Titles titlesOf(const std::optional<ResultRow>& row)
+{
+    Titles titles;
+    for (std::size_t n = 0; n < titles.size(); ++n)
+        titles[n] = row ? row->FieldGet(kTitleFields[n]) : FieldValue();
+    return titles;
+}
+
 // The measurement titles: headers and visibility of the nine measurement columns.
-void showTitles(GridEnsayos& grid, const std::optional<ResultRow>& titles)
+void showTitles(GridEnsayos& grid, const Titles& titles)
 {
     for (int n = 1; n <= kMeasurementCount; ++n) {
-        const FieldValue t = titles ? titles->FieldGet(kTitleFields[static_cast<std::size_t>(n - 1)]) : FieldValue();
+        const FieldValue& t = titles[static_cast<std::size_t>(n - 1)];
         const int column = static_cast<int>(measurementColumn(n));
         grid.header(column, QString::fromUtf8(TrimBlanks(t.textOrEmpty())));
         if (IsBlankValue(t))
@@ -60,30 +74,75 @@ void showTitles(GridEnsayos& grid, const std::optional<ResultRow>& titles)
     }
 }
 
-// One grid row per result row, in the server's order. The columns are found once:
-// every row has them in the same places.
-void addRows(GridEnsayos& grid, QueryResult& result)
-{
-    std::array<int, kGridColumnCount> positions{};
-    for (std::size_t c = 0; c < kGridColumns.size(); ++c)
-        positions[c] = result.columnIndex(kGridColumns[c].field);
-
-    std::array<FieldValue, kGridColumnCount> values;
-    while (!result.Eof()) {
-        const std::optional<ResultRow> row = result.GetRow();
-        if (!row)
-            break;
+// A result row as the grid takes it: the columns found once, since every row has them
+// in the same places.
+class RowValues {
+public:
+    void read(const ResultRow& row, std::array<FieldValue, kGridColumnCount>& values)
+    {
+        if (!found_) {
+            for (std::size_t c = 0; c < kGridColumns.size(); ++c)
+                positions_[c] = row.columnIndex(kGridColumns[c].field);
+            found_ = true;
+        }
         for (std::size_t c = 0; c < kGridColumns.size(); ++c) {
-            const int at = positions[c];
+            const int at = positions_[c];
             // A NULL measurement was never measured: it shows empty, not as a zero.
-            values[c] = isNumeric(kGridColumns[c]) && row->isNull(at) ? FieldValue() : row->fieldAt(at);
+            values[c] = isNumeric(kGridColumns[c]) && row.isNull(at) ? FieldValue() : row.fieldAt(at);
         }
         FieldValue& fecha = values[static_cast<std::size_t>(GridColumn::Fecha) - 1];
         fecha = FieldValue::text(DateToText(fecha.kind() == FieldValue::Kind::Date ? fecha.asDate() : Date::empty()));
-        grid.addItem(values);
-        result.Skip();
     }
-}
+
+private:
+    std::array<int, kGridColumnCount> positions_{};
+    bool found_ = false;
+};
+
+// What the search's thread hands to the GUI thread: the titles once they are read,
+// then the rows, laid out and packed as they came.
+class SearchFeed {
+public:
+    void setTitles(Titles titles)
+    {
+        const std::lock_guard guard(lock_);
+        titles_ = std::move(titles);
+    }
+    void addRows(RowStore&& rows, long long total)
+    {
+        const std::lock_guard guard(lock_);
+        rows_.append(std::move(rows));
+        read_ = total;
+    }
+    // Whatever came since the last call, into the grid; the rows read so far.
+    long long deliver(GridEnsayos& grid)
+    {
+        RowStore rows;
+        std::optional<Titles> titles;
+        long long read = 0;
+        {
+            const std::lock_guard guard(lock_);
+            rows.append(std::move(rows_));
+            titles.swap(titles_);
+            read = read_;
+        }
+        if (titles)
+            showTitles(grid, *titles);
+        if (rows.rowCount() > 0)
+            grid.addRows(std::move(rows));
+        return read;
+    }
+
+private:
+    std::mutex lock_;
+    std::optional<Titles> titles_;
+    RowStore rows_;
+    long long read_ = 0;
+};
+
+// Rows go to the GUI thread in batches of this many: each hand-over is one lock, and
+// the GUI thread takes whatever is there at its next turn.
+constexpr int kBatchRows = 2048;
 
 }  // namespace
 
@@ -93,7 +152,12 @@ void buscarEnsayos(AppState& state)
     GridEnsayos& grid = *form.grid();
 
     const int ensayo = form.ensayoIndex();
-    if (!accessCodeMatches(state.settings.AccessCodeHash, TrimBlanks(form.clave().toStdString()))) {
+    const std::string typed = TrimBlanks(form.clave().toStdString());
+    // The hash check takes a good part of a tenth of a second, by design.
+    bool matches = false;
+    runKeepingWindowsAlive([&] { matches = accessCodeMatches(state.settings.AccessCodeHash, typed); },
+                           [&form] { return form.liveControls(); });
+    if (!matches) {
         msgStop(QStringLiteral("Clave incorrecta"));
         return;
     }
@@ -101,32 +165,63 @@ void buscarEnsayos(AppState& state)
     if (ensayo < 1 || ensayo > static_cast<int>(state.AENSAYOS.size()))
         return;
     const std::string code(state.AENSAYOS[static_cast<std::size_t>(ensayo - 1)].code.textOrEmpty());
+    const std::string& orderBy = state.AORDEN.at(static_cast<std::size_t>(form.ordenIndex() - 1)).orderBy;
+    const std::string configuration = configurationQuery(state.OSERVER.escaped(code));
+    const std::string entries = resultQuery(state.OSERVER.escaped(code), DateToDigits(dateOf(form.fechaDesde())),
+                                            DateToDigits(dateOf(form.fechaHasta())), orderBy);
 
     WaitCursor wait;
     grid.deleteAllItems();
 
-    Outcome<QueryResult, SessionFailure> config =
-        state.OSERVER.run(configurationQuery(state.OSERVER.escaped(code)), titleNeeds());
-    if (!config) {
-        wait.release();
-        reportFailedQuery("No se pudo leer la configuraci\u00f3n del ensayo.", config.error());
-        return;
-    }
-    showTitles(grid, config->GetRow());
+    // Both statements run on a thread of their own; each row becomes its grid row there
+    // while the next one is on its way, and the GUI thread takes them in batches.
+    LongWork work([&form] { return form.liveControls(); });
+    work.showProgressOver(&form);
+    SearchFeed feed;
+    work.onTick([&] {
+        const long long read = feed.deliver(grid);
+        work.setProgress(QString::fromStdString("Leyendo ensayos\u2026 " + groupedCount(read) + " filas"), read, -1);
+    });
+    std::optional<std::pair<const char*, SessionFailure>> failure;
+    work.runOffThread([&] {
+        Cancellation* cancellation = &work.cancellation();
+        Outcome<QueryResult, SessionFailure> config = state.OSERVER.run(configuration, titleNeeds(), cancellation);
+        if (!config) {
+            failure.emplace("No se pudo leer la configuraci\u00f3n del ensayo.", config.error());
+            return;
+        }
+        feed.setTitles(titlesOf(config->GetRow()));
 
-    const std::string& orderBy = state.AORDEN.at(static_cast<std::size_t>(form.ordenIndex() - 1)).orderBy;
-    Outcome<QueryResult, SessionFailure> result =
-        state.OSERVER.run(resultQuery(state.OSERVER.escaped(code), DateToDigits(dateOf(form.fechaDesde())),
-                                      DateToDigits(dateOf(form.fechaHasta())), orderBy),
-                          rowNeeds());
-    if (!result) {
-        wait.release();
-        reportFailedQuery("No se pudieron leer los ensayos.", result.error());
-        return;
-    }
-    addRows(grid, *result);
-
+        RowValues rowValues;
+        std::array<FieldValue, kGridColumnCount> values;
+        RowStore batch;
+        long long read = 0;
+        const Outcome<void, SessionFailure> streamed = state.OSERVER.stream(
+            entries, rowNeeds(),
+            [&](const ResultRow& row) {
+                rowValues.read(row, values);
+                batch.append(values);
+                if (++read % kBatchRows == 0)
+                    feed.addRows(std::move(batch), read);
+                return !cancellation->cancelled();
+            },
+            cancellation);
+        feed.addRows(std::move(batch), read);
+        if (!streamed)
+            failure.emplace("No se pudieron leer los ensayos.", streamed.error());
+    });
     wait.release();
+
+    // Cancelled, or broken off: no half-filled grid stays on screen.
+    if (work.cancellation().cancelled()) {
+        grid.deleteAllItems();
+        return;
+    }
+    if (failure) {
+        grid.deleteAllItems();
+        reportFailedQuery(failure->first, failure->second);
+        return;
+    }
     grid.goTop();
     grid.showAndDispatchEvents();
     grid.refresh();

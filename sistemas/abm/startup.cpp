@@ -95,9 +95,9 @@ void MAIN(const StartupSettings& settings)
     state.AORDEN = sortOptions();
     state.AENSAYOS = loadCatalogue(state.OSERVER);
     state.OFORMMAIN = buildMainWindow(state);
-    state.OFORMMAIN->grid()->setExporter(makeGridExporter(settings.SpreadsheetCommand));
-
     FormMain* form = state.OFORMMAIN;
+    form->grid()->setExporter(makeGridExporter(settings.SpreadsheetCommand, [form] { return form->liveControls(); }));
+
     form->center();
     form->show();
     form->control(QStringLiteral("cb_ensayo"))->setFocus(Qt::OtherFocusReason);

@@ -1,6 +1,7 @@
 #include "formaccess.h"
 #include "formmain.h"
 #include "gridensayos.h"
+#include "progresswatch.h"
 #include "searchfixture.h"
 #include "startup.h"
 #include "testdb.h"
@@ -47,6 +48,18 @@ long peakMemoryKiB()
 constexpr int kQuoteRow = 1;  // "Con comilla"
 constexpr int kT2Row = 2;     // "Ensayo con blancos"
 constexpr int kT1Row = 3;     // "Ensayo de tres"
+constexpr int kBigRow = 4;    // "Muchos ensayos", when loaded
+
+constexpr int kBigRows = 200000;
+const QString kBigAssay =
+    QStringLiteral(
+        "INSERT INTO ensayos_configuracion (codi_ensayo, desc_ensayo, desc_medicion_1) VALUES ('BIG', 'Muchos "
+        "ensayos', "
+        "'Brillo');"
+        "INSERT INTO ensayos_ingresos (n_ingreso, fecha, hora, usuario, codi_ensayo, codi_prod, codi_form, medicion_1) "
+        "SELECT 100000 + seq, '2019-05-01' + INTERVAL (seq MOD 30) DAY, '08:00:00', 'laboratorio', 'BIG', 'P1', '001', "
+        "seq / 1000 FROM seq_1_to_%1")
+        .arg(kBigRows);
 
 }  // namespace
 
@@ -248,11 +261,18 @@ private slots:
         combo("cb_ensayo")->setCurrentIndex(kT1Row - 1);
         QCOMPARE(column(4), (QStringList{"usuario.de.labo", "luis", "ana"}));
 
+        // A change that waits in the queue until the search shows its rows; input given
+        // while the statements run does not get through at all.
         int rowsWhenNested = -1;
-        QTimer::singleShot(0, this, [&] {
+        QTimer waiting;
+        connect(&waiting, &QTimer::timeout, this, [&] {
+            if (rowsWhenNested >= 0 || grid().itemCount() == 0)
+                return;
+            waiting.stop();
             rowsWhenNested = grid().itemCount();
             combo("cb_orden")->setCurrentIndex(2);
         });
+        waiting.start(0);
         buscar();
         // The outer search had filled the grid before showing it; the nested one
         // then ran to its end inside it, so its order is what the grid shows.
@@ -367,6 +387,39 @@ private slots:
         QCOMPARE(h.messages.size(), 1);
         QCOMPARE(grid().itemCount(), rowsWhenBack);
 #endif
+    }
+
+    // A search still running after a second shows its progress; "Cancelar" there leaves
+    // the grid empty under the search's titles, says nothing, and leaves no connection of
+    // the program's on the server; the next search connects again and reads every row.
+    void aLongSearchCancelledLeavesNothing()
+    {
+        QCOMPARE(testdb::loadFixture(kBigAssay), QString());
+        const testdb::ServerSettings server = testdb::serverSettings();
+        ConnectionOptions options;
+        options.port = server.port;
+        h.startOn(server.host, server.user, server.password, options);
+        type(kAccessCode);
+        setRange({2019, 5, 1}, {2019, 6, 6});
+        {
+            // The rows wait behind a lock until the progress window is sure to show.
+            testdb::TableLock lock(QStringLiteral("ensayos_ingresos"));
+            QVERIFY(lock.held());
+            const CancelAtProgress cancel;
+            combo("cb_ensayo")->setCurrentIndex(kBigRow - 1);
+            QVERIFY(cancel.pressed());
+        }
+        QCOMPARE(h.messages, QStringList());
+        QCOMPARE(grid().itemCount(), 0);
+        QCOMPARE(grid().header(8), QStringLiteral("Brillo"));
+        QTRY_COMPARE_WITH_TIMEOUT(testdb::adminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                     "WHERE USER = 'usuario_sistemas'"),
+                                  QStringLiteral("0"), 30000);
+
+        buscar();
+        QCOMPARE(h.messages, QStringList());
+        QCOMPARE(grid().itemCount(), kBigRows);
+        QCOMPARE(grid().value(), 1);
     }
 
     // A reply that no real server gives for the search's statement is told as a broken

@@ -220,12 +220,12 @@ void TestDbSession::nullIsToldFromAnEmptyValue()
     result.Skip();
     const std::optional<ResultRow> null = result.GetRow();
     for (const char* name : {"entero", "corto"}) {
-        const int at = result.columnIndex(name);
+        const int at = null->columnIndex(name);
         QCOMPARE(stored->fieldAt(at), null->fieldAt(at));
         QVERIFY2(!stored->isNull(at), name);
         QVERIFY2(null->isNull(at), name);
     }
-    QVERIFY(!null->isNull(result.columnIndex("id")));
+    QVERIFY(!null->isNull(null->columnIndex("id")));
     QVERIFY(!null->isNull(-1));
 }
 

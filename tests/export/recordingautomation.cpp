@@ -1,5 +1,8 @@
 #include "recordingautomation.h"
 
+#include <chrono>
+#include <thread>
+
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -102,6 +105,10 @@ public:
             owner_.sheet.fitted.push_back(area_.left);
             return {};
         }
+        if (kind_ == Kind::Workbook && member == "Close" && arguments.size() == 1)
+            return {};
+        if (kind_ == Kind::Application && member == "Quit" && arguments.empty())
+            return {};
         if (kind_ == Kind::Range && member == "Select" && arguments.empty()) {
             owner_.sheet.selected = {area_.top, area_.left};
             return {};
@@ -154,6 +161,7 @@ private:
                 values[{row, column}] = text;
         };
         if (const auto* table = std::get_if<std::shared_ptr<const ValueTable>>(&value)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(owner_.blockMilliseconds));
             const ValueTable& t = **table;
             if (t.rows != area_.bottom - area_.top + 1 || t.columns != area_.right - area_.left + 1)
                 throwAutomationError(name_ + ".Value: the table does not fit the range");
@@ -185,8 +193,8 @@ Outcome<std::shared_ptr<AutomationObject>, std::uint32_t> RecordingAutomation::c
 
 void RecordingAutomation::record(std::string call)
 {
-    if (QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor)
-        callsUnderWaitCursor.push_back(call);
+    if (QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor)
+        callsUnderBusyCursor.push_back(call);
     calls.push_back(std::move(call));
 }
 

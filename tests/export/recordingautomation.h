@@ -31,10 +31,12 @@ public:
 
     std::vector<std::string> calls;
     // The calls made while the application showed the wait cursor.
-    std::vector<std::string> callsUnderWaitCursor;
+    std::vector<std::string> callsUnderBusyCursor;
     Sheet sheet;
     // The member whose use fails, as a spreadsheet that the user closed meanwhile would.
     std::string failingMember;
+    // Each assignment of a block of rows takes this long, as it does in a real Excel.
+    int blockMilliseconds = 0;
 
     void record(std::string call);
 

@@ -7,6 +7,7 @@
 #include "gridrows.h"
 #include "messagecapture.h"
 #include "programerror.h"
+#include "progresswatch.h"
 #include "recordingautomation.h"
 #include "xlsxtarget.h"
 
@@ -235,16 +236,36 @@ private slots:
         QCOMPARE(value(excel_->sheet, 6, 12), std::string("d1.005"));
     }
 
-    void waitCursorWhileCopying()
+    void busyCursorWhileCopying()
     {
         addEntries(3);
         exportToExcel();
         // From just after the application is created up to the hand-over.
-        const std::vector<std::string>& waiting = excel_->callsUnderWaitCursor;
+        const std::vector<std::string>& waiting = excel_->callsUnderBusyCursor;
         QVERIFY(!waiting.empty());
         QCOMPARE(waiting.front(), std::string("Application.Workbooks"));
         QCOMPARE(waiting.back(), std::string("Cells(1,1).Select"));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    // "Cancelar" at the progress window: the workbook being filled is closed unsaved and
+    // the Excel the export started ends, so no invisible Excel stays behind; it is never
+    // shown, and nothing is said.
+    void aCancelledCopyLeavesNoExcelBehind()
+    {
+        addEntries(20000);
+        excel_->blockMilliseconds = 100;
+        MessageCapture messages;
+        const CancelAtProgress cancel;
+        exportToExcel();
+        QVERIFY(cancel.pressed());
+        QCOMPARE(messages.texts(), QStringList());
+        const std::vector<std::string>& calls = excel_->calls;
+        QVERIFY(std::find(calls.begin(), calls.end(), "Application.Visible := true") == calls.end());
+        const std::vector<std::string> last(calls.end() - 4, calls.end());
+        QCOMPARE(last, (std::vector<std::string>{"Workbook.Close(false)", "Application.Quit", "release Sheet",
+                                                 "release Application"}));
+        QVERIFY(callsStartingWith(calls, "Range(A").size() < 20);
     }
 
     void rowsPastTheSheetAreCountedNotLost()

@@ -1,6 +1,7 @@
 #include "exportgrid.h"
 #include "gridrows.h"
 #include "messagecapture.h"
+#include "progresswatch.h"
 #include "temporaryfolder.h"
 #include "xlsxtarget.h"
 
@@ -142,6 +143,26 @@ private slots:
         QCOMPARE(viewer->paths.size(), 1);
     }
 
+    // "Cancelar" at the progress window: no workbook stays in the temporary folder, no
+    // viewer starts, nothing is said.
+    void aCancelledExportLeavesNothing()
+    {
+        QTemporaryDir root;
+        const auto viewer = std::make_shared<KeepingViewer>();
+        XlsxOpener opener(viewer, root.path());
+        GridEnsayos grid;
+        fill(grid, 300000);
+        MessageCapture messages;
+        const CancelAtProgress cancel;
+        exportGrid(grid, {}, opener);
+        QVERIFY(cancel.pressed());
+        QCOMPARE(messages.texts(), QStringList());
+        QTRY_COMPARE(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                     QStringList());
+        QCOMPARE(viewer->paths, QStringList());
+        QCOMPARE(grid.itemCount(), 300000);
+    }
+
     void aFolderThatCannotBeMadeIsNotAvailable()
     {
         QTemporaryDir scratch;
@@ -281,7 +302,7 @@ private slots:
         (*target)->writeHeaderRow(std::vector<std::string>{"Nº ingreso"});
         for (const QString& folder : QDir(root.path()).entryList({"ensayos-*"}, QDir::Dirs))
             QVERIFY(QDir(root.filePath(folder)).removeRecursively());
-        const Outcome<void> shown = (*target)->show();
+        const Outcome<void> shown = (*target)->save();
         QVERIFY(!shown);
         const QString message = QString::fromStdString(shown.error());
         QVERIFY2(message.startsWith("No se pudo escribir la planilla: ") && message.endsWith('.') &&

@@ -22,16 +22,31 @@ std::string variable(const char* name)
     return value ? value : "";
 }
 
-QString adminExecIn(const char* database, const QString& sql)
+bool connectAsAdmin(MYSQL* handle, const char* database)
 {
     const ServerSettings settings = serverSettings();
+    return mysql_real_connect(handle, settings.host.c_str(), settings.adminUser.c_str(), settings.adminPassword.c_str(),
+                              database, settings.port, nullptr, CLIENT_MULTI_STATEMENTS) &&
+           mysql_set_character_set(handle, "utf8mb4") == 0;
+}
+
+// A connection of the administrator's; null when it could not be made.
+MYSQL* adminConnection(const char* database)
+{
+    MYSQL* handle = mysql_init(nullptr);
+    if (handle && !connectAsAdmin(handle, database)) {
+        mysql_close(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+QString adminExecIn(const char* database, const QString& sql)
+{
     const std::unique_ptr<MYSQL, decltype(&mysql_close)> handle(mysql_init(nullptr), &mysql_close);
     if (!handle)
         return QStringLiteral("mysql_init failed");
-    if (!mysql_real_connect(handle.get(), settings.host.c_str(), settings.adminUser.c_str(),
-                            settings.adminPassword.c_str(), database, settings.port, nullptr,
-                            CLIENT_MULTI_STATEMENTS) ||
-        mysql_set_character_set(handle.get(), "utf8mb4") != 0)
+    if (!connectAsAdmin(handle.get(), database))
         return QString::fromUtf8(mysql_error(handle.get()));
 
     const QByteArray text = sql.toUtf8();
@@ -81,6 +96,34 @@ DbSession connectAsProgram()
 }
 
 QString adminExec(const QString& sql) { return adminExecIn(nullptr, sql); }
+
+QString adminValue(const QString& sql)
+{
+    const std::unique_ptr<MYSQL, decltype(&mysql_close)> handle(adminConnection("tarvo"), &mysql_close);
+    const QByteArray text = sql.toUtf8();
+    if (!handle || mysql_real_query(handle.get(), text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        return {};
+    const std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> result(mysql_store_result(handle.get()),
+                                                                          &mysql_free_result);
+    const MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr;
+    return row && row[0] ? QString::fromUtf8(row[0]) : QString();
+}
+
+TableLock::TableLock(const QString& table) : handle_(adminConnection("tarvo"))
+{
+    const QByteArray lock = ("LOCK TABLES " + table + " WRITE").toUtf8();
+    if (handle_ && mysql_real_query(handle_, lock.constData(), static_cast<unsigned long>(lock.size())) != 0)
+        release();
+}
+
+TableLock::~TableLock() { release(); }
+
+void TableLock::release()
+{
+    if (handle_)
+        mysql_close(handle_);
+    handle_ = nullptr;
+}
 
 QString loadFixture(const QString& sql) { return adminExecIn("tarvo", sql); }
 

@@ -17,6 +17,8 @@
 
 #include <string>
 
+struct st_mysql;
+
 namespace testdb {
 
 // The ENSAYOS_TEST_DB_* environment: the program's account and an administrator's,
@@ -45,6 +47,27 @@ QString adminExec(const QString& sql);
 
 // adminExec with the database "tarvo" selected: for fixtures of the program's tables.
 QString loadFixture(const QString& sql);
+
+// The first field of the first row of one statement run as the administrator; empty
+// when there is none.
+QString adminValue(const QString& sql);
+
+// A write lock on a table of "tarvo", held by a connection of the administrator's own
+// from construction until release() or the end of the object: statements that read the
+// table wait meanwhile.
+class TableLock {
+public:
+    explicit TableLock(const QString& table);
+    ~TableLock();
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+
+    bool held() const { return handle_ != nullptr; }
+    void release();
+
+private:
+    st_mysql* handle_ = nullptr;
+};
 
 }  // namespace testdb
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real Windows program under Wine, on the virtual display of scripts/test-windows,
 # against the test server: the window opens centred, the code typed and Enter twice
-# give rows, "Planilla" without Excel says so, and "Salir" ends it with exit code 0.
+# give rows, "Planilla" without Excel says so, a search that waits shows its progress
+# window and Escape cancels it, and "Salir" ends it with exit code 0.
 # The program's message boxes reach this script through ENSAYOS_MESSAGE_LOG.
 # Usage: smoke_wine.sh ENSAYOS_EXE DEMO_SQL OUTPUT_DIR
 set -euo pipefail
@@ -80,8 +81,28 @@ import -window root "$out/smoke-wine-planilla.png"
 xdotool key Return
 sleep 0.5
 
-# "Salir" follows "Planilla".
-xdotool key Tab space
+# A search that waits on the server shows its progress window after a second; Escape
+# there cancels it: the window goes, and nothing is said.
+mariadb --no-defaults -h "$ENSAYOS_TEST_DB_HOST" -P "$ENSAYOS_TEST_DB_PORT" -u "$ENSAYOS_TEST_DB_ADMIN_USER" \
+    -p"$ENSAYOS_TEST_DB_ADMIN_PASSWORD" --skip-ssl tarvo -e "LOCK TABLES ensayos_ingresos WRITE; SELECT SLEEP(30)" \
+    >/dev/null 2>&1 &
+lock=$!
+sleep 0.5
+: >"$work/messages.log"
+xdotool key shift+Tab Return
+windows() { xdotool search --onlyvisible --name '^Ensayos$' 2>/dev/null | wc -l; }
+for _ in $(seq 100); do (($(windows) == 2)) && break; sleep 0.1; done
+(($(windows) == 2)) || fail "no progress window during a search that waits"
+import -window root "$out/smoke-wine-progress.png"
+xdotool key Escape
+for _ in $(seq 50); do (($(windows) == 1)) && break; sleep 0.1; done
+(($(windows) == 1)) || fail "Escape did not cancel the search"
+kill "$lock" 2>/dev/null || true
+wait "$lock" 2>/dev/null || true
+[[ ! -s $work/messages.log ]] || fail "the cancelled search showed: $(cat "$work/messages.log")"
+
+# "Salir" follows "Buscar" and "Planilla".
+xdotool key Tab Tab space
 wait_for_exit "$app" 10000 || fail "Salir did not end the program"
 status=0
 wait "$app" || status=$?

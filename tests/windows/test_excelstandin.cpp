@@ -330,7 +330,30 @@ private slots:
                  << "put Range(A1).Font.Bold BOOL true"
                  << "get Range(A1).Select"
                  << "put Application.Visible BOOL true";
-        QCOMPARE(record.calls, expected);
+        // The calls the export must make, each once; their order only where it matters:
+        // the workbook first, every block before the columns are fitted to it, and Excel
+        // shown last.
+        QStringList made = record.calls;
+        QStringList wanted = expected;
+        made.sort();
+        wanted.sort();
+        QCOMPARE(made, wanted);
+        QCOMPARE(record.calls.mid(0, 3), expected.mid(0, 3));
+        QCOMPARE(record.calls.last(), QStringLiteral("put Application.Visible BOOL true"));
+        const auto lastIndexOf = [&](const char* start) {
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < record.calls.size(); ++i)
+                if (record.calls[i].startsWith(QLatin1String(start)))
+                    at = i;
+            return at;
+        };
+        const auto firstIndexOf = [&](const char* start) {
+            for (qsizetype i = 0; i < record.calls.size(); ++i)
+                if (record.calls[i].startsWith(QLatin1String(start)))
+                    return i;
+            return qsizetype(-1);
+        };
+        QVERIFY(lastIndexOf("put Range(A10:P10).Value") < firstIndexOf("get Sheet.Columns"));
 
         // Every object went back, the application and its sheet once Excel was shown.
         QStringList handedOut = record.handedOut;
@@ -401,6 +424,31 @@ private slots:
 
     // What a failing call turns into: the member and the failure code's name, and the
     // server's own words when it gives them.
+    // A cancelled copy closes the workbook it filled without saving it and ends the
+    // Excel it started, so that no invisible Excel stays behind.
+    void aCancelledCopyClosesTheWorkbookAndQuits()
+    {
+        const StandinRegistration registration(standin_);
+        QVERIFY(registration.registered());
+        ExcelOpener opener(makeComAutomation());
+        Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
+        QVERIFY(target);
+        QVERIFY((*target)->startWorkbook({"Arial", 10, "", 1}));
+        QVERIFY((*target)->writeHeaderRow(std::vector<std::string>{"N\u00ba ingreso"}));
+        (*target)->abandon();
+        target->reset();
+
+        const Record record = readRecord(recordPath_);
+        QVERIFY(record.calls.contains("get Workbook.Close BOOL false"));
+        QCOMPARE(record.calls.last(), QStringLiteral("get Application.Quit"));
+        QVERIFY(!record.calls.contains("put Application.Visible BOOL true"));
+        QStringList handedOut = record.handedOut;
+        QStringList released = record.released;
+        handedOut.sort();
+        released.sort();
+        QCOMPARE(released, handedOut);
+    }
+
     void refusedCallsNameTheMemberAndTheCode()
     {
         const StandinRegistration registration(standin_);
@@ -423,7 +471,7 @@ private slots:
             const char* error;
         };
         const Case cases[] = {
-            {"a member the object lacks", [&] { application->get("Quit"); }, "Quit: DISP_E_UNKNOWNNAME"},
+            {"a member the object lacks", [&] { application->get("Calculate"); }, "Calculate: DISP_E_UNKNOWNNAME"},
             {"an assigned property read", [&] { application->get("Visible"); }, "Visible: DISP_E_MEMBERNOTFOUND"},
             {"too few arguments", [&] { sheet->get("Range"); }, "Range: DISP_E_BADPARAMCOUNT"},
             {"an argument of another type", [&] { sheet->get("Columns", {std::string("C")}); },

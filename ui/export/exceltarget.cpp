@@ -40,7 +40,7 @@ public:
     Outcome<void> startWorkbook(const WorkbookStart& start) override
     {
         start_ = start;
-        member(*application_, "Workbooks")->get("Add");
+        workbook_ = member(*member(*application_, "Workbooks"), "Add");
         sheet_ = member(*application_, "ActiveSheet");
         const Object font = member(*member(*sheet_, "Cells"), "Font");
         font->put("Name", start.fontName);
@@ -92,14 +92,32 @@ public:
         return {};
     }
 
+    Outcome<void> save() override { return {}; }
+
     Outcome<void> show() override
     {
         application_->put("Visible", true);
         // Excel goes on under the user's control; we keep nothing of it.
         sheet_.reset();
+        workbook_.reset();
         application_.reset();
         return {};
     }
+
+    // No invisible Excel stays behind: the workbook goes unsaved and the application
+    // that the export started ends.
+    void abandon() override
+    {
+        if (workbook_)
+            workbook_->get("Close", {false});
+        if (application_)
+            application_->get("Quit");
+        sheet_.reset();
+        workbook_.reset();
+        application_.reset();
+    }
+
+    bool staysOnItsThread() const override { return true; }
 
 private:
     void writeBlock()
@@ -114,6 +132,7 @@ private:
     }
 
     Object application_;
+    Object workbook_;
     Object sheet_;
     WorkbookStart start_;
     int blockRows_;

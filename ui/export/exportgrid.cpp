@@ -1,5 +1,7 @@
 #include "exportgrid.h"
 
+#include "blockingcall.h"
+#include "cnumericlocale.h"
 #include "defaultspreadsheet.h"
 #include "exportrange.h"
 #include "messagebox.h"
@@ -10,6 +12,7 @@
 #include "xlsxtarget.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -57,9 +60,60 @@ std::string sheetText(const QString& text)
     return std::string(workbookText(utf8, buffer));
 }
 
+// The rows to copy and where they go: what the copy needs, owned by it, so that what is
+// left of a cancelled copy can finish on its own.
+struct CopyJob {
+    std::unique_ptr<SheetTarget> target;
+    WorkbookStart start;
+    std::vector<std::string> headers;
+    std::vector<GridColumn> columns;
+    std::vector<bool> wholeNumbers;
+    int firstRow = 1;
+    int rows = 0;
+    std::atomic<int> written{0};
+    Outcome<void> outcome;
+};
+
+// The copy in the sheet's order, up to the saved workbook; the first step that fails
+// ends it with its reason. The rows come from the grid, which the caller holds only
+// until `gridDone`.
+Outcome<void> copy(CopyJob& job, const GridEnsayos& grid, const Cancellation& cancellation,
+                   const std::function<void()>& pause, const std::function<void()>& gridDone)
+{
+    // A target may print numbers through the C library, on whichever thread copies.
+    const CNumericLocale numbers;
+    SheetTarget& target = *job.target;
+    if (auto started = target.startWorkbook(job.start); !started)
+        return started;
+    if (auto header = target.writeHeaderRow(job.headers); !header)
+        return header;
+    std::array<Cell, kGridColumnCount> cells;
+    std::vector<SheetValue> sheetRow(job.columns.size());
+    std::vector<std::string> buffers(job.columns.size());
+    for (int row = job.firstRow; row < job.firstRow + job.rows && !cancellation.cancelled(); ++row) {
+        grid.readRow(row, cells);
+        for (std::size_t j = 0; j < job.columns.size(); ++j)
+            sheetRow[j] =
+                sheetValue(cells[static_cast<std::size_t>(job.columns[j]) - 1], job.wholeNumbers[j], buffers[j]);
+        if (auto data = target.writeDataRow(sheetRow); !data)
+            return data;
+        ++job.written;
+        pause();
+    }
+    gridDone();
+    for (auto step : {&SheetTarget::fitColumns, &SheetTarget::finishTitleCell, &SheetTarget::save}) {
+        if (cancellation.cancelled())
+            return {};
+        if (auto done = (target.*step)(); !done)
+            return done;
+    }
+    return {};
+}
+
 }  // namespace
 
-void exportGrid(GridEnsayos& grid, const ToExcelArguments& arguments, TargetOpener& opener, int mostDataRows)
+void exportGrid(GridEnsayos& grid, const ToExcelArguments& arguments, TargetOpener& opener, int mostDataRows,
+                const std::function<QWidgetList()>& liveControls)
 {
     const ExportRange range = settleExportRange(arguments, grid.itemCount(), grid.value());
     Outcome<std::unique_ptr<SheetTarget>> opened = opener.open();
@@ -67,62 +121,67 @@ void exportGrid(GridEnsayos& grid, const ToExcelArguments& arguments, TargetOpen
         msgStop(QString::fromStdString("Error: MS Excel not available. [" + opened.error() + "]"));
         return;
     }
-    SheetTarget& target = **opened;
-    // Copying a large grid takes a while; the spreadsheet takes over once it is shown.
-    WaitCursor wait;
-
+    const auto job = std::make_shared<CopyJob>();
+    job->target = std::move(*opened);
     const std::vector<int> order = grid.columnOrder();
-    std::vector<GridColumn> columns;
-    std::vector<bool> wholeNumbers;
     for (int p = range.firstColumn; p <= range.lastColumn; ++p) {
-        columns.push_back(static_cast<GridColumn>(order.at(static_cast<std::size_t>(p - 1))));
-        wholeNumbers.push_back(columnDefinition(columns.back()).picture.decimals() == 0);
+        job->columns.push_back(static_cast<GridColumn>(order.at(static_cast<std::size_t>(p - 1))));
+        job->wholeNumbers.push_back(columnDefinition(job->columns.back()).picture.decimals() == 0);
+        job->headers.push_back(sheetText(grid.header(static_cast<int>(job->columns.back()))));
     }
-
+    job->start = {kSheetFont, kSheetFontSize, sheetText(range.title), static_cast<int>(job->columns.size())};
     const int rows = std::max(0, range.lastRow - range.firstRow + 1);
-    const int copied = std::min(rows, mostDataRows);
-    const Outcome<void> written = [&]() -> Outcome<void> {
-        if (auto started = target.startWorkbook(
-                {kSheetFont, kSheetFontSize, sheetText(range.title), static_cast<int>(columns.size())});
-            !started)
-            return started;
-        std::vector<std::string> headers;
-        for (const GridColumn column : columns)
-            headers.push_back(sheetText(grid.header(static_cast<int>(column))));
-        if (auto header = target.writeHeaderRow(headers); !header)
-            return header;
-        std::array<Cell, kGridColumnCount> cells;
-        std::vector<SheetValue> sheetRow(columns.size());
-        std::vector<std::string> buffers(columns.size());
-        for (int row = range.firstRow; row < range.firstRow + copied; ++row) {
-            grid.readRow(row, cells);
-            for (std::size_t j = 0; j < columns.size(); ++j)
-                sheetRow[j] = sheetValue(cells[static_cast<std::size_t>(columns[j]) - 1], wholeNumbers[j], buffers[j]);
-            if (auto data = target.writeDataRow(sheetRow); !data)
-                return data;
-        }
-        if (auto fitted = target.fitColumns(); !fitted)
-            return fitted;
-        if (auto title = target.finishTitleCell(); !title)
-            return title;
-        wait.release();
-        return target.show();
-    }();
+    job->firstRow = range.firstRow;
+    job->rows = std::min(rows, mostDataRows);
+
+    WaitCursor wait;
+    LongWork work(liveControls);
+    work.showProgressOver(grid.window());
+    work.onTick([&] {
+        const int written = job->written;
+        work.setProgress(QString::fromStdString("Copiando a la planilla\u2026 " + groupedCount(written) + " de " +
+                                                groupedCount(job->rows) + " filas"),
+                         written, job->rows);
+    });
+    Cancellation& cancellation = work.cancellation();
+    if (job->target->staysOnItsThread()) {
+        work.runHere([&] {
+            job->outcome = copy(
+                *job, grid, cancellation, [&] { work.pause(); }, [] {});
+        });
+    } else {
+        // Once the rows are copied, the rest needs nothing of the grid's: a cancel during
+        // it returns at once and leaves the job to end on its own.
+        work.runOffThread([job, &grid, &work, &cancellation] {
+            job->outcome = copy(
+                *job, grid, cancellation, [] {}, [&work] { work.releaseCaller(); });
+        });
+    }
     wait.release();
-    if (!written) {
-        msgStop(QString::fromStdString(written.error()));
+    if (cancellation.cancelled()) {
+        // Whatever the copy made goes with it; an application started for it is closed.
+        if (job->target->staysOnItsThread())
+            job->target->abandon();
         return;
     }
-    if (copied < rows)
+    if (job->outcome)
+        job->outcome = job->target->show();
+    if (!job->outcome) {
+        msgStop(QString::fromStdString(job->outcome.error()));
+        return;
+    }
+    if (job->rows < rows)
         msgInfo(QString::fromStdString("Una hoja de c\u00e1lculo admite " + groupedCount(mostDataRows) +
-                                       " filas de datos: se copiaron " + groupedCount(copied) + " y quedaron fuera " +
-                                       groupedCount(rows - copied) + "."));
+                                       " filas de datos: se copiaron " + groupedCount(job->rows) +
+                                       " y quedaron fuera " + groupedCount(rows - job->rows) + "."));
 }
 
-GridEnsayos::Exporter makeGridExporter(const std::string& spreadsheetCommand)
+GridEnsayos::Exporter makeGridExporter(const std::string& spreadsheetCommand, std::function<QWidgetList()> liveControls)
 {
     const std::shared_ptr<TargetOpener> opener =
         spreadsheetCommand.empty() ? defaultSpreadsheet()
                                    : std::make_shared<XlsxOpener>(makeCommandViewer(spreadsheetCommand));
-    return [opener](GridEnsayos& grid, const ToExcelArguments& arguments) { exportGrid(grid, arguments, *opener); };
+    return [opener, liveControls](GridEnsayos& grid, const ToExcelArguments& arguments) {
+        exportGrid(grid, arguments, *opener, kMostDataRows, liveControls);
+    };
 }

@@ -36,7 +36,8 @@ struct WorkbookStart {
 
 // Where the export copies the grid. The export calls each step once, in this order,
 // with every data row in between; a step that fails says why in Spanish, and the
-// export goes no further.
+// export goes no further. A target that does not stay on its thread is destroyed on
+// the thread that copied into it.
 class SheetTarget {
 public:
     virtual ~SheetTarget() = default;
@@ -50,8 +51,16 @@ public:
     virtual Outcome<void> fitColumns() = 0;
     // A1 (row kTitleRow) holds the title in bold and is the active cell.
     virtual Outcome<void> finishTitleCell() = 0;
+    // Stores the workbook where the user will get it.
+    virtual Outcome<void> save() = 0;
     // Hands the workbook to the user.
     virtual Outcome<void> show() = 0;
+
+    // A cancelled copy: whatever the target made for it goes, nothing is shown.
+    virtual void abandon() {}
+    // The copy runs on the thread that opened the target (an automation server's
+    // apartment); otherwise it may run on a thread of its own.
+    virtual bool staysOnItsThread() const { return false; }
 };
 
 // Starts a spreadsheet to copy into.

@@ -1,6 +1,5 @@
 #include "xlsxtarget.h"
 
-#include "cnumericlocale.h"
 #include "columnfit.h"
 #include "failurecode.h"
 #include "sheettext.h"
@@ -57,11 +56,18 @@ public:
           path_(folder_ + QStringLiteral("/") + QString::fromLatin1(kWorkbookFileName))
     {}
 
-    // A workbook that is not shown, finished or not, goes with its folder.
+    // A workbook that is not shown goes with its folder; one not saved is not written.
     ~XlsxTarget() override
     {
-        if (workbook_)
-            workbook_close(workbook_);
+        if (workbook_) {
+            // Freeing leaves the rows' scratch file open, and Windows keeps a folder that
+            // holds an open file.
+            if (sheet_ && sheet_->optimize_tmpfile) {
+                std::fclose(sheet_->optimize_tmpfile);
+                sheet_->optimize_tmpfile = nullptr;
+            }
+            lxw_workbook_free(workbook_);
+        }
         if (!shown_)
             QDir(folder_).removeRecursively();
     }
@@ -165,7 +171,7 @@ public:
         return {};
     }
 
-    Step show() override
+    Step save() override
     {
         // Rows wait in a scratch file that libxlsxwriter writes without looking back;
         // a full disk shows only in its error flag.
@@ -178,6 +184,11 @@ public:
         if (closed != LXW_NO_ERROR)
             return failed(errno ? withoutFullStop(lxw_strerror(closed)) + ": " + std::strerror(errno)
                                 : std::string(lxw_strerror(closed)));
+        return {};
+    }
+
+    Step show() override
+    {
         // A workbook that nobody opens is of no use: the folder goes with it.
         Step opened = viewer_->open(QDir::toNativeSeparators(path_));
         shown_ = opened.ok();
@@ -197,7 +208,6 @@ private:
     std::shared_ptr<WorkbookViewer> viewer_;
     QString folder_;
     QString path_;
-    CNumericLocale numbers_;
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     lxw_format* bold_ = nullptr;

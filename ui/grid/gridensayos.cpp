@@ -22,10 +22,10 @@ QFont gridFont() { return QFont(QStringLiteral("Arial"), 9); }
 
 const QColor kCellBackground(243, 243, 243);
 const QColor kCellText(0, 0, 0);
-// Room above and below a row's text, as a list control leaves it.
+// Room above and below a row's text, so rows do not crowd each other.
 constexpr int kRowPadding = 4;
-// A list control fits its first column 6 pixels wider: the room it keeps for an
-// item's image on the left.
+// The first column in view is fitted 6 pixels wider than its text: the grid's rows
+// start with a little room on the left.
 constexpr int kFirstColumnExtraWidth = 6;
 // The widths message writes each width right-aligned in this many characters.
 constexpr int kWidthFieldLength = 10;
@@ -188,6 +188,8 @@ void GridEnsayos::addItem(std::span<const FieldValue> values)
         throw ProgramError("Grid", "Grid.AddItem: Item size mismatch. Program Terminated.");
     d->model->appendRow(values);
 }
+
+void GridEnsayos::addRows(RowStore&& rows) { d->model->appendRows(std::move(rows)); }
 
 void GridEnsayos::goTop()
 {

@@ -3,6 +3,7 @@
 #include "cellpicture.h"
 #include "fieldvalue.h"
 #include "gridcolumns.h"
+#include "rowstore.h"
 
 #include <QFrame>
 #include <QString>
@@ -43,6 +44,9 @@ public:
     int columnWidth(int column, int width);
     // Exactly 16 values, else a ProgramError ends the program.
     void addItem(std::span<const FieldValue> values);
+    // Rows laid out and packed elsewhere (by RowStore::append), as addItem would have
+    // made them, appended in their order and shown.
+    void addRows(RowStore&& rows);
     void goTop();
     // Makes the grid visible, then runs every event waiting in the queue, and every one
     // that those post in turn, before it returns.

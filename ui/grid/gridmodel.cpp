@@ -29,6 +29,12 @@ void GridModel::appendRow(std::span<const FieldValue> values)
     }
 }
 
+void GridModel::appendRows(RowStore&& rows)
+{
+    store_.append(std::move(rows));
+    commitRows();
+}
+
 void GridModel::commitPostedRows()
 {
     commitPosted_ = false;

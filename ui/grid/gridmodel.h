@@ -20,6 +20,8 @@ public:
     explicit GridModel(QObject* parent = nullptr);
 
     void appendRow(std::span<const FieldValue> values);
+    // Rows packed elsewhere, shown at once.
+    void appendRows(RowStore&& rows);
     void commitRows();
     void clear();
 

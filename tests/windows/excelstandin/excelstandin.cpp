@@ -285,6 +285,8 @@ enum : DISPID {
     kSize,
     kBold,
     kAutoFit,
+    kClose,
+    kQuit,
 };
 
 struct Member {
@@ -309,6 +311,8 @@ constexpr Member kMembers[] = {
     {Kind::Font, L"Size", kSize, Use::Assign},
     {Kind::Font, L"Bold", kBold, Use::Assign},
     {Kind::Column, L"AutoFit", kAutoFit, Use::Call},
+    {Kind::Workbook, L"Close", kClose, Use::Call},
+    {Kind::Application, L"Quit", kQuit, Use::Call},
 };
 
 // What one Invoke gives back besides its HRESULT: the object it answered with, the lines
@@ -527,7 +531,13 @@ private:
             return count == 0 ? give(Kind::Font, name_ + ".Font") : DISP_E_BADPARAMCOUNT;
         case kSelect:
         case kAutoFit:
+        case kQuit:
             return count == 0 ? S_OK : DISP_E_BADPARAMCOUNT;
+        case kClose:
+            // Close(SaveChanges): the export never saves what it gives up.
+            if (count > 1)
+                return DISP_E_BADPARAMCOUNT;
+            return count == 0 || argument(0).vt == VT_BOOL ? S_OK : mismatch(0);
         default:
             return DISP_E_MEMBERNOTFOUND;
         }
