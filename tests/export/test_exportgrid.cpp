@@ -345,7 +345,7 @@ private slots:
     {
         QFETCH(quint32, code);
         QFETCH(QString, text);
-        QCOMPARE(QString::fromStdString(errorText(code)), text);
+        QCOMPARE(QString::fromStdString(hresultName(code)), text);
     }
 
     void settleRange_data()

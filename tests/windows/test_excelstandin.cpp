@@ -454,7 +454,7 @@ private slots:
         const StandinRegistration registration(standin_);
         QVERIFY(registration.registered());
         auto created = makeComAutomation()->create(kSpreadsheetClass);
-        QVERIFY2(created, created ? "" : errorText(created.error()).c_str());
+        QVERIFY2(created, created ? "" : hresultName(created.error()).c_str());
         const std::shared_ptr<AutomationObject> application = *created;
         std::shared_ptr<AutomationObject> sheet;
         std::shared_ptr<AutomationObject> font;

@@ -16,7 +16,7 @@ namespace {
 
 std::string describe(const std::string& member, HRESULT code)
 {
-    return member + ": " + errorText(static_cast<std::uint32_t>(code));
+    return member + ": " + hresultName(static_cast<std::uint32_t>(code));
 }
 
 BSTR bstrOf(const std::string& utf8)

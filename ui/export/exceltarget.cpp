@@ -159,6 +159,6 @@ Outcome<std::unique_ptr<SheetTarget>> ExcelOpener::open()
 {
     auto created = connector_->create(kSpreadsheetClass);
     if (!created)
-        return Outcome<std::unique_ptr<SheetTarget>>::failure(errorText(created.error()));
+        return Outcome<std::unique_ptr<SheetTarget>>::failure(hresultName(created.error()));
     return std::unique_ptr<SheetTarget>(std::make_unique<ExcelTarget>(std::move(*created), blockRows_));
 }

@@ -31,7 +31,7 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 20> kNamedFailures{{
 
 }  // namespace
 
-std::string errorText(std::uint32_t code)
+std::string hresultName(std::uint32_t code)
 {
     if (code == 0)
         return {};

@@ -7,4 +7,4 @@ inline constexpr std::uint32_t kClassStringFailure = 0x800401F3;  // CO_E_CLASSS
 
 // The Windows SDK name of an automation failure code, "0x" and eight lower-case hex
 // digits for a code without a name here, "" for 0.
-std::string errorText(std::uint32_t code);
+std::string hresultName(std::uint32_t code);

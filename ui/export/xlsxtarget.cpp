@@ -255,7 +255,7 @@ XlsxOpener::XlsxOpener(std::shared_ptr<WorkbookViewer> viewer, QString tempRoot)
 Opened XlsxOpener::open()
 {
     if (!viewer_ || !viewer_->available())
-        return Opened::failure(errorText(kClassStringFailure));
+        return Opened::failure(hresultName(kClassStringFailure));
     const QString root = tempRoot_.isEmpty() ? temporaryRoot() : tempRoot_;
     removeStaleExportFolders(root, QDateTime::currentDateTime());
     const Outcome<QString> folder = makePrivateFolder(root);

@@ -32,10 +32,10 @@ constexpr GridColumn measurementColumn(int n)
     return static_cast<GridColumn>(static_cast<int>(GridColumn::Med1) + n - 1);
 }
 
-// The display format of a column: a number template (the "@E" form: "9" digit places,
-// "," group marks, at most one "." before the decimal places; shown the European way,
-// "." grouping and "," before the decimals) or a run of "X" that keeps that many
-// characters of a text.
+// The display format of a column: a number template ("9" digit places, "," group
+// marks, at most one "." before the decimal places; shown with "." grouping and ","
+// before the decimals, as the laboratory writes numbers) or a run of "X" that keeps that
+// many characters of a text.
 struct CellPicture {
     enum class Type { Numeric, Character };
     Type type;

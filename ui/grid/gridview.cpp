@@ -46,7 +46,7 @@ int GridView::headerFitWidth(int column) const
     const QHeaderView* header = horizontalHeader();
     int width = header->sectionSizeHint(column);
     if (column == kGridColumnCount - 1) {
-        // The last column of a list control stretches over the rest of the width.
+        // Fitted to its header, the last column takes the rest of the grid's width.
         int others = 0;
         for (int c = 0; c < model_->columnCount(); ++c)
             if (c != column && !header->isSectionHidden(c))

@@ -9,8 +9,8 @@
 
 class GridModel;
 
-// The table widget of the results grid: a read-only list of whole rows that behaves
-// like a report-style list control (wheel steps the selection, typing searches column 1).
+// The table widget of the results grid: a read-only list of whole rows, selected one at
+// a time (the wheel steps the selection, typing searches column 1).
 class GridView : public QTableView {
     Q_OBJECT
 public:
