@@ -22,9 +22,8 @@ std::string variable(const char* name)
     return value ? value : "";
 }
 
-QString adminExecIn(const char* database, const QString& sql)
+QString adminExecIn(const ServerSettings& settings, const char* database, const QString& sql)
 {
-    const ServerSettings settings = serverSettings();
     const std::unique_ptr<MYSQL, decltype(&mysql_close)> handle(mysql_init(nullptr), &mysql_close);
     if (!handle)
         return QStringLiteral("mysql_init failed");
@@ -80,8 +79,10 @@ DbSession connectAsProgram()
     return DbSession::New(settings.host, settings.user, settings.password, options);
 }
 
-QString adminExec(const QString& sql) { return adminExecIn(nullptr, sql); }
+QString adminExec(const QString& sql) { return adminExecIn(serverSettings(), nullptr, sql); }
 
-QString loadFixture(const QString& sql) { return adminExecIn("tarvo", sql); }
+QString loadFixture(const QString& sql) { return adminExecIn(serverSettings(), "tarvo", sql); }
+
+QString loadFixtureOn(const ServerSettings& server, const QString& sql) { return adminExecIn(server, "tarvo", sql); }
 
 }  // namespace testdb
