@@ -2,6 +2,7 @@
 
 #include "accesscode.h"
 #include "safefile.h"
+#include "serveraddress.h"
 #include "settingslocation.h"
 
 #include <QByteArray>
@@ -53,8 +54,8 @@ struct Key {
 constexpr Key kKeys[] = {
     {"ServerAddress", true,
      [](StartupSettings& s, const std::string& text) -> Why {
-         if (text.empty())
-             return "debe ser el nombre o la direcci\u00f3n del servidor.";
+         if (auto problem = serverAddressProblem(text))
+             return problem;
          s.ServerAddress = text;
          return {};
      }},

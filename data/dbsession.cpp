@@ -11,6 +11,9 @@ namespace {
 
 // A server that accepts the connection but does not answer is given this long.
 constexpr unsigned kConnectTimeoutSeconds = 10;
+// The server of a list that answered last was up a moment ago: asked again first after
+// a lost link, it has this long before the list is tried from its start.
+constexpr unsigned kAnsweredLastTimeoutSeconds = 2;
 // The password only ever leaves in a hashed exchange: a server, or something posing as
 // one, that asks for it in the clear is refused.
 constexpr const char* kHashingAuthentications = "mysql_native_password,client_ed25519,caching_sha2_password";
@@ -130,9 +133,11 @@ bool connectionLost(MYSQL* handle)
            code == CR_NET_PACKET_TOO_LARGE;
 }
 
-void setOptions(MYSQL* handle, const ConnectionOptions& options)
+// The client library's own sign of a list of servers, which it tries in order.
+bool namesSeveralServers(const std::string& host) { return host.find(',') != std::string::npos; }
+
+void setOptions(MYSQL* handle, const ConnectionOptions& options, unsigned connectTimeout)
 {
-    const unsigned connectTimeout = kConnectTimeoutSeconds;
     mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
     mysql_optionsv(handle, MYSQL_OPT_READ_TIMEOUT, &options.timeoutSeconds);
     mysql_optionsv(handle, MYSQL_OPT_WRITE_TIMEOUT, &options.timeoutSeconds);
@@ -222,17 +227,28 @@ bool DbSession::send(const std::string& sql, const Cancellation* cancellation)
     return connectionLost(connection_.get()) && !silent && !cancelled && reopen() && once();
 }
 
-// Replaces the connection only when the new one is up; results made earlier keep theirs.
+// The library starts a list from its first server on every connect, and a first server
+// that is down without refusing costs the whole connect timeout each time; so after a
+// lost link the server that answered last is asked first, on its own.
 bool DbSession::connect()
+{
+    const bool answeredElsewhere = !answeredHost_.empty() && (answeredHost_ != host_ || answeredPort_ != options_.port);
+    if (answeredElsewhere && connectTo(answeredHost_, answeredPort_, kAnsweredLastTimeoutSeconds))
+        return true;
+    return connectTo(host_, options_.port, kConnectTimeoutSeconds);
+}
+
+// Replaces the connection only when the new one is up; results made earlier keep theirs.
+bool DbSession::connectTo(const std::string& host, unsigned port, unsigned connectTimeout)
 {
     MYSQL* handle = mysql_init(nullptr);
     if (!handle)
         return false;
     std::shared_ptr<MYSQL> owned(handle, MysqlCloser{});
-    setOptions(handle, options_);
-    if (!mysql_real_connect(handle, host_.c_str(), user_.c_str(), password_.c_str(), nullptr, options_.port, nullptr,
-                            0)) {
-        if (mysql_errno(handle) == CR_SSL_CONNECTION_ERROR)
+    setOptions(handle, options_, connectTimeout);
+    if (!mysql_real_connect(handle, host.c_str(), user_.c_str(), password_.c_str(), nullptr, port, nullptr, 0)) {
+        // After a list, the library's reason is its last server's; the message names them all.
+        if (mysql_errno(handle) == CR_SSL_CONNECTION_ERROR || namesSeveralServers(host_))
             connectFailure_ = mysql_error(handle);
         return false;
     }
@@ -246,6 +262,13 @@ bool DbSession::connect()
     // The data keeps Spanish texts; the server's default character set may not hold them.
     if (mysql_set_character_set(handle, "utf8mb4") != 0)
         return false;
+    const char* answeredHost = nullptr;
+    unsigned answeredPort = 0;
+    if (mariadb_get_infov(handle, MARIADB_CONNECTION_HOST, &answeredHost) == 0 && answeredHost &&
+        mariadb_get_infov(handle, MARIADB_CONNECTION_PORT, &answeredPort) == 0) {
+        answeredHost_ = answeredHost;
+        answeredPort_ = answeredPort;
+    }
     connectFailure_.clear();
     connection_ = std::move(owned);
     return true;
@@ -263,7 +286,7 @@ bool DbSession::reopen()
 Outcome<void, SessionFailure> DbSession::useDatabase(const std::string& name)
 {
     if (!connection_)
-        return failed<void>({"No connection to server", false});
+        return failed<void>({noConnectionText(), false});
     bool selected = false;
     runBlocking([&] { selected = mysql_select_db(connection_.get(), name.c_str()) == 0; });
     if (!selected) {
@@ -304,7 +327,7 @@ Outcome<QueryResult, SessionFailure> DbSession::run(const std::string& sql, std:
         }
     });
     if (reconnectFailed)
-        return failed<QueryResult>({"No connection to server", true});
+        return failed<QueryResult>({noConnectionText(), true});
     if (failure)
         return failed<QueryResult>({mysql_error(connection_.get()),
                                     connectionLost(connection_.get()) || (cancellation && cancellation->cancelled())});
@@ -329,13 +352,13 @@ Outcome<void, SessionFailure> DbSession::stream(const std::string& sql, std::spa
                                                 const RowTaker& take, Cancellation* cancellation)
 {
     if (!connection_ && !reconnectFirst_)
-        return failed<void>({"No connection to server", false});
+        return failed<void>({noConnectionText(), false});
 
     std::optional<SessionFailure> failure;
     bool unread = false;  // rows left on the link
     runBlocking([&] {
         if (reconnectFirst_ && !reopen()) {
-            failure = SessionFailure{"No connection to server", true};
+            failure = SessionFailure{noConnectionText(), true};
             return;
         }
         Cancellation::Hook hook = interruptibleOn(connection_, cancellation);
@@ -400,11 +423,21 @@ Outcome<void, SessionFailure> DbSession::stream(const std::string& sql, std::spa
     return {};
 }
 
+std::string DbSession::noConnectionText() const
+{
+    std::string text = "No connection to server";
+    if (!connectFailure_.empty())
+        text += ": " + connectFailure_;
+    if (namesSeveralServers(host_))
+        text += " (servers tried in order: " + host_ + ")";
+    return text;
+}
+
 std::string DbSession::Error()
 {
     flagged_ = false;
     if (!connection_ && !reconnectFirst_)
-        return connectFailure_.empty() ? "No connection to server" : "No connection to server: " + connectFailure_;
+        return noConnectionText();
     return lastFailure_ ? lastFailure_->text : std::string();
 }
 

@@ -68,9 +68,9 @@ public:
     // The program's layer over the steps, as start-up calls it: a failure flag, and an
     // error text whose reading clears the flag.
     bool NetErr() const { return flagged_; }
-    // "No connection to server" without a connection (followed by the reason when the
-    // encryption could not be set up), else the last failure's text, empty after a step
-    // that worked.
+    // "No connection to server" without a connection, followed by the reason when the
+    // encryption could not be set up or the address lists several servers, and then by
+    // that list; else the last failure's text, empty after a step that worked.
     std::string Error();
     bool SelectDB(const std::string& name);
     // A failed statement gives an empty result that says it failed.
@@ -82,9 +82,11 @@ public:
 
 private:
     bool connect();
+    bool connectTo(const std::string& host, unsigned port, unsigned connectTimeout);
     bool reopen();
     bool send(const std::string& sql, const Cancellation* cancellation);
     void dropConnection();
+    std::string noConnectionText() const;
     void runBlocking(const std::function<void()>& call) const;
     template <typename T>
     Outcome<T, SessionFailure> failed(SessionFailure failure);
@@ -100,5 +102,8 @@ private:
     std::string host_, user_, password_;
     ConnectionOptions options_;
     BlockingCallRunner runner_;
-    std::string connectFailure_;  // why the encryption failed, for Error()
+    std::string connectFailure_;  // why the encryption or a list of servers failed, for Error()
+    // The server that answered the last connect, of the several the address may list.
+    std::string answeredHost_;
+    unsigned answeredPort_ = 0;
 };

@@ -22,6 +22,74 @@ admin_user() {
     id -un
 }
 
+# Runs the mariadb client as the administrator of the private server whose socket is $1.
+admin_sql() {
+    local socket=$1
+    shift
+    mariadb --no-defaults --socket="$socket" --user="$(admin_user)" --default-character-set=utf8mb4 "$@"
+}
+
+# A loopback port nobody listens on now (never 3306); a server takes it a moment later.
+free_port() {
+    python3 - <<'PY'
+import socket
+while True:
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    if port != 3306:
+        print(port)
+        break
+PY
+}
+
+# The password that the env file $1 keeps as $2, or a new one: one password per account
+# and server, kept across reloads so that running tests keep working.
+kept_password() {
+    local value=""
+    [[ -s $1 ]] && value=$(sed -n "s/^export $2='\([0-9a-f]*\)'$/\1/p" "$1")
+    [[ -n $value ]] || value=$(od -An -tx1 -N18 /dev/urandom | tr -d ' \n')
+    echo "$value"
+}
+
+# Through the private server whose socket is $1: db/schema.sql with the password $2 for
+# usuario_sistemas, then the tests' administrator ensayos_admin@127.0.0.1 with the
+# password $3. Tests prepare their data over TCP, as a program under Wine can reach the
+# server only so.
+load_schema() {
+    {
+        printf "SET @usuario_sistemas_password = '%s';\n" "$2"
+        cat "$ENSAYOS_ROOT/db/schema.sql"
+    } | admin_sql "$1" || die "loading db/schema.sql failed"
+    admin_sql "$1" <<SQL || die "creating the test administrator failed"
+CREATE OR REPLACE USER ensayos_admin@'127.0.0.1' IDENTIFIED BY '$3';
+GRANT ALL PRIVILEGES ON *.* TO ensayos_admin@'127.0.0.1' WITH GRANT OPTION;
+SQL
+}
+
+# Writes the env file $1 (mode 600) with the ENSAYOS_TEST_DB_* settings of a private
+# server on 127.0.0.1: port $2, socket $3, the passwords $4 of usuario_sistemas and $5 of
+# ensayos_admin, then the further lines given.
+write_test_env() {
+    local file=$1
+    (
+        umask 077
+        {
+            echo "export ENSAYOS_TEST_DB_HOST=127.0.0.1"
+            echo "export ENSAYOS_TEST_DB_PORT=$2"
+            echo "export ENSAYOS_TEST_DB_SOCKET='$3'"
+            echo "export ENSAYOS_TEST_DB_USER=usuario_sistemas"
+            echo "export ENSAYOS_TEST_DB_PASSWORD='$4'"
+            echo "export ENSAYOS_TEST_DB_ADMIN_USER=ensayos_admin"
+            echo "export ENSAYOS_TEST_DB_ADMIN_PASSWORD='$5'"
+            shift 5
+            if (($#)); then printf '%s\n' "$@"; fi
+        } >"$file.new"
+    )
+    mv "$file.new" "$file"
+}
+
 # Absolute path of a folder that may not exist yet.
 absolute_dir() {
     mkdir -p "$1"

@@ -85,6 +85,9 @@ private slots:
                                             << "\u00abServerTimeout\u00bb";
         QTest::newRow("unknown encryption") << kComplete + "ServerTls=yes\n"
                                             << "\u00abServerTls\u00bb";
+        QTest::newRow("an address list with an empty entry")
+            << QByteArray("ServerAddress=db.local,,db2.local\nServerPassword=p@ss\nAccessCodeHash=") + kHash
+            << "\u00abServerAddress\u00bb";
         QTest::newRow("hash not a hash") << QByteArray(
                                                 "ServerAddress=db.local\nServerPassword=p@ss\nAccessCodeHash=ABC1234\n")
                                          << "\u00abAccessCodeHash\u00bb";

@@ -3,6 +3,7 @@
 #include "fieldvalue_testing.h"
 #include "testdb.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -10,6 +11,7 @@
 #include <thread>
 
 #ifndef _WIN32
+#include "silentport.h"
 #include "standinserver.h"
 
 #include <QDir>
@@ -89,6 +91,9 @@ private slots:
     void selectDbFailure_data();
     void selectDbFailure();
     void reconnectsOnceAfterTheServerDropsTheConnection();
+    void aListOfServersConnectsToTheFirstThatAnswers_data();
+    void aListOfServersConnectsToTheFirstThatAnswers();
+    void aListOfDeadServersIsNamedInTheError();
     void aTransferThatBreaksOffIsALostConnection();
     void statementsGoWithTheirLength();
     void passwordsNeverGoInTheClear();
@@ -368,6 +373,66 @@ void TestDbSession::reconnectsOnceAfterTheServerDropsTheConnection()
     QCOMPARE(testdb::adminExec(QStringLiteral("ALTER USER usuario_sistemas@'127.0.0.1' ACCOUNT UNLOCK")), QString());
     QVERIFY(refused.failed());
     QVERIFY(session.NetErr());
+}
+
+void TestDbSession::aListOfServersConnectsToTheFirstThatAnswers_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("the first server refuses") << false;
+#ifndef _WIN32
+    QTest::newRow("the first server does not answer") << true;
+#endif
+}
+
+// The client library tries the list in order; after a lost link the session goes back
+// to the server that answered rather than wait on a silent first one again.
+void TestDbSession::aListOfServersConnectsToTheFirstThatAnswers()
+{
+    QFETCH(bool, silent);
+    const testdb::ServerSettings settings = testdb::serverSettings();
+#ifndef _WIN32
+    const SilentPort quiet;
+    const unsigned dead = silent ? quiet.port() : closedPort();
+#else
+    const unsigned dead = closedPort();
+#endif
+    QVERIFY(dead != 0);
+    const std::string list =
+        "127.0.0.1:" + std::to_string(dead) + "," + settings.host + ":" + std::to_string(settings.port);
+    const auto whereAmI = "SELECT CONNECTION_ID() AS id, @@port AS port";
+
+    QElapsedTimer clock;
+    clock.start();
+    DbSession session = DbSession::New(list, settings.user, settings.password);
+    const qint64 connected = clock.elapsed();
+    QVERIFY2(!session.NetErr(), session.Error().c_str());
+    const std::optional<ResultRow> first = session.Query(whereAmI).GetRow();
+    QVERIFY(first);
+    QCOMPARE(first->FieldGet("port"), FieldValue::number(settings.port));
+
+    QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(first->FieldGet("id").asNumber(), 0, 'f', 0)), QString());
+    clock.restart();
+    const std::optional<ResultRow> again = session.Query(whereAmI).GetRow();
+    const qint64 reconnected = clock.elapsed();
+    QVERIFY2(again, session.Error().c_str());
+    QCOMPARE(again->FieldGet("port"), FieldValue::number(settings.port));
+    QVERIFY(again->FieldGet("id") != first->FieldGet("id"));
+    qInfo("connected in %lld ms, connected again after the lost link in %lld ms", connected, reconnected);
+    // Well short of the connect timeout that a silent first server costs.
+    QVERIFY2(reconnected < 5000, qPrintable(QString::number(reconnected)));
+}
+
+// The library's reason names the last server only: the message names every one.
+void TestDbSession::aListOfDeadServersIsNamedInTheError()
+{
+    const testdb::ServerSettings settings = testdb::serverSettings();
+    const std::string list = "127.0.0.1:" + std::to_string(closedPort()) + ",127.0.0.1:" + std::to_string(closedPort());
+    DbSession session = DbSession::New(list, settings.user, settings.password);
+    QVERIFY(session.NetErr());
+    const QString error = QString::fromStdString(session.Error());
+    QVERIFY2(error.startsWith("No connection to server: Can't connect to server on '127.0.0.1'") &&
+                 error.endsWith(QString::fromStdString(" (servers tried in order: " + list + ")")),
+             qPrintable(error));
 }
 
 // The server cuts the link while the rows are on their way: the statement fails as a

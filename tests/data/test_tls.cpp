@@ -1,3 +1,4 @@
+#include "closedport.h"
 #include "dbsession.h"
 #include "testdb.h"
 #include "texthelpers.h"
@@ -100,6 +101,7 @@ private slots:
         QVERIFY(makeAuthority(scratch_.path(), "otra-ca"));
         QVERIFY(makeServerCertificate(scratch_.path(), "laboratorio-ca", "servidor", "IP:127.0.0.1"));
         QVERIFY(makeServerCertificate(scratch_.path(), "laboratorio-ca", "otro-nombre", "DNS:otro.laboratorio"));
+        QVERIFY(makeServerCertificate(scratch_.path(), "laboratorio-ca", "primero-de-la-lista", "IP:127.0.0.2"));
 #endif
     }
 
@@ -163,6 +165,39 @@ private slots:
         }
         QVERIFY2(!session.NetErr(), session.Error().c_str());
         QCOMPARE(TestTls::encrypted(session), encrypted);
+    }
+
+    // Of a list, the server reached is the second (nothing answers on the first), and its
+    // certificate is checked against its own name, not the first one's.
+    void verifyChecksTheServerReached_data()
+    {
+        if (serverFolder_.isEmpty())
+            QSKIP("certificates of the test's own are made on the Linux side");
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("a certificate for the server reached") << "servidor" << true;
+        QTest::newRow("a certificate for the first server of the list") << "primero-de-la-lista" << false;
+    }
+    void verifyChecksTheServerReached()
+    {
+        QFETCH(QString, certificate);
+        QFETCH(bool, connects);
+        serve(certificate);
+        const testdb::ServerSettings server = testdb::serverSettings();
+        ConnectionOptions options;
+        options.tls = TlsMode::Verify;
+        options.caFile = scratch_.filePath("laboratorio-ca.pem").toStdString();
+        const std::string list =
+            "127.0.0.2:" + std::to_string(closedPort()) + ",127.0.0.1:" + std::to_string(server.port);
+        DbSession session = DbSession::New(list, server.user, server.password, options);
+        if (connects) {
+            QVERIFY2(!session.NetErr(), session.Error().c_str());
+            QVERIFY(encrypted(session));
+            return;
+        }
+        QVERIFY(session.NetErr());
+        const QString error = QString::fromStdString(session.Error());
+        QVERIFY2(error.startsWith("No connection to server: ") && error.contains("certificate"), qPrintable(error));
     }
 
     // A server that offers no TLS: preferred goes on in the clear; required and verify

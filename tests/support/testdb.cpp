@@ -22,31 +22,30 @@ std::string variable(const char* name)
     return value ? value : "";
 }
 
-bool connectAsAdmin(MYSQL* handle, const char* database)
+bool connectAsAdmin(const ServerSettings& settings, MYSQL* handle, const char* database)
 {
-    const ServerSettings settings = serverSettings();
     return mysql_real_connect(handle, settings.host.c_str(), settings.adminUser.c_str(), settings.adminPassword.c_str(),
                               database, settings.port, nullptr, CLIENT_MULTI_STATEMENTS) &&
            mysql_set_character_set(handle, "utf8mb4") == 0;
 }
 
-// A connection of the administrator's; null when it could not be made.
+// A connection of the administrator's to the test server; null when it could not be made.
 MYSQL* adminConnection(const char* database)
 {
     MYSQL* handle = mysql_init(nullptr);
-    if (handle && !connectAsAdmin(handle, database)) {
+    if (handle && !connectAsAdmin(serverSettings(), handle, database)) {
         mysql_close(handle);
         return nullptr;
     }
     return handle;
 }
 
-QString adminExecIn(const char* database, const QString& sql)
+QString adminExecIn(const ServerSettings& settings, const char* database, const QString& sql)
 {
     const std::unique_ptr<MYSQL, decltype(&mysql_close)> handle(mysql_init(nullptr), &mysql_close);
     if (!handle)
         return QStringLiteral("mysql_init failed");
-    if (!connectAsAdmin(handle.get(), database))
+    if (!connectAsAdmin(settings, handle.get(), database))
         return QString::fromUtf8(mysql_error(handle.get()));
 
     const QByteArray text = sql.toUtf8();
@@ -95,7 +94,7 @@ DbSession connectAsProgram()
     return DbSession::New(settings.host, settings.user, settings.password, options);
 }
 
-QString adminExec(const QString& sql) { return adminExecIn(nullptr, sql); }
+QString adminExec(const QString& sql) { return adminExecIn(serverSettings(), nullptr, sql); }
 
 QString adminValue(const QString& sql)
 {
@@ -125,6 +124,8 @@ void TableLock::release()
     handle_ = nullptr;
 }
 
-QString loadFixture(const QString& sql) { return adminExecIn("tarvo", sql); }
+QString loadFixture(const QString& sql) { return adminExecIn(serverSettings(), "tarvo", sql); }
+
+QString loadFixtureOn(const ServerSettings& server, const QString& sql) { return adminExecIn(server, "tarvo", sql); }
 
 }  // namespace testdb

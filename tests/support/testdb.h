@@ -47,6 +47,8 @@ QString adminExec(const QString& sql);
 
 // adminExec with the database "tarvo" selected: for fixtures of the program's tables.
 QString loadFixture(const QString& sql);
+// The same on another server, such as a node of a cluster.
+QString loadFixtureOn(const ServerSettings& server, const QString& sql);
 
 // The first field of the first row of one statement run as the administrator; empty
 // when there is none.

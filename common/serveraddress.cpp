@@ -1,0 +1,100 @@
+#include "serveraddress.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+constexpr unsigned kHighestPort = 65535;
+
+bool isNameCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_';
+}
+
+// A host name or an IPv4 address. Anything else the library might read otherwise: a ";"
+// or "=" makes the whole text a connection string of options, a "://" a plugin's address.
+bool isHostName(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (const char c : text)
+        if (!isNameCharacter(c))
+            return false;
+    return true;
+}
+
+// An IPv6 address, with an optional "%zone"; the shortest, "::", has two colons.
+bool isIpv6(std::string_view text)
+{
+    const std::size_t percent = text.find('%');
+    const std::string_view address = text.substr(0, percent);
+    if (std::count(address.begin(), address.end(), ':') < 2)
+        return false;
+    for (const char c : address)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.'))
+            return false;
+    return percent == std::string_view::npos || isHostName(text.substr(percent + 1));
+}
+
+bool isPort(std::string_view text)
+{
+    unsigned port = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+    return !text.empty() && ec == std::errc{} && end == text.data() + text.size() && port >= 1 && port <= kHighestPort;
+}
+
+// One host of a list as the library splits it: "[ipv6]" or a host name, then ":port" or
+// nothing, which leaves it ServerPort.
+std::optional<std::string> entryProblem(std::string_view entry, std::size_t number)
+{
+    const std::string which = "la entrada " + std::to_string(number) + " de la lista";
+    if (entry.empty())
+        return which + " est\u00e1 vac\u00eda.";
+    std::optional<std::string_view> port;
+    if (entry.starts_with('[')) {
+        const std::size_t close = entry.find(']');
+        const std::string_view rest = close == std::string_view::npos ? entry : entry.substr(close + 1);
+        if (close == std::string_view::npos || !isIpv6(entry.substr(1, close - 1)) ||
+            !(rest.empty() || rest.starts_with(':')))
+            return which + " no es una direcci\u00f3n IPv6 entre corchetes.";
+        if (!rest.empty())
+            port = rest.substr(1);
+    } else {
+        if (isIpv6(entry))
+            return which + " es una direcci\u00f3n IPv6: en una lista va entre corchetes.";
+        const std::size_t colon = entry.find(':');
+        if (!isHostName(entry.substr(0, colon)))
+            return which + " no es el nombre ni la direcci\u00f3n de un servidor.";
+        if (colon != std::string_view::npos)
+            port = entry.substr(colon + 1);
+    }
+    if (port && !isPort(*port))
+        return "el puerto de " + which + " debe ser un n\u00famero entre 1 y " + std::to_string(kHighestPort) + ".";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> serverAddressProblem(std::string_view address)
+{
+    // The library reads a list only where it finds a comma; a lone host goes to the
+    // resolver whole, so a port or brackets there would be part of its name.
+    if (address.find(',') == std::string_view::npos) {
+        if (isHostName(address) || isIpv6(address))
+            return std::nullopt;
+        if (address.find(':') != std::string_view::npos)
+            return "un solo servidor se indica sin puerto ni corchetes; el puerto va en ServerPort.";
+        return "debe ser el nombre o la direcci\u00f3n del servidor, o una lista de ellos separados por comas.";
+    }
+    std::size_t number = 1;
+    for (std::size_t start = 0;; ++number) {
+        const std::size_t comma = address.find(',', start);
+        if (const auto problem = entryProblem(address.substr(start, comma - start), number))
+            return problem;
+        if (comma == std::string_view::npos)
+            return std::nullopt;
+        start = comma + 1;
+    }
+}
