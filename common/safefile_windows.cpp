@@ -76,13 +76,18 @@ bool isAdministration(PSID sid)
     return isWellKnown(sid, WinLocalSystemSid) || isWellKnown(sid, WinBuiltinAdministratorsSid);
 }
 
+// Whether the program runs with an administrator's rights: the owner of a file may
+// always change who may change it, so a file of the reader's own is the administrators'
+// only when the reader is one, elevated.
 bool readerIsAdministrator()
 {
-    BYTE buffer[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof buffer;
-    BOOL member = FALSE;
-    return CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, buffer, &size) &&
-           CheckTokenMembership(nullptr, buffer, &member) && member;
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw))
+        return false;
+    const Handle token(raw);
+    TOKEN_ELEVATION elevation{};
+    DWORD size = sizeof elevation;
+    return GetTokenInformation(token.get(), TokenElevation, &elevation, size, &size) && elevation.TokenIsElevated;
 }
 
 constexpr ACCESS_MASK kReading = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL | MAXIMUM_ALLOWED;

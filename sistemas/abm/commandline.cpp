@@ -125,10 +125,11 @@ QString helpText()
     }
     text += QStringLiteral("\n"
                            "Configuraci\u00f3n:\n"
-                           "  Primero el archivo del equipo, %1, para todos sus\n"
-                           "  usuarios; despu\u00e9s el del usuario, cuyos valores reemplazan a los del equipo\n"
-                           "  uno por uno: el de --config, o el de la variable ENSAYOS_CONFIG, o ensayos.ini\n"
-                           "  en la carpeta de configuraci\u00f3n del usuario. Puede faltar uno de los dos.\n"
+                           "  Primero el archivo del equipo, para todos sus usuarios:\n"
+                           "    %1\n"
+                           "  despu\u00e9s el del usuario, cuyos valores reemplazan a los del equipo uno por\n"
+                           "  uno: el de --config, o el de la variable ENSAYOS_CONFIG, o ensayos.ini en la\n"
+                           "  carpeta de configuraci\u00f3n del usuario. Puede faltar uno de los dos.\n"
                            "  La contrase\u00f1a del servidor: ServerPassword si un archivo la trae; si no, la\n"
                            "  que guard\u00f3 --store-password en el llavero del sistema.\n")
                 .arg(QString::fromStdString(machineSettingsFile()));

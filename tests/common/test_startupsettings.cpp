@@ -208,10 +208,8 @@ private slots:
         QFETCH(bool, userNamed);
         QFETCH(QString, error);
         QFETCH(QString, blamed);
-#ifndef _WIN32
-        if (machineAccess == AdministratorsChange && ::geteuid() != 0)
-            QSKIP("only root can own a machine-wide file");
-#endif
+        if (machineAccess == AdministratorsChange && !runsAsAdministrator())
+            QSKIP("only an administrator makes a file that administrators own");
         const SettingsFiles files{
             machine.isNull() ? absent("equipo.ini") : writeFile("equipo.ini", machine, kSetAccess[machineAccess]),
             user.isNull() ? absent("usuario.ini") : writeFile("usuario.ini", user, kSetAccess[userAccess]), userNamed};

@@ -68,8 +68,25 @@ bool letEverybodyRead(const QString& path) { return setAccess(path, Access::Ever
 bool letAdministratorsAloneChange(const QString& path) { return setAccess(path, Access::AdministratorsChange); }
 bool letEverybodyChange(const QString& path) { return setAccess(path, Access::EverybodyChanges); }
 
+bool runsAsAdministrator()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = sizeof elevation;
+    const bool elevated =
+        GetTokenInformation(token, TokenElevation, &elevation, size, &size) && elevation.TokenIsElevated;
+    CloseHandle(token);
+    return elevated;
+}
+
 #else
 #include <QFile>
+
+#include <unistd.h>
+
+bool runsAsAdministrator() { return ::geteuid() == 0; }
 
 bool letOnlyTheOwnerRead(const QString& path)
 {

@@ -14,3 +14,7 @@ bool letEverybodyRead(const QString& path);
 bool letAdministratorsAloneChange(const QString& path);
 // Everybody may change it.
 bool letEverybodyChange(const QString& path);
+
+// Whether the tests run as an administrator (root; an elevated process on Windows), who
+// alone makes files owned by the administrators.
+bool runsAsAdministrator();
