@@ -3,12 +3,15 @@
 # against the test server: the window opens centred, the code typed and Enter twice
 # give rows, "Planilla" without Excel says so, and "Salir" ends it with exit code 0.
 # The program's message boxes reach this script through ENSAYOS_MESSAGE_LOG.
-# Usage: smoke_wine.sh ENSAYOS_EXE DEMO_SQL OUTPUT_DIR
+# Usage: smoke_wine.sh ENSAYOS_EXE DEMO_SQL OUTPUT_DIR [--installed-settings]
+# With --installed-settings the program reads the settings the installer left, with no
+# file of the user's, instead of a settings file of this script's.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib.sh"
 exe=$(realpath "$1")
 demo_sql=$2
 out=$3
+installed_settings=${4:-}
 : "${ENSAYOS_TEST_DB_PORT:?no test database; run the tests through scripts/test}"
 : "${WINEPREFIX:?run the Windows tests through scripts/test-windows}"
 : "${ENSAYOS_WINE_RESULTS:?run the Windows tests through scripts/test-windows}"
@@ -25,7 +28,11 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-echo ABC1234 | wine "$exe" --hash-access-code | write_settings "$work/ensayos.ini"
+settings=()
+if [[ $installed_settings != --installed-settings ]]; then
+    echo ABC1234 | wine "$exe" --hash-access-code | write_settings "$work/ensayos.ini"
+    settings=(--config "$work/ensayos.ini")
+fi
 export ENSAYOS_MESSAGE_LOG=$work/messages.log
 
 fail() {
@@ -36,7 +43,7 @@ fail() {
 
 start() {
     : >"$work/program.out"
-    (cd "$work" && exec wine "$exe" --config "$work/ensayos.ini") >"$work/program.out" 2>&1 &
+    (cd "$work" && exec wine "$exe" "${settings[@]}") >"$work/program.out" 2>&1 &
     app=$!
     window=$(wait_for_window "$app")
 }
