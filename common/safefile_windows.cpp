@@ -150,10 +150,12 @@ Read readCheckedFile(const std::string& path)
         access.othersMayRead = grantsAnyoneElse(dacl, kReading, [&](PSID who) {
             return EqualSid(who, me) || (owner && EqualSid(who, owner)) || isAdministration(who);
         });
-        const bool administrationOwns =
-            owner && (isAdministration(owner) || (access.readerOwnsIt && readerIsAdministrator()));
-        access.onlyAdministratorsWrite =
-            administrationOwns && !grantsAnyoneElse(dacl, kChanging, [](PSID who) { return isAdministration(who); });
+        // An elevated reader is one of the administrators.
+        const bool readerAdministers = readerIsAdministrator();
+        const auto administers = [&](PSID who) {
+            return isAdministration(who) || (readerAdministers && EqualSid(who, me));
+        };
+        access.onlyAdministratorsWrite = owner && administers(owner) && !grantsAnyoneElse(dacl, kChanging, administers);
         access.onlyReaderAndAdministratorsRead =
             !grantsAnyoneElse(dacl, kReading, [&](PSID who) { return EqualSid(who, me) || isAdministration(who); });
     } else {
