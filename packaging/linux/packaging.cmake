@@ -36,8 +36,6 @@ if(HELP2MAN)
     add_custom_target(debian-doc ALL DEPENDS ${ENSAYOS_DEB_DOC}/ensayos.1.gz ${ENSAYOS_DEB_DOC}/changelog.gz)
     install(FILES ${ENSAYOS_DEB_DOC}/ensayos.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES ${ENSAYOS_DEB_DOC}/copyright ${ENSAYOS_DEB_DOC}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ensayos)
-    install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-            RENAME ensayos)
 endif()
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/ensayos.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # Menus prefer the scalable icon and fall back on the bitmap where SVG cannot be drawn.

@@ -1,6 +1,7 @@
 #include "accesscode.h"
 #include "commandline.h"
 #include "ensayosapplication.h"
+#include "passwordinput.h"
 #include "platformstart.h"
 #include "processend.h"
 #include "serverpassword.h"
@@ -47,7 +48,7 @@ int keepPassword(const CommandLine& line)
     }
     Outcome<std::string> answer = Outcome<std::string>::failure({});
     if (line.command == Command::StorePassword) {
-        const std::string password = inputLine();
+        const std::string password = readSecretLine();
         if (password.empty()) {
             std::cerr << "No lleg\u00f3 ninguna contrase\u00f1a por la entrada est\u00e1ndar. Escr\u00edbala as\u00ed: "
                          "echo CONTRASE\u00d1A | ensayos --store-password\n";

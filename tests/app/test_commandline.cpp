@@ -4,6 +4,10 @@
 #include <QProcess>
 #include <QTest>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 Q_DECLARE_METATYPE(Command)
 
 class TestCommandLine : public QObject {
@@ -93,7 +97,35 @@ private slots:
         QCOMPARE(program.readAllStandardError(), QByteArray());
     }
 
-    void theVersionIsTheBuildsOwn() { QCOMPARE(versionText(), QStringLiteral("ensayos " ENSAYOS_VERSION "\n")); }
+    // The version that Windows shows in the file's properties is the one --version says.
+    void theWindowsFileSaysTheSameVersion()
+    {
+#ifndef _WIN32
+        QSKIP("a Windows file's version resource; check_deb compares the Linux package's");
+#else
+        const std::wstring file = builtProgram(ENSAYOS_PROGRAM).toStdWString();
+        DWORD handle = 0;
+        const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &handle);
+        QVERIFY(size > 0);
+        QByteArray info(static_cast<qsizetype>(size), '\0');
+        QVERIFY(GetFileVersionInfoW(file.c_str(), 0, size, info.data()));
+        for (const wchar_t* name :
+             {L"\\StringFileInfo\\0C0A04B0\\FileVersion", L"\\StringFileInfo\\0C0A04B0\\ProductVersion"}) {
+            wchar_t* text = nullptr;
+            UINT length = 0;
+            QVERIFY(VerQueryValueW(info.data(), name, reinterpret_cast<void**>(&text), &length) && length > 0);
+            QCOMPARE(QStringLiteral("ensayos ") + QString::fromWCharArray(text) + QLatin1Char('\n'), versionText());
+        }
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        QVERIFY(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+        QCOMPARE(QStringLiteral("ensayos %1.%2.%3\n")
+                     .arg(HIWORD(fixed->dwFileVersionMS))
+                     .arg(LOWORD(fixed->dwFileVersionMS))
+                     .arg(HIWORD(fixed->dwFileVersionLS)),
+                 versionText());
+#endif
+    }
 
     // Every option the parser takes is in the help, and the help holds no line longer
     // than a terminal shows.

@@ -13,7 +13,7 @@
 #     answers --version with the package's version;
 #   - the copyright file is machine-readable, and the changelog and the manual page
 #     (made from --help) are there;
-#   - lintian finds no error.
+#   - lintian finds no error and no warning.
 # Exits with 77 (skipped) where there is no dpkg to ask.
 set -euo pipefail
 
@@ -171,9 +171,11 @@ for option in --config --hash-access-code --store-password --forget-password --h
 done
 
 if command -v lintian >/dev/null; then
-    lintian --fail-on error --info "$deb" >"$work/lintian.log" 2>&1 || {
+    # A warning that is wrong for a package built outside Debian's archive is overridden in
+    # the package, with its reason; any other fails here like an error.
+    lintian --fail-on error,warning --info "$deb" >"$work/lintian.log" 2>&1 || {
         cat "$work/lintian.log" >&2
-        fail "lintian finds errors in the package"
+        fail "lintian finds errors or warnings in the package"
     }
     lintian_note="; lintian: $(grep -c '^[EW]: ' "$work/lintian.log" || true) errors and warnings"
 else
