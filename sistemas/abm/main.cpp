@@ -16,19 +16,9 @@
 
 namespace {
 
-// One line of standard input, without its line end.
-std::string inputLine()
-{
-    std::string line;
-    std::getline(std::cin, line);
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
-}
-
 int printAccessCodeHash()
 {
-    const Outcome<std::string> hashed = hashAccessCode(inputLine());
+    const Outcome<std::string> hashed = hashAccessCode(readSecretLine("Clave de acceso: "));
     if (!hashed) {
         std::cerr << hashed.error() << '\n';
         return 1;
@@ -46,18 +36,18 @@ int keepPassword(const CommandLine& line)
         std::cerr << settings.error() << '\n';
         return 1;
     }
-    Outcome<std::string> answer = Outcome<std::string>::failure({});
-    if (line.command == Command::StorePassword) {
-        const std::string password = readSecretLine();
+    const bool storing = line.command == Command::StorePassword;
+    std::string password;
+    if (storing) {
+        password = readSecretLine("Contrase\u00f1a: ");
         if (password.empty()) {
             std::cerr << "No lleg\u00f3 ninguna contrase\u00f1a por la entrada est\u00e1ndar. Escr\u00edbala as\u00ed: "
                          "echo CONTRASE\u00d1A | ensayos --store-password\n";
             return 1;
         }
-        answer = storePassword(*settings, password, files.user);
-    } else {
-        answer = forgetPassword(*settings, files.user);
     }
+    const Outcome<std::string> answer =
+        storing ? storePassword(*settings, password, files.user) : forgetPassword(*settings, files.user);
     if (!answer) {
         std::cerr << answer.error() << '\n';
         return 1;

@@ -32,11 +32,11 @@ private:
 
 }  // namespace
 
-std::string readSecretLine()
+std::string readSecretLine(const char* prompt)
 {
     std::string line;
     if (::isatty(STDIN_FILENO)) {
-        std::cerr << "Contrase\u00f1a: " << std::flush;
+        std::cerr << prompt << std::flush;
         const EchoOff quiet;
         std::getline(std::cin, line);
         std::cerr << '\n';

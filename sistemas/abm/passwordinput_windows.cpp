@@ -30,13 +30,13 @@ private:
 
 }  // namespace
 
-std::string readSecretLine()
+std::string readSecretLine(const char* prompt)
 {
     std::string line;
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     if (input && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode)) {
-        std::cerr << "Contrase\u00f1a: " << std::flush;
+        std::cerr << prompt << std::flush;
         const EchoOff quiet(input);
         std::getline(std::cin, line);
         std::cerr << '\n';
