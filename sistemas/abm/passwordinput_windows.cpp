@@ -3,8 +3,17 @@
 #include <windows.h>
 
 #include <iostream>
+#include <memory>
 
 namespace {
+
+struct HandleCloser {
+    void operator()(HANDLE h) const
+    {
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
+};
 
 // Turns the console's echo off while it lives.
 class EchoOff {
@@ -32,8 +41,16 @@ private:
 
 std::string readSecretLine(const char* prompt)
 {
+    // Started from a console without handles of its own, the program reads the console
+    // it attached to (platformstart_windows.cpp); its mode is set through a handle of it.
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    const std::unique_ptr<void, HandleCloser> console(input ? nullptr
+                                                            : CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                                          OPEN_EXISTING, 0, nullptr));
+    if (!input)
+        input = console.get();
     std::string line;
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     if (input && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode)) {
         std::cerr << prompt << std::flush;
