@@ -8,20 +8,38 @@
 
 // Files read and written so that nothing planted in their place is followed or leaked.
 
-// Why a file that holds a secret was not read.
-enum class PrivateFileProblem {
+// Why a file was not read.
+enum class FileProblem {
+    Missing,
     CannotOpen,
-    NotAFile,       // a folder, a pipe, a device
-    OthersCanRead,  // POSIX: group or other bits; Windows: an access entry for anyone else
-    OtherOwner,     // not the user running the program
+    NotAFile,  // a folder, a pipe, a device
 };
 
-// The whole content of a regular file that only the user running the program can read:
-// on POSIX mode 0600 or stricter and owned by that user; on Windows an access list that
-// lets no one but its owner, SYSTEM and Administrators read it, and that user its owner.
-// The checks are made on the file that was opened, so nothing can be swapped in between,
-// and nothing blocks on a pipe.
-Outcome<std::string, PrivateFileProblem> readPrivateFile(const std::string& path);
+// Who may read and change a file besides the user running the program (the reader),
+// as the file that was opened says: its mode and owner on POSIX, its owner and access
+// list on Windows.
+struct FileAccess {
+    bool readerOwnsIt = false;
+    // Anyone but its owner: on POSIX any group or other bit; on Windows an entry that lets
+    // someone besides the owner, the reader, SYSTEM and Administrators read it.
+    bool othersMayRead = false;
+    // Owned by root (SYSTEM, Administrators, or the reader when the reader is one of
+    // them), and no one else may write it.
+    bool onlyAdministratorsWrite = false;
+    // No one may read it but root (SYSTEM, Administrators) and the reader; on POSIX the
+    // group may read it when it is the reader's own group, named after the reader.
+    bool onlyReaderAndAdministratorsRead = false;
+};
+
+struct CheckedFile {
+    std::string content;
+    FileAccess access;
+};
+
+// The whole content of a regular file with who may read and change it, both taken from
+// the file that was opened, so nothing can be swapped in between; nothing blocks on a
+// pipe.
+Outcome<CheckedFile, FileProblem> readCheckedFile(const std::string& path);
 
 // The content of a file that is a regular file itself: a link, a folder, a pipe or a
 // missing file gives nothing, so nothing planted there is ever read.

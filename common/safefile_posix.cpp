@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-using Read = Outcome<std::string, PrivateFileProblem>;
+using Read = Outcome<CheckedFile, FileProblem>;
 
 class Descriptor {
 public:
@@ -49,26 +51,53 @@ std::optional<std::string> readToEnd(int fd)
     }
 }
 
+// Whether group `gid` is the reader's own: named after the reader, and no one else is
+// listed in it.
+bool isReadersOwnGroup(gid_t gid)
+{
+    char buffer[16384];
+    passwd user{};
+    passwd* userFound = nullptr;
+    group entry{};
+    group* groupFound = nullptr;
+    if (::getpwuid_r(::geteuid(), &user, buffer, sizeof buffer / 2, &userFound) != 0 || !userFound ||
+        ::getgrgid_r(gid, &entry, buffer + sizeof buffer / 2, sizeof buffer / 2, &groupFound) != 0 || !groupFound)
+        return false;
+    if (std::strcmp(entry.gr_name, user.pw_name) != 0)
+        return false;
+    for (char** member = entry.gr_mem; *member; ++member)
+        if (std::strcmp(*member, user.pw_name) != 0)
+            return false;
+    return true;
+}
+
+FileAccess accessOf(const struct stat& st)
+{
+    FileAccess access;
+    access.readerOwnsIt = st.st_uid == ::geteuid();
+    access.othersMayRead = (st.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+    access.onlyAdministratorsWrite = st.st_uid == 0 && !(st.st_mode & (S_IWGRP | S_IWOTH));
+    access.onlyReaderAndAdministratorsRead =
+        !(st.st_mode & S_IROTH) && (!(st.st_mode & S_IRGRP) || isReadersOwnGroup(st.st_gid));
+    return access;
+}
+
 }  // namespace
 
-Read readPrivateFile(const std::string& path)
+Read readCheckedFile(const std::string& path)
 {
     const Descriptor fd(::open(path.c_str(), kReadFlags));
     if (fd.get() < 0)
-        return Read::failure(PrivateFileProblem::CannotOpen);
+        return Read::failure(errno == ENOENT || errno == ENOTDIR ? FileProblem::Missing : FileProblem::CannotOpen);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
-        return Read::failure(PrivateFileProblem::CannotOpen);
+        return Read::failure(FileProblem::CannotOpen);
     if (!S_ISREG(st.st_mode))
-        return Read::failure(PrivateFileProblem::NotAFile);
-    if (st.st_uid != ::geteuid())
-        return Read::failure(PrivateFileProblem::OtherOwner);
-    if (st.st_mode & (S_IRWXG | S_IRWXO))
-        return Read::failure(PrivateFileProblem::OthersCanRead);
+        return Read::failure(FileProblem::NotAFile);
     std::optional<std::string> content = readToEnd(fd.get());
     if (!content)
-        return Read::failure(PrivateFileProblem::CannotOpen);
-    return std::move(*content);
+        return Read::failure(FileProblem::CannotOpen);
+    return CheckedFile{std::move(*content), accessOf(st)};
 }
 
 std::optional<std::string> readRegularFile(const std::string& path)

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Read = Outcome<std::string, PrivateFileProblem>;
+using Read = Outcome<CheckedFile, FileProblem>;
 
 struct HandleCloser {
     void operator()(HANDLE h) const
@@ -71,62 +71,101 @@ std::unique_ptr<char[]> currentUser()
 
 bool isWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) { return IsWellKnownSid(sid, type) != FALSE; }
 
-// Whether an entry lets someone read the file.
-bool grantsReading(ACCESS_MASK mask)
+bool isAdministration(PSID sid)
 {
-    return (mask & (FILE_READ_DATA | GENERIC_READ | GENERIC_ALL | MAXIMUM_ALLOWED)) != 0;
+    return isWellKnown(sid, WinLocalSystemSid) || isWellKnown(sid, WinBuiltinAdministratorsSid);
+}
+
+// Whether the program runs with an administrator's rights: the owner of a file may
+// always change who may change it, so a file of the reader's own is the administrators'
+// only when the reader is one, elevated.
+bool readerIsAdministrator()
+{
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw))
+        return false;
+    const Handle token(raw);
+    TOKEN_ELEVATION elevation{};
+    DWORD size = sizeof elevation;
+    return GetTokenInformation(token.get(), TokenElevation, &elevation, size, &size) && elevation.TokenIsElevated;
+}
+
+constexpr ACCESS_MASK kReading = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL | MAXIMUM_ALLOWED;
+constexpr ACCESS_MASK kChanging = FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER | DELETE |
+                                  GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+
+// Whether an entry of the access list lets someone for whom `allowed` is false do any of
+// `what`; an entry that cannot be read counts as one.
+template <typename Allowed>
+bool grantsAnyoneElse(PACL dacl, ACCESS_MASK what, Allowed allowed)
+{
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(dacl, i, &entry))
+            return true;
+        const auto* header = static_cast<ACE_HEADER*>(entry);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        const auto* grant = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        if ((grant->Mask & what) && !allowed(const_cast<DWORD*>(&grant->SidStart)))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-Read readPrivateFile(const std::string& path)
+Read readCheckedFile(const std::string& path)
 {
     const std::wstring wide = wideText(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return Read::failure(PrivateFileProblem::NotAFile);
+        return Read::failure(FileProblem::NotAFile);
     const Handle file(CreateFileW(wide.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE)
-        return Read::failure(PrivateFileProblem::CannotOpen);
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return Read::failure(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileProblem::Missing
+                                                                                            : FileProblem::CannotOpen);
+    }
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
-        return Read::failure(PrivateFileProblem::NotAFile);
+        return Read::failure(FileProblem::NotAFile);
 
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (GetSecurityInfo(file.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
                         nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
-        return Read::failure(PrivateFileProblem::CannotOpen);
+        return Read::failure(FileProblem::CannotOpen);
     const std::unique_ptr<void, LocalFreer> freeDescriptor(descriptor);
     const std::unique_ptr<char[]> user = currentUser();
     if (!user)
-        return Read::failure(PrivateFileProblem::CannotOpen);
+        return Read::failure(FileProblem::CannotOpen);
     const PSID me = reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid;
-    if (!owner || !EqualSid(owner, me))
-        return Read::failure(PrivateFileProblem::OtherOwner);
+
+    FileAccess access;
+    access.readerOwnsIt = owner && EqualSid(owner, me);
     // No access list at all lets everyone in.
-    if (!dacl)
-        return Read::failure(PrivateFileProblem::OthersCanRead);
-    for (DWORD i = 0; i < dacl->AceCount; ++i) {
-        void* entry = nullptr;
-        if (!GetAce(dacl, i, &entry))
-            return Read::failure(PrivateFileProblem::CannotOpen);
-        const auto* header = static_cast<ACE_HEADER*>(entry);
-        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE)
-            continue;
-        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
-        const PSID who = const_cast<DWORD*>(&allowed->SidStart);
-        if (!grantsReading(allowed->Mask) || EqualSid(who, me) || EqualSid(who, owner) ||
-            isWellKnown(who, WinLocalSystemSid) || isWellKnown(who, WinBuiltinAdministratorsSid))
-            continue;
-        return Read::failure(PrivateFileProblem::OthersCanRead);
+    if (dacl) {
+        access.othersMayRead = grantsAnyoneElse(dacl, kReading, [&](PSID who) {
+            return EqualSid(who, me) || (owner && EqualSid(who, owner)) || isAdministration(who);
+        });
+        // An elevated reader is one of the administrators.
+        const bool readerAdministers = readerIsAdministrator();
+        const auto administers = [&](PSID who) {
+            return isAdministration(who) || (readerAdministers && EqualSid(who, me));
+        };
+        access.onlyAdministratorsWrite = owner && administers(owner) && !grantsAnyoneElse(dacl, kChanging, administers);
+        access.onlyReaderAndAdministratorsRead =
+            !grantsAnyoneElse(dacl, kReading, [&](PSID who) { return EqualSid(who, me) || isAdministration(who); });
+    } else {
+        access.othersMayRead = true;
     }
 
     std::optional<std::string> content = readToEnd(file.get());
     if (!content)
-        return Read::failure(PrivateFileProblem::CannotOpen);
-    return std::move(*content);
+        return Read::failure(FileProblem::CannotOpen);
+    return CheckedFile{std::move(*content), access};
 }
 
 std::optional<std::string> readRegularFile(const std::string& path)

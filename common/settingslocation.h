@@ -2,8 +2,8 @@
 
 #include <string>
 
-// Where the user's settings file lives by default, and how its owner makes it private:
-// the two things about the settings that differ between platforms.
+// Where the settings files live by default, and how a file is made private: the things
+// about the settings that differ between platforms.
 
 // ensayos.ini in the per-user settings folder: ~/.config/ensayos on Linux,
 // %APPDATA%\ensayos on Windows.
@@ -11,3 +11,11 @@ std::string userSettingsFile();
 
 // The command that leaves `path` readable by its owner alone, as the user types it.
 std::string ownerOnlyCommand(const std::string& path);
+
+// ensayos.ini in the machine's settings folder, read before the user's file:
+// /etc/ensayos on Linux, %ProgramData%\ensayos on Windows.
+std::string machineSettingsFile();
+
+// The command that leaves the machine-wide file `path` changeable by administrators
+// alone and readable by them and the user who types it, as an administrator types it.
+std::string administratorsOnlyCommand(const std::string& path);

@@ -9,3 +9,10 @@ std::string userSettingsFile()
 }
 
 std::string ownerOnlyCommand(const std::string& path) { return "chmod 600 " + path; }
+
+std::string machineSettingsFile() { return "/etc/ensayos/ensayos.ini"; }
+
+std::string administratorsOnlyCommand(const std::string& path)
+{
+    return "chown root:$USER " + path + " && chmod 640 " + path;
+}

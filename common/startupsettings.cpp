@@ -15,8 +15,13 @@
 namespace {
 
 using Read = Outcome<StartupSettings>;
-// The text of each key that the file gives.
+// The text of each key that a file gives.
 using Values = std::map<std::string, std::string>;
+// The keys of one file.
+struct FileValues {
+    std::string path;
+    Values values;
+};
 // Why a key's text is no valid setting; nothing when it is one.
 using Why = std::optional<std::string>;
 
@@ -74,9 +79,10 @@ constexpr Key kKeys[] = {
          s.ServerUser = text;
          return {};
      }},
-    {"ServerPassword", true,
+    {"ServerPassword", false,
      [](StartupSettings& s, const std::string& text) -> Why {
          s.ServerPassword = text;
+         s.ServerPasswordGiven = true;
          return {};
      }},
     {"AccessCodeHash", true,
@@ -134,23 +140,45 @@ std::string keyList()
     return list;
 }
 
-std::string problemText(PrivateFileProblem problem, const std::string& path)
+// "«a»", "«a» y «b»".
+std::string quotedList(const std::vector<std::string>& items)
 {
-    const std::string file = "El archivo de configuraci\u00f3n " + quoted(path);
-    switch (problem) {
-    case PrivateFileProblem::CannotOpen:
-        break;
-    case PrivateFileProblem::NotAFile:
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == items.size() ? " y " : ", ") + quoted(items[i]);
+    return list;
+}
+
+std::string problemText(FileProblem problem, const std::string& path)
+{
+    if (problem == FileProblem::NotAFile)
         return "La configuraci\u00f3n " + quoted(path) +
                " no es un archivo. Ind\u00edquela con --config ARCHIVO o con la variable ENSAYOS_CONFIG.";
-    case PrivateFileProblem::OthersCanRead:
-        return file + " guarda una contrase\u00f1a y otros usuarios pueden leerlo. Prot\u00e9jalo con: " +
-               ownerOnlyCommand(path);
-    case PrivateFileProblem::OtherOwner:
-        return file + " guarda una contrase\u00f1a y pertenece a otro usuario. Use un archivo propio.";
-    }
     return "No se puede leer el archivo de configuraci\u00f3n " + quoted(path) +
            ". Ind\u00edquelo con --config ARCHIVO o con la variable ENSAYOS_CONFIG.";
+}
+
+constexpr char kKeyringHint[] = ". Tambi\u00e9n puede guardar la contrase\u00f1a en el llavero del sistema con "
+                                "ensayos --store-password y quitarla del archivo.";
+
+// Why a file that holds the password may not be read as it is; nothing when it may.
+Why passwordFileProblem(const FileAccess& access, const std::string& path, bool machineWide)
+{
+    if (machineWide) {
+        if (access.onlyAdministratorsWrite && access.onlyReaderAndAdministratorsRead)
+            return {};
+        return "El archivo de configuraci\u00f3n del equipo " + quoted(path) +
+               " guarda una contrase\u00f1a y otros usuarios pueden leerlo o cambiarlo. Un administrador lo "
+               "protege con: " +
+               administratorsOnlyCommand(path) + kKeyringHint;
+    }
+    const std::string file = "El archivo de configuraci\u00f3n " + quoted(path);
+    if (!access.readerOwnsIt)
+        return file + " guarda una contrase\u00f1a y pertenece a otro usuario. Use un archivo propio" + kKeyringHint;
+    if (access.othersMayRead)
+        return file + " guarda una contrase\u00f1a y otros usuarios pueden leerlo. Prot\u00e9jalo con: " +
+               ownerOnlyCommand(path) + kKeyringHint;
+    return {};
 }
 
 // The KEY=value lines of the file's text. A line that is not one of them is named by its
@@ -190,48 +218,90 @@ Outcome<Values> keyValues(std::string_view content, const std::string& path)
     return values;
 }
 
-// The settings that the keys give, the defaults for the others.
-Read settingsFrom(const Values& values, const std::string& path)
+// The settings that the keys of the files give, a later file's key replacing an earlier
+// one's; the defaults for the others.
+Read settingsFrom(const std::vector<FileValues>& files)
 {
+    struct Given {
+        const std::string* text;
+        const std::string* path;
+    };
+    std::map<std::string, Given> merged;
+    std::vector<std::string> paths;
+    for (const FileValues& file : files) {
+        paths.push_back(file.path);
+        for (const auto& [key, text] : file.values)
+            merged[key] = Given{&text, &file.path};
+    }
+
     StartupSettings settings;
     for (const Key& key : kKeys)
-        if (key.required && !values.count(key.name))
-            return Read::failure("Falta el valor " + quoted(key.name) + " en el archivo de configuraci\u00f3n " +
-                                 quoted(path) + ".");
+        if (key.required && !merged.count(key.name))
+            return Read::failure("Falta el valor " + quoted(key.name) +
+                                 (paths.size() == 1 ? " en el archivo de configuraci\u00f3n "
+                                                    : " en los archivos de configuraci\u00f3n ") +
+                                 quotedList(paths) + ".");
     for (const Key& key : kKeys) {
-        const auto given = values.find(key.name);
-        if (given == values.end())
+        const auto given = merged.find(key.name);
+        if (given == merged.end())
             continue;
-        if (const Why why = key.take(settings, given->second))
-            return Read::failure("El valor " + quoted(key.name) + " del archivo de configuraci\u00f3n " + quoted(path) +
-                                 " no es v\u00e1lido: " + *why);
+        if (const Why why = key.take(settings, *given->second.text))
+            return Read::failure("El valor " + quoted(key.name) + " del archivo de configuraci\u00f3n " +
+                                 quoted(*given->second.path) + " no es v\u00e1lido: " + *why);
     }
     return settings;
 }
 
 }  // namespace
 
-std::string locateSettingsFile(const std::optional<std::string>& configOption)
+SettingsFiles locateSettingsFiles(const std::optional<std::string>& configOption)
 {
+    SettingsFiles files{machineSettingsFile(), {}, true};
     if (configOption)
-        return *configOption;
-    if (const char* env = std::getenv("ENSAYOS_CONFIG"); env && *env)
-        return env;
-    return userSettingsFile();
+        files.user = *configOption;
+    else if (const char* env = std::getenv("ENSAYOS_CONFIG"); env && *env)
+        files.user = env;
+    else {
+        files.user = userSettingsFile();
+        files.userNamed = false;
+    }
+    return files;
 }
 
-Read parseStartupSettings(std::string_view text, const std::string& path)
+Read parseStartupSettings(const std::vector<SettingsText>& texts)
 {
-    const Outcome<Values> values = keyValues(text, path);
-    if (!values)
-        return Read::failure(values.error());
-    return settingsFrom(*values, path);
+    std::vector<FileValues> files;
+    for (const SettingsText& text : texts) {
+        Outcome<Values> values = keyValues(text.text, text.path);
+        if (!values)
+            return Read::failure(values.error());
+        files.push_back({text.path, std::move(*values)});
+    }
+    return settingsFrom(files);
 }
 
-Read readStartupSettings(const std::string& path)
+Read readStartupSettings(const SettingsFiles& paths)
 {
-    const Outcome<std::string, PrivateFileProblem> content = readPrivateFile(path);
-    if (!content)
-        return Read::failure(problemText(content.error(), path));
-    return parseStartupSettings(*content, path);
+    std::vector<FileValues> files;
+    for (const bool machineWide : {true, false}) {
+        const std::string& path = machineWide ? paths.machine : paths.user;
+        const Outcome<CheckedFile, FileProblem> file = readCheckedFile(path);
+        if (!file) {
+            if (file.error() == FileProblem::Missing && (machineWide || !paths.userNamed))
+                continue;
+            return Read::failure(problemText(file.error(), path));
+        }
+        Outcome<Values> values = keyValues(file->content, path);
+        if (!values)
+            return Read::failure(values.error());
+        if (values->count("ServerPassword"))
+            if (const Why why = passwordFileProblem(file->access, path, machineWide))
+                return Read::failure(*why);
+        files.push_back({path, std::move(*values)});
+    }
+    if (files.empty())
+        return Read::failure("No hay ning\u00fan archivo de configuraci\u00f3n: ni " + quoted(paths.machine) + " ni " +
+                             quoted(paths.user) +
+                             ". Cree uno, o ind\u00edquelo con --config ARCHIVO o con la variable ENSAYOS_CONFIG.");
+    return settingsFrom(files);
 }

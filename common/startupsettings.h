@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the program needs to know at start; read once and passed to whoever needs it.
 // The access code itself is never stored, only its password hash.
@@ -20,16 +21,38 @@ struct StartupSettings {
     unsigned ServerTimeout = 600;
     TlsMode ServerTls = TlsMode::Preferred;
     std::string ServerCaFile;  // for ServerTls=verify; empty: the system's authorities
+    // Whether a settings file gave ServerPassword; without it the keyring keeps the password.
+    bool ServerPasswordGiven = false;
 };
 
-// The settings file: `--config FILE` when given, else $ENSAYOS_CONFIG, else
-// ensayos.ini in the per-user settings folder (%APPDATA%\ensayos on Windows,
-// ~/.config/ensayos elsewhere).
-std::string locateSettingsFile(const std::optional<std::string>& configOption);
+// Where the settings come from: the machine-wide file, which IT deploys once for every
+// user of the PC, then the user's, whose keys replace the machine's one by one.
+struct SettingsFiles {
+    std::string machine;
+    std::string user;
+    // The user named the file (--config or ENSAYOS_CONFIG), so it must be there; the
+    // default one may be missing when the machine-wide file is not.
+    bool userNamed = false;
+};
+
+// The machine-wide file (/etc/ensayos/ensayos.ini, %ProgramData%\ensayos\ensayos.ini)
+// and the user's: `--config FILE` when given, else $ENSAYOS_CONFIG, else ensayos.ini in
+// the per-user settings folder (%APPDATA%\ensayos on Windows, ~/.config/ensayos elsewhere).
+SettingsFiles locateSettingsFiles(const std::optional<std::string>& configOption);
 
 // The settings, or a Spanish message that names the file and the key or the line, and
-// never a value: the file holds a password. A key is named only when it is one of the
+// never a value: a file may hold a password. A key is named only when it is one of the
 // program's own, since whatever else stands before an "=" may be part of a value.
-Outcome<StartupSettings> readStartupSettings(const std::string& path);
-// The same from the text of a settings file that `path` names.
-Outcome<StartupSettings> parseStartupSettings(std::string_view text, const std::string& path);
+// A file that holds ServerPassword must be private: the user's readable by its owner
+// alone, the machine-wide one changeable by administrators alone and readable by no
+// other user.
+Outcome<StartupSettings> readStartupSettings(const SettingsFiles& files);
+
+// The text of a settings file and the path that names it in messages.
+struct SettingsText {
+    std::string_view text;
+    std::string path;
+};
+// The settings from the texts of files in order, a later file's key replacing an
+// earlier one's.
+Outcome<StartupSettings> parseStartupSettings(const std::vector<SettingsText>& files);

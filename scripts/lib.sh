@@ -197,3 +197,8 @@ wine_window_failed() {
 note_wine_retry() {
     echo "$*" | tee -a "${ENSAYOS_WINE_RESULTS:?run the Windows tests through scripts/test-windows}/retries.log" >&2
 }
+
+# Whether scripts/sign-windows has a certificate to sign with.
+windows_signing_configured() {
+    [[ -n ${ENSAYOS_SIGN_PKCS12:-} || (-n ${ENSAYOS_SIGN_CERT:-} && -n ${ENSAYOS_SIGN_KEY:-}) ]]
+}

@@ -6,6 +6,37 @@ endif()
 include(GNUInstallDirs)
 
 install(TARGETS ensayos RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Debian's documentation of the package, made from the project's own files: the
+# copyright file in its machine-readable form from LICENSE, the changelog, and the
+# manual page from the program's own --help and --version.
+set(ENSAYOS_DEB_DOC ${CMAKE_CURRENT_BINARY_DIR}/debian-doc)
+# Whoever builds the package for a laboratory puts their own address here.
+set(ENSAYOS_DEB_MAINTAINER "Ensayos <ensayos@example.org>" CACHE STRING "Maintainer of the Linux package")
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE ENSAYOS_COPYRIGHT_LINE REGEX "^Copyright \\(c\\) ")
+string(REGEX REPLACE "^Copyright \\(c\\) " "" ENSAYOS_COPYRIGHT "${ENSAYOS_COPYRIGHT_LINE}")
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE ENSAYOS_LICENSE)
+string(REGEX REPLACE "^MIT License\n\nCopyright [^\n]*\n\n" "" ENSAYOS_LICENSE "${ENSAYOS_LICENSE}")
+string(REGEX REPLACE "\n$" "" ENSAYOS_LICENSE "${ENSAYOS_LICENSE}")
+string(REGEX REPLACE "\n\n" "\n.\n" ENSAYOS_LICENSE "${ENSAYOS_LICENSE}")
+string(REPLACE "\n" "\n " ENSAYOS_LICENSE_TEXT " ${ENSAYOS_LICENSE}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${ENSAYOS_DEB_DOC}/copyright @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${ENSAYOS_DEB_DOC}/changelog @ONLY)
+find_program(HELP2MAN help2man)
+find_program(GZIP gzip REQUIRED)
+if(HELP2MAN)
+    add_custom_command(
+        OUTPUT ${ENSAYOS_DEB_DOC}/ensayos.1.gz ${ENSAYOS_DEB_DOC}/changelog.gz
+        COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${HELP2MAN} -L C.UTF-8 --no-info --section=1
+                "--name=consulta de ensayos de laboratorio" --output=${ENSAYOS_DEB_DOC}/ensayos.1 $<TARGET_FILE:ensayos>
+        COMMAND ${GZIP} -9nf ${ENSAYOS_DEB_DOC}/ensayos.1
+        COMMAND ${GZIP} -9nc ${ENSAYOS_DEB_DOC}/changelog > ${ENSAYOS_DEB_DOC}/changelog.gz
+        DEPENDS ensayos ${ENSAYOS_DEB_DOC}/changelog
+        VERBATIM)
+    add_custom_target(debian-doc ALL DEPENDS ${ENSAYOS_DEB_DOC}/ensayos.1.gz ${ENSAYOS_DEB_DOC}/changelog.gz)
+    install(FILES ${ENSAYOS_DEB_DOC}/ensayos.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${ENSAYOS_DEB_DOC}/copyright ${ENSAYOS_DEB_DOC}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ensayos)
+endif()
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/ensayos.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # Menus prefer the scalable icon and fall back on the bitmap where SVG cannot be drawn.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/ensayos.svg
@@ -17,7 +48,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ensayos)
 set(CPACK_PACKAGE_VENDOR "Ensayos")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Ensayos <ensayos@laboratorio.local>")
+set(CPACK_PACKAGE_CONTACT "${ENSAYOS_DEB_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Consulta de ensayos de laboratorio / laboratory assay records query")
 # Debian shows the long description as typed; its lines stay within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
@@ -33,7 +64,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_NAME ensayos)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Ensayos <ensayos@laboratorio.local>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ENSAYOS_DEB_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
@@ -45,6 +76,9 @@ set(ENSAYOS_DEB_DEPENDS
     # ships in libqt6gui6, not in qt6-qpa-plugins.
     "libqt6core6 (>= 6.4.2)" "libqt6gui6 (>= 6.4.2)" "libqt6widgets6 (>= 6.4.2)"
     "libmariadb3 (>= 1:10.11.19)" "libxlsxwriter4 (>= 1.1.4)" "libsodium23 (>= 1.0.18)"
+    "libqt6keychain1 (>= 0.13.2)"
+    # qtkeychain reaches the Secret Service through libsecret, which it loads at start.
+    "libsecret-1-0 (>= 0.20.5)"
     "libstdc++6 (>= 12.2.0)" "libgcc-s1 (>= 12.2.0)" "libc6 (>= 2.36)"
 )
 list(JOIN ENSAYOS_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
@@ -52,5 +86,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 # Liberation Sans stands in for Arial, the font of the grid and the workbook; "Planilla"
 # opens the workbook with xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, xdg-utils")
+# A Secret Service keeps the server's password (ensayos --store-password).
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-keyring | keepassxc")
 
 include(CPack)

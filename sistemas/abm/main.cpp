@@ -1,10 +1,14 @@
 #include "accesscode.h"
+#include "commandline.h"
 #include "ensayosapplication.h"
-#include "messagebox.h"
+#include "passwordinput.h"
 #include "platformstart.h"
 #include "processend.h"
+#include "serverpassword.h"
 #include "startup.h"
 #include "startupsettings.h"
+
+#include <QCoreApplication>
 
 #include <iostream>
 #include <optional>
@@ -14,11 +18,7 @@ namespace {
 
 int printAccessCodeHash()
 {
-    std::string code;
-    std::getline(std::cin, code);
-    if (!code.empty() && code.back() == '\r')
-        code.pop_back();
-    const Outcome<std::string> hashed = hashAccessCode(code);
+    const Outcome<std::string> hashed = hashAccessCode(readSecretLine("Clave de acceso: "));
     if (!hashed) {
         std::cerr << hashed.error() << '\n';
         return 1;
@@ -27,13 +27,33 @@ int printAccessCodeHash()
     return 0;
 }
 
-// A settings problem is told on the terminal and in a box, and ends the program like
-// every other end, with exit code 0.
-[[noreturn]] void endWithSettingsProblem(const std::string& message)
+// --store-password and --forget-password: the keyring entry of the settings' account.
+int keepPassword(const CommandLine& line)
 {
-    std::cerr << message << '\n';
-    msgStop(QString::fromStdString(message));
-    endProcess();
+    const SettingsFiles files = locateSettingsFiles(line.configFile);
+    const Outcome<StartupSettings> settings = readStartupSettings(files);
+    if (!settings) {
+        std::cerr << settings.error() << '\n';
+        return 1;
+    }
+    const bool storing = line.command == Command::StorePassword;
+    std::string password;
+    if (storing) {
+        password = readSecretLine("Contrase\u00f1a: ");
+        if (password.empty()) {
+            std::cerr << "No lleg\u00f3 ninguna contrase\u00f1a por la entrada est\u00e1ndar. Escr\u00edbala as\u00ed: "
+                         "echo CONTRASE\u00d1A | ensayos --store-password\n";
+            return 1;
+        }
+    }
+    const Outcome<std::string> answer =
+        storing ? storePassword(*settings, password, files.user) : forgetPassword(*settings, files.user);
+    if (!answer) {
+        std::cerr << answer.error() << '\n';
+        return 1;
+    }
+    std::cout << *answer << '\n';
+    return 0;
 }
 
 }  // namespace
@@ -41,28 +61,37 @@ int printAccessCodeHash()
 int main(int argc, char** argv)
 {
     prepareForPlatform();
-    std::optional<std::string> configFile;
-    bool configWithoutFile = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--hash-access-code")
-            return printAccessCodeHash();
-        if (arg == "--config") {
-            if (i + 1 < argc && argv[i + 1][0] != '\0')
-                configFile = argv[++i];
-            else
-                configWithoutFile = true;
-        }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const Outcome<CommandLine> line = parseCommandLine(arguments);
+    if (!line) {
+        std::cerr << line.error() << '\n';
+        return 2;
+    }
+
+    switch (line->command) {
+    case Command::Help:
+        std::cout << helpText().toStdString();
+        return 0;
+    case Command::Version:
+        std::cout << versionText().toStdString();
+        return 0;
+    case Command::HashAccessCode:
+        return printAccessCodeHash();
+    case Command::StorePassword:
+    case Command::ForgetPassword: {
+        // The keyring answers through an event loop; no window is needed.
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("ensayos"));
+        return keepPassword(*line);
+    }
+    case Command::Run:
+        break;
     }
 
     EnsayosApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ensayos"));
-
-    if (configWithoutFile)
-        endWithSettingsProblem("Falta el nombre del archivo despu\u00e9s de --config.");
-    const Outcome<StartupSettings> settings = readStartupSettings(locateSettingsFile(configFile));
-    if (!settings)
-        endWithSettingsProblem(settings.error());
-    runReportingErrors([&] { MAIN(*settings); });
+    runReportingErrors([&] { startFromSettings(line->configFile); });
     endProcess();
 }

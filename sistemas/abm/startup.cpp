@@ -8,14 +8,24 @@
 #include "messagebox.h"
 #include "processend.h"
 #include "queryfailure.h"
+#include "serverpassword.h"
 #include "sqltexts.h"
 
 #include <QApplication>
+
+#include <iostream>
 
 namespace {
 
 // Lives until the process ends, like the window and the session in it.
 AppState* programState = nullptr;
+
+[[noreturn]] void endWithSettingsProblem(const std::string& message)
+{
+    std::cerr << message << '\n';
+    msgStop(QString::fromStdString(message));
+    endProcess();
+}
 
 }  // namespace
 
@@ -103,4 +113,17 @@ void MAIN(const StartupSettings& settings)
     form->control(QStringLiteral("cb_ensayo"))->setFocus(Qt::OtherFocusReason);
     QApplication::exec();
     endProcess();
+}
+
+void startFromSettings(const std::optional<std::string>& configFile)
+{
+    const SettingsFiles files = locateSettingsFiles(configFile);
+    Outcome<StartupSettings> settings = readStartupSettings(files);
+    if (!settings)
+        endWithSettingsProblem(settings.error());
+    Outcome<std::string> password = startupPassword(*settings, configFile, files.user);
+    if (!password)
+        endWithSettingsProblem(password.error());
+    settings->ServerPassword = std::move(*password);
+    MAIN(*settings);
 }

@@ -1,9 +1,10 @@
 // A fuzz target over settings files: whatever a file holds, no message of the settings
 // reader repeats six bytes of the password in a row.
 //
-// Each input is the text of a settings file in which every byte 0x01 stands for the
-// password, so the fuzzer can put it anywhere: after "ServerPassword=", on a line of
-// its own, before an "=", inside a key. Built with clang and -DENSAYOS_FUZZ=ON it is a
+// Each input is the text of the machine-wide settings file and the user's, split at the
+// first byte 0x02 (without one, the user's file alone), in which every byte 0x01 stands
+// for the password, so the fuzzer can put it anywhere: after "ServerPassword=", on a
+// line of its own, before an "=", inside a key, in either file. Built with clang and -DENSAYOS_FUZZ=ON it is a
 // libFuzzer target; otherwise its own main runs every seed and a fixed series of
 // mutations of them, as one of the tests.
 
@@ -23,6 +24,7 @@ namespace {
 constexpr std::string_view kPassword = "Qz7-Kx9=Wm4 Jr2;Pv5\"Hb8";
 constexpr std::size_t kLeak = 6;
 constexpr char kPasswordByte = '\x01';
+constexpr char kFileBreak = '\x02';
 
 std::string fileText(std::string_view input)
 {
@@ -49,8 +51,16 @@ std::string_view leakIn(const std::string& message)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string input(reinterpret_cast<const char*>(data), size);
-    const Outcome<StartupSettings> read = parseStartupSettings(fileText(input), "ensayos.ini");
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t split = input.find(kFileBreak);
+    std::vector<std::string> texts;
+    if (split != std::string_view::npos)
+        texts.push_back(fileText(input.substr(0, split)));
+    texts.push_back(fileText(split == std::string_view::npos ? input : input.substr(split + 1)));
+    std::vector<SettingsText> files;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        files.push_back({texts[i], i + 1 < texts.size() ? "/etc/ensayos/ensayos.ini" : "ensayos.ini"});
+    const Outcome<StartupSettings> read = parseStartupSettings(files);
     if (read)
         return 0;
     if (const std::string_view leak = leakIn(read.error()); !leak.empty()) {
@@ -80,6 +90,10 @@ std::vector<std::string> seeds()
         head + "ServerPort=\x01\nServerTls=\x01\nServerUser=\x01\n" + kHashLine,
         head + "AccessCodeHash=\x01\nServerPassword=\x01\n",
         "\xEF\xBB\xBF" + head + "Server\x01Password=\x01\r\n" + kHashLine,
+        // The machine-wide file and the user's.
+        head + "ServerPassword=\x01\n\x02ServerPassword=\x01\n" + kHashLine,
+        head + "ServerPort=\x01\n\x02ServerPassword\n\x01\n" + kHashLine,
+        "ServerPassword \x01\n\x02" + head + "ServerTls=\x01\n",
     };
 }
 
@@ -88,7 +102,7 @@ std::vector<std::string> seeds()
 void mutate(std::string& text, std::mt19937& random)
 {
     using namespace std::string_view_literals;
-    static constexpr std::string_view kAlphabet = "\x01\x01\x01=\n\r \t\"#;[]ServerPasswordPort\xC3\xA9\0"sv;
+    static constexpr std::string_view kAlphabet = "\x01\x01\x01\x02=\n\r \t\"#;[]ServerPasswordPort\xC3\xA9\0"sv;
     const auto at = [&](std::size_t size) { return std::uniform_int_distribution<std::size_t>(0, size)(random); };
     switch (random() % 3) {
     case 0:

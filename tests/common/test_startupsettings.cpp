@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,11 @@
 namespace {
 
 const char kHash[] = "$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHQ$aGFzaA";
+// Who may read and change a file of the two-file table.
+enum Access { Private, EverybodyReads, AdministratorsChange, EverybodyChanges };
+bool (*const kSetAccess[])(const QString&) = {letOnlyTheOwnerRead, letEverybodyRead, letAdministratorsAloneChange,
+                                              letEverybodyChange};
+
 const QByteArray kComplete =
     QByteArray("ServerAddress = db.local\nServerPassword=\"p@ss;word,16ch\"\nAccessCodeHash=") + kHash + "\n";
 
@@ -23,31 +30,48 @@ class TestStartupSettings : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
 
-    std::string write(const QByteArray& content, bool everybodyReads = false)
+    std::string write(const QByteArray& content, bool everybodyReads = false, const QString& name = "ensayos.ini")
     {
-        const QString path = dir.filePath("ensayos.ini");
+        return writeFile(name, content, everybodyReads ? letEverybodyRead : letOnlyTheOwnerRead);
+    }
+
+    std::string writeFile(const QString& name, const QByteArray& content, bool (*access)(const QString&))
+    {
+        const QString path = dir.filePath(name);
         QFile f(path);
         f.remove();
         if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
             qFatal("cannot write the settings file");
         f.close();
-        if (!(everybodyReads ? letEverybodyRead(path) : letOnlyTheOwnerRead(path)))
+        if (!access(path))
             qFatal("cannot set who reads the settings file");
         return QDir::toNativeSeparators(path).toStdString();
     }
 
+    std::string absent(const QString& name)
+    {
+        QFile::remove(dir.filePath(name));
+        return QDir::toNativeSeparators(dir.filePath(name)).toStdString();
+    }
+
+    // The user's file alone, named as --config names it.
+    Outcome<StartupSettings> readUsers(const std::string& path)
+    {
+        return readStartupSettings({absent("equipo-ausente.ini"), path, true});
+    }
+
     // A refused file: the message names the file and holds the expected part, and never
     // a value of the file.
-    void expectRefused(const std::string& path, const QString& part)
+    void expectRefused(const Outcome<StartupSettings>& read, const std::string& path, const QString& part)
     {
-        const Outcome<StartupSettings> read = readStartupSettings(path);
         QVERIFY(!read);
         const QString message = QString::fromStdString(read.error());
         QVERIFY2(message.contains(part), qPrintable(message));
         QVERIFY2(message.contains(QString::fromStdString(path)), qPrintable(message));
-        for (const char* value : {"p@ss", "SECRET", "db.local", "\u00abPassword"})
+        for (const char* value : {"p@ss", "SECRET", "db.local", "equipo.local", "\u00abPassword"})
             QVERIFY2(!message.contains(QString::fromUtf8(value)), qPrintable(message));
     }
+    void expectRefused(const std::string& path, const QString& part) { expectRefused(readUsers(path), path, part); }
 
 private slots:
     void reading_data()
@@ -62,8 +86,6 @@ private slots:
             << "";
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + kComplete << "";
         QTest::newRow("Windows line ends") << QByteArray(kComplete).replace("\n", "\r\n") << "";
-        QTest::newRow("no password") << QByteArray("ServerAddress=db.local\nAccessCodeHash=") + kHash
-                                     << "Falta el valor \u00abServerPassword\u00bb";
         QTest::newRow("no address") << QByteArray("ServerPassword=p@ss\nAccessCodeHash=") + kHash
                                     << "Falta el valor \u00abServerAddress\u00bb";
         QTest::newRow("code in the clear") << kComplete + "AccessCode=ABC1234\n"
@@ -101,16 +123,117 @@ private slots:
             expectRefused(path, error);
             return;
         }
-        const Outcome<StartupSettings> read = readStartupSettings(path);
+        const Outcome<StartupSettings> read = readUsers(path);
         QVERIFY2(read.ok(), read.ok() ? "" : read.error().c_str());
         QCOMPARE(read->ServerAddress, std::string("db.local"));
+        QVERIFY(read->ServerPasswordGiven);
         QCOMPARE(read->ServerPassword, std::string("p@ss;word,16ch"));
         QCOMPARE(read->AccessCodeHash, std::string(kHash));
     }
 
+    // The machine-wide file and the user's: which file each key comes from, and which
+    // file a message names.
+    void twoFiles_data()
+    {
+        QTest::addColumn<QByteArray>("machine");  // null: no such file
+        QTest::addColumn<int>("machineAccess");
+        QTest::addColumn<QByteArray>("user");  // null: no such file
+        QTest::addColumn<int>("userAccess");
+        QTest::addColumn<bool>("userNamed");
+        QTest::addColumn<QString>("error");    // a part of the message; empty when the files are good
+        QTest::addColumn<QString>("blamed");   // the files the message names: "machine", "user" or both
+        QTest::addColumn<QString>("address");  // when good: the settings read
+        QTest::addColumn<unsigned>("port");
+        QTest::addColumn<bool>("passwordGiven");
+
+        const QByteArray machine =
+            QByteArray("ServerAddress=equipo.local\nServerPort=3307\nAccessCodeHash=") + kHash + "\n";
+        const QByteArray user = QByteArray("ServerAddress=db.local\nAccessCodeHash=") + kHash + "\n";
+        const QByteArray password = "ServerPassword=p@ss\n";
+        const QByteArray none;
+        const QString ok;
+        const QString mine = QStringLiteral("archivo de configuraci\u00f3n del equipo");
+
+        QTest::newRow("the machine's file alone") << machine << +EverybodyReads << none << +Private << false << ok << ""
+                                                  << "equipo.local" << 3307u << false;
+        QTest::newRow("the user's file alone, readable by all without a password")
+            << none << +Private << user << +EverybodyReads << true << ok << ""
+            << "db.local" << 3306u << false;
+        QTest::newRow("the user's keys replace the machine's one by one")
+            << machine << +EverybodyReads << QByteArray("ServerPort=3308\n") << +Private << false << ok << ""
+            << "equipo.local" << 3308u << false;
+        QTest::newRow("the user's password for the machine's server")
+            << machine << +EverybodyReads << password << +Private << false << ok << ""
+            << "equipo.local" << 3307u << true;
+        QTest::newRow("a password in a machine-wide file that only administrators change")
+            << machine + password << +AdministratorsChange << none << +Private << false << ok << ""
+            << "equipo.local" << 3307u << true;
+        QTest::newRow("the user's good value replaces the machine's wrong one")
+            << machine + "ServerTls=si\n"
+            << +EverybodyReads << QByteArray("ServerTls=off\n") << +Private << false << ok << ""
+            << "equipo.local" << 3307u << false;
+
+        QTest::newRow("neither file") << none << +Private << none << +Private << false
+                                      << "No hay ning\u00fan archivo de configuraci\u00f3n"
+                                      << "machine user"
+                                      << "" << 0u << false;
+        QTest::newRow("a named user file that is missing")
+            << machine << +EverybodyReads << none << +Private << true << "No se puede leer"
+            << "user"
+            << "" << 0u << false;
+        QTest::newRow("a password in a machine-wide file that everybody reads")
+            << machine + password << +EverybodyReads << user << +Private << false << mine << "machine"
+            << "" << 0u << false;
+        QTest::newRow("a password in a machine-wide file that everybody may change")
+            << machine + password << +EverybodyChanges << user << +Private << false << mine << "machine"
+            << "" << 0u << false;
+        QTest::newRow("a password in the user's file that everybody reads")
+            << machine << +EverybodyReads << password << +EverybodyReads << false << "otros usuarios pueden leerlo"
+            << "user"
+            << "" << 0u << false;
+        QTest::newRow("a wrong value names the file it came from")
+            << machine + "ServerTls=si\n"
+            << +EverybodyReads << QByteArray("ServerUser=lab\n") << +Private << false << "\u00abServerTls\u00bb"
+            << "machine"
+            << "" << 0u << false;
+        QTest::newRow("a key missing from both names both")
+            << QByteArray("ServerPort=3307\n") << +EverybodyReads << QByteArray("AccessCodeHash=") + kHash << +Private
+            << false << "Falta el valor \u00abServerAddress\u00bb en los archivos"
+            << "machine user"
+            << "" << 0u << false;
+    }
+    void twoFiles()
+    {
+        QFETCH(QByteArray, machine);
+        QFETCH(int, machineAccess);
+        QFETCH(QByteArray, user);
+        QFETCH(int, userAccess);
+        QFETCH(bool, userNamed);
+        QFETCH(QString, error);
+        QFETCH(QString, blamed);
+        if (machineAccess == AdministratorsChange && !runsAsAdministrator())
+            QSKIP("only an administrator makes a file that administrators own");
+        const SettingsFiles files{
+            machine.isNull() ? absent("equipo.ini") : writeFile("equipo.ini", machine, kSetAccess[machineAccess]),
+            user.isNull() ? absent("usuario.ini") : writeFile("usuario.ini", user, kSetAccess[userAccess]), userNamed};
+        const Outcome<StartupSettings> read = readStartupSettings(files);
+        if (!error.isEmpty()) {
+            QVERIFY(!read);
+            for (const auto& [which, path] : {std::pair{"machine", files.machine}, std::pair{"user", files.user}})
+                QCOMPARE(QString::fromStdString(read.error()).contains(QString::fromStdString(path)),
+                         blamed.contains(which));
+            expectRefused(read, blamed.startsWith("user") ? files.user : files.machine, error);
+            return;
+        }
+        QVERIFY2(read.ok(), read.ok() ? "" : read.error().c_str());
+        QTEST(QString::fromStdString(read->ServerAddress), "address");
+        QTEST(read->ServerPort, "port");
+        QTEST(read->ServerPasswordGiven, "passwordGiven");
+    }
+
     void defaults()
     {
-        const Outcome<StartupSettings> read = readStartupSettings(write(kComplete));
+        const Outcome<StartupSettings> read = readUsers(write(kComplete));
         QVERIFY(read.ok());
         QCOMPARE(read->ServerPort, 3306u);
         QCOMPARE(read->ServerUser, std::string("usuario_sistemas"));
@@ -123,8 +246,8 @@ private slots:
     void everyKeyIsRead()
     {
         const Outcome<StartupSettings> read =
-            readStartupSettings(write(kComplete + "ServerPort=3307\nServerUser=lab\nSpreadsheetCommand=localc --calc\n"
-                                                  "ServerTimeout=30\nServerTls=required\nServerCaFile=/etc/ca.pem\n"));
+            readUsers(write(kComplete + "ServerPort=3307\nServerUser=lab\nSpreadsheetCommand=localc --calc\n"
+                                        "ServerTimeout=30\nServerTls=required\nServerCaFile=/etc/ca.pem\n"));
         QVERIFY(read.ok());
         QCOMPARE(read->ServerPort, 3307u);
         QCOMPARE(read->ServerUser, std::string("lab"));

@@ -9,7 +9,11 @@
 #   - the program holds no search path for libraries into a build folder;
 #   - the desktop entry is valid, starts a program of the package and shows an icon of
 #     the package, each bitmap icon in the folder of its size;
-#   - the unpacked program, without a display or a server, hashes an access code.
+#   - the unpacked program, without a display or a server, hashes an access code and
+#     answers --version with the package's version;
+#   - the copyright file is machine-readable, and the changelog and the manual page
+#     (made from --help) are there;
+#   - lintian finds no error and no warning.
 # Exits with 77 (skipped) where there is no dpkg to ask.
 set -euo pipefail
 
@@ -150,4 +154,32 @@ output=$(printf 'ABC1234\n' | env -u DISPLAY -u WAYLAND_DISPLAY "$program" --has
 [[ $(wc -l <<<"$output") -eq 1 && $output == 'AccessCodeHash=$argon2id$'* ]] ||
     fail "ensayos --hash-access-code printed '$output' instead of one line AccessCodeHash=\$argon2id\$..."
 
-echo "check_deb: $(basename "$deb"): $libraries libraries and the X11 plugin covered by $(wc -l <<<"$depends") Depends packages; desktop entry, icons and the access-code hash fine"
+[[ $(env -u DISPLAY -u WAYLAND_DISPLAY "$program" --version) == "ensayos $version" ]] ||
+    fail "ensayos --version does not say the package's version $version"
+
+# --- Debian's documentation --------------------------------------------------------------
+doc=$unpacked/usr/share/doc/ensayos
+head -n 1 "$doc/copyright" 2>/dev/null | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "usr/share/doc/ensayos/copyright is not in the machine-readable format"
+[[ $(zcat "$doc/changelog.gz" 2>/dev/null | head -n 1) == "ensayos ($version) "* ]] ||
+    fail "the changelog's latest entry is not of version $version"
+manual=$unpacked/usr/share/man/man1/ensayos.1.gz
+# The manual page's text as man shows it: every option of --help is there.
+manual_text=$(man -l "$manual" 2>/dev/null | col -b) || fail "man cannot show usr/share/man/man1/ensayos.1.gz"
+for option in --config --hash-access-code --store-password --forget-password --help --version; do
+    grep -q -- "$option" <<<"$manual_text" || fail "the manual page does not tell of $option"
+done
+
+if command -v lintian >/dev/null; then
+    # A warning that is wrong for a package built outside Debian's archive is overridden in
+    # the package, with its reason; any other fails here like an error.
+    lintian --fail-on error,warning --info "$deb" >"$work/lintian.log" 2>&1 || {
+        cat "$work/lintian.log" >&2
+        fail "lintian finds errors or warnings in the package"
+    }
+    lintian_note="; lintian: $(grep -c '^[EW]: ' "$work/lintian.log" || true) errors and warnings"
+else
+    fail "no lintian here (scripts/install-deps installs it)"
+fi
+
+echo "check_deb: $(basename "$deb"): $libraries libraries and the X11 plugin covered by $(wc -l <<<"$depends") Depends packages; desktop entry, icons, documentation and the access-code hash fine$lintian_note"

@@ -9,9 +9,12 @@
 
 namespace {
 
-// A new access list for the file, not inherited: full control for the user, SYSTEM and
-// Administrators, and reading for Everyone when asked.
-bool setAccess(const QString& path, bool everyone)
+enum class Access { OwnerOnly, EverybodyReads, AdministratorsChange, EverybodyChanges };
+
+// A new access list for the file, not inherited: full control for SYSTEM and
+// Administrators; for the user full control, or reading alone when only administrators
+// change the file; for Everyone reading or changing when asked.
+bool setAccess(const QString& path, Access access)
 {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
@@ -33,9 +36,15 @@ bool setAccess(const QString& path, bool everyone)
     PSID sids[] = {reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid, wellKnown(WinLocalSystemSid, systemBuffer),
                    wellKnown(WinBuiltinAdministratorsSid, adminsBuffer), wellKnown(WinWorldSid, everyoneBuffer)};
     EXPLICIT_ACCESS_W entries[4] = {};
+    const bool everyone = access == Access::EverybodyReads || access == Access::EverybodyChanges;
     const int count = everyone ? 4 : 3;
     for (int i = 0; i < count; ++i) {
-        entries[i].grfAccessPermissions = i == 3 ? GENERIC_READ : GENERIC_ALL;
+        entries[i].grfAccessPermissions = GENERIC_ALL;
+        if (i == 0 && access == Access::AdministratorsChange)
+            entries[i].grfAccessPermissions = GENERIC_READ;
+        if (i == 3)
+            entries[i].grfAccessPermissions =
+                access == Access::EverybodyChanges ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
         entries[i].grfAccessMode = SET_ACCESS;
         entries[i].grfInheritance = NO_INHERITANCE;
         entries[i].Trustee.TrusteeForm = TRUSTEE_IS_SID;
@@ -54,11 +63,30 @@ bool setAccess(const QString& path, bool everyone)
 
 }  // namespace
 
-bool letOnlyTheOwnerRead(const QString& path) { return setAccess(path, false); }
-bool letEverybodyRead(const QString& path) { return setAccess(path, true); }
+bool letOnlyTheOwnerRead(const QString& path) { return setAccess(path, Access::OwnerOnly); }
+bool letEverybodyRead(const QString& path) { return setAccess(path, Access::EverybodyReads); }
+bool letAdministratorsAloneChange(const QString& path) { return setAccess(path, Access::AdministratorsChange); }
+bool letEverybodyChange(const QString& path) { return setAccess(path, Access::EverybodyChanges); }
+
+bool runsAsAdministrator()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = sizeof elevation;
+    const bool elevated =
+        GetTokenInformation(token, TokenElevation, &elevation, size, &size) && elevation.TokenIsElevated;
+    CloseHandle(token);
+    return elevated;
+}
 
 #else
 #include <QFile>
+
+#include <unistd.h>
+
+bool runsAsAdministrator() { return ::geteuid() == 0; }
 
 bool letOnlyTheOwnerRead(const QString& path)
 {
@@ -68,5 +96,16 @@ bool letOnlyTheOwnerRead(const QString& path)
 bool letEverybodyRead(const QString& path)
 {
     return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
+bool letAdministratorsAloneChange(const QString& path)
+{
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+}
+
+bool letEverybodyChange(const QString& path)
+{
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                           QFile::ReadOther | QFile::WriteOther);
 }
 #endif

@@ -4,12 +4,15 @@
 # give rows, "Planilla" without Excel says so, a search that waits shows its progress
 # window and Escape cancels it, and "Salir" ends it with exit code 0.
 # The program's message boxes reach this script through ENSAYOS_MESSAGE_LOG.
-# Usage: smoke_wine.sh ENSAYOS_EXE DEMO_SQL OUTPUT_DIR
+# Usage: smoke_wine.sh ENSAYOS_EXE DEMO_SQL OUTPUT_DIR [--installed-settings]
+# With --installed-settings the program reads the settings the installer left, with no
+# file of the user's, instead of a settings file of this script's.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib.sh"
 exe=$(realpath "$1")
 demo_sql=$2
 out=$3
+installed_settings=${4:-}
 : "${ENSAYOS_TEST_DB_PORT:?no test database; run the tests through scripts/test}"
 : "${WINEPREFIX:?run the Windows tests through scripts/test-windows}"
 : "${ENSAYOS_WINE_RESULTS:?run the Windows tests through scripts/test-windows}"
@@ -26,7 +29,11 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-echo ABC1234 | wine "$exe" --hash-access-code | write_settings "$work/ensayos.ini"
+settings=()
+if [[ $installed_settings != --installed-settings ]]; then
+    echo ABC1234 | wine "$exe" --hash-access-code | write_settings "$work/ensayos.ini"
+    settings=(--config "$work/ensayos.ini")
+fi
 export ENSAYOS_MESSAGE_LOG=$work/messages.log
 
 fail() {
@@ -37,7 +44,7 @@ fail() {
 
 start() {
     : >"$work/program.out"
-    (cd "$work" && exec wine "$exe" --config "$work/ensayos.ini") >"$work/program.out" 2>&1 &
+    (cd "$work" && exec wine "$exe" "${settings[@]}") >"$work/program.out" 2>&1 &
     app=$!
     window=$(wait_for_window "$app")
 }

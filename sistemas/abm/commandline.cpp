@@ -1,0 +1,139 @@
+#include "commandline.h"
+
+#include "settingslocation.h"
+
+#include <QCommandLineParser>
+
+#include <array>
+
+namespace {
+
+struct Option {
+    Command command;  // Run for an option that is no command of its own
+    QCommandLineOption option;
+};
+
+// Every option of the program, in the order --help lists them. A description's lines
+// are broken where the help text breaks them.
+const std::array<Option, 6>& options()
+{
+    static const std::array<Option, 6> kOptions{{
+        {Command::Run, QCommandLineOption(QStringLiteral("config"),
+                                          QStringLiteral("Lee la configuraci\u00f3n del usuario de <archivo>, en\n"
+                                                         "lugar del archivo de ENSAYOS_CONFIG o del de su\n"
+                                                         "carpeta de configuraci\u00f3n."),
+                                          QStringLiteral("archivo"))},
+        {Command::HashAccessCode,
+         QCommandLineOption(QStringLiteral("hash-access-code"),
+                            QStringLiteral("Lee la clave de acceso de la entrada est\u00e1ndar e\n"
+                                           "imprime la l\u00ednea AccessCodeHash que la configuraci\u00f3n\n"
+                                           "guarda."))},
+        {Command::StorePassword,
+         QCommandLineOption(QStringLiteral("store-password"),
+                            QStringLiteral("Lee la contrase\u00f1a del servidor de la entrada\n"
+                                           "est\u00e1ndar y la guarda en el llavero del sistema, para\n"
+                                           "el ServerUser, ServerAddress y ServerPort de la\n"
+                                           "configuraci\u00f3n.\n"
+                                           "Ejemplo: echo CONTRASE\u00d1A | ensayos --store-password"))},
+        {Command::ForgetPassword,
+         QCommandLineOption(QStringLiteral("forget-password"),
+                            QStringLiteral("Quita del llavero del sistema la contrase\u00f1a de ese\n"
+                                           "usuario y servidor."))},
+        {Command::Help, QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                           QStringLiteral("Muestra esta ayuda."))},
+        {Command::Version, QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                              QStringLiteral("Muestra la versi\u00f3n del programa."))},
+    }};
+    return kOptions;
+}
+
+QString optionNames(const QCommandLineOption& option)
+{
+    QStringList names;
+    for (const QString& name : option.names())
+        names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    QString text = names.join(QStringLiteral(", "));
+    if (!option.valueName().isEmpty())
+        text += QStringLiteral(" <%1>").arg(option.valueName());
+    return text;
+}
+
+}  // namespace
+
+Outcome<CommandLine> parseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    for (const Option& o : options())
+        parser.addOption(o.option);
+    const QString seeHelp = QStringLiteral(" Vea: ensayos --help");
+    if (!parser.parse(arguments)) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            const QString name = parser.unknownOptionNames().constFirst();
+            return Outcome<CommandLine>::failure(
+                QStringLiteral("Opci\u00f3n desconocida: %1%2.%3")
+                    .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name, seeHelp)
+                    .toStdString());
+        }
+        return Outcome<CommandLine>::failure("Falta el nombre del archivo despu\u00e9s de --config.");
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return Outcome<CommandLine>::failure(QStringLiteral("Argumento de m\u00e1s: %1.%2")
+                                                 .arg(parser.positionalArguments().constFirst(), seeHelp)
+                                                 .toStdString());
+
+    CommandLine line;
+    for (const Option& o : options()) {
+        if (o.command == Command::Run || !parser.isSet(o.option))
+            continue;
+        // Help and version answer whatever else is asked; two other commands at once are
+        // one too many.
+        if (o.command == Command::Help || o.command == Command::Version) {
+            line.command = o.command;
+            return line;
+        }
+        if (line.command != Command::Run)
+            return Outcome<CommandLine>::failure(
+                QStringLiteral("Indique una sola de --hash-access-code, --store-password y --forget-password.")
+                    .toStdString());
+        line.command = o.command;
+    }
+    const QCommandLineOption& config = options()[0].option;
+    if (parser.isSet(config)) {
+        const QString file = parser.value(config);
+        if (file.isEmpty())
+            return Outcome<CommandLine>::failure("Falta el nombre del archivo despu\u00e9s de --config.");
+        line.configFile = file.toStdString();
+    }
+    return line;
+}
+
+QString helpText()
+{
+    constexpr int kDescriptionColumn = 24;
+    QString text = QStringLiteral("Uso: ensayos [opciones]\n"
+                                  "\n"
+                                  "Consulta de ensayos de laboratorio guardados en un servidor MySQL/MariaDB.\n"
+                                  "Sin opciones abre la ventana del programa.\n"
+                                  "\n"
+                                  "Opciones:\n");
+    for (const Option& o : options()) {
+        const QString names = optionNames(o.option);
+        QString description = o.option.description();
+        description.replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(kDescriptionColumn, QLatin1Char(' ')));
+        text += QStringLiteral("  ") + names.leftJustified(kDescriptionColumn - 3) + QLatin1Char(' ') + description +
+                QLatin1Char('\n');
+    }
+    text += QStringLiteral("\n"
+                           "Configuraci\u00f3n:\n"
+                           "  Primero el archivo del equipo, para todos sus usuarios:\n"
+                           "    %1\n"
+                           "  despu\u00e9s el del usuario, cuyos valores reemplazan a los del equipo uno por\n"
+                           "  uno: el de --config, o el de la variable ENSAYOS_CONFIG, o ensayos.ini en la\n"
+                           "  carpeta de configuraci\u00f3n del usuario. Puede faltar uno de los dos.\n"
+                           "  La contrase\u00f1a del servidor: ServerPassword si un archivo la trae; si no, la\n"
+                           "  que guard\u00f3 --store-password en el llavero del sistema.\n")
+                .arg(QString::fromStdString(machineSettingsFile()));
+    return text;
+}
+
+QString versionText() { return QStringLiteral("ensayos " ENSAYOS_VERSION "\n"); }

@@ -1,0 +1,144 @@
+#include "builtprogram.h"
+#include "commandline.h"
+
+#include <QProcess>
+#include <QTest>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+Q_DECLARE_METATYPE(Command)
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void parsing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<QString>("config");  // the file --config names; empty for none
+        QTest::addColumn<QString>("error");   // a part of the message; empty when the line is good
+
+        QTest::newRow("nothing: the window") << QStringList{} << Command::Run << ""
+                                             << "";
+        QTest::newRow("a file") << QStringList{"--config", "a b.ini"} << Command::Run << "a b.ini"
+                                << "";
+        QTest::newRow("a file after =") << QStringList{"--config=lab.ini"} << Command::Run << "lab.ini"
+                                        << "";
+        QTest::newRow("the hash with a file")
+            << QStringList{"--config", "lab.ini", "--hash-access-code"} << Command::HashAccessCode << "lab.ini"
+            << "";
+        QTest::newRow("store") << QStringList{"--store-password"} << Command::StorePassword << ""
+                               << "";
+        QTest::newRow("forget with a file")
+            << QStringList{"--forget-password", "--config", "x.ini"} << Command::ForgetPassword << "x.ini"
+            << "";
+        QTest::newRow("help wins over everything")
+            << QStringList{"--store-password", "--config", "x.ini", "-h"} << Command::Help << ""
+            << "";
+        QTest::newRow("version") << QStringList{"--version"} << Command::Version << ""
+                                 << "";
+        QTest::newRow("-v") << QStringList{"-v"} << Command::Version << ""
+                            << "";
+
+        QTest::newRow("an unknown option") << QStringList{"--store"} << Command::Run << ""
+                                           << "Opci\u00f3n desconocida: --store.";
+        QTest::newRow("no file after --config") << QStringList{"--config"} << Command::Run << ""
+                                                << "Falta el nombre del archivo despu\u00e9s de --config.";
+        QTest::newRow("an empty file name") << QStringList{"--config", ""} << Command::Run << ""
+                                            << "Falta el nombre del archivo despu\u00e9s de --config.";
+        QTest::newRow("a stray argument") << QStringList{"lab.ini"} << Command::Run << ""
+                                          << "Argumento de m\u00e1s: lab.ini.";
+        QTest::newRow("two commands") << QStringList{"--store-password", "--forget-password"} << Command::Run << ""
+                                      << "Indique una sola";
+    }
+    void parsing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(Command, command);
+        QFETCH(QString, config);
+        QFETCH(QString, error);
+        const Outcome<CommandLine> line = parseCommandLine(QStringList{"ensayos"} + arguments);
+        if (!error.isEmpty()) {
+            QVERIFY(!line);
+            QVERIFY2(QString::fromStdString(line.error()).contains(error), line.error().c_str());
+            return;
+        }
+        QVERIFY2(line.ok(), line.ok() ? "" : line.error().c_str());
+        QCOMPARE(line->command, command);
+        QCOMPARE(QString::fromStdString(line->configFile.value_or(std::string())), config);
+    }
+
+    // The program itself answers --help and --version on its standard output, with no
+    // display to draw on and no settings to read.
+    void theProgramAnswersWithoutADisplay_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("--help") << "--help" << helpText();
+        QTest::newRow("--version") << "--version" << versionText();
+    }
+    void theProgramAnswersWithoutADisplay()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, answer);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ENSAYOS_CONFIG"})
+            environment.remove(name);
+        environment.insert("ENSAYOS_CONFIG", "ninguno.ini");
+        program.setProcessEnvironment(environment);
+        program.start(builtProgram(ENSAYOS_PROGRAM), {option});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()).remove('\r'), answer);
+        QCOMPARE(program.readAllStandardError(), QByteArray());
+    }
+
+    // The version that Windows shows in the file's properties is the one --version says.
+    void theWindowsFileSaysTheSameVersion()
+    {
+#ifndef _WIN32
+        QSKIP("a Windows file's version resource; check_deb compares the Linux package's");
+#else
+        const std::wstring file = builtProgram(ENSAYOS_PROGRAM).toStdWString();
+        DWORD handle = 0;
+        const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &handle);
+        QVERIFY(size > 0);
+        QByteArray info(static_cast<qsizetype>(size), '\0');
+        QVERIFY(GetFileVersionInfoW(file.c_str(), 0, size, info.data()));
+        for (const wchar_t* name :
+             {L"\\StringFileInfo\\0C0A04B0\\FileVersion", L"\\StringFileInfo\\0C0A04B0\\ProductVersion"}) {
+            wchar_t* text = nullptr;
+            UINT length = 0;
+            QVERIFY(VerQueryValueW(info.data(), name, reinterpret_cast<void**>(&text), &length) && length > 0);
+            QCOMPARE(QStringLiteral("ensayos ") + QString::fromWCharArray(text) + QLatin1Char('\n'), versionText());
+        }
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        QVERIFY(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+        QCOMPARE(QStringLiteral("ensayos %1.%2.%3\n")
+                     .arg(HIWORD(fixed->dwFileVersionMS))
+                     .arg(LOWORD(fixed->dwFileVersionMS))
+                     .arg(HIWORD(fixed->dwFileVersionLS)),
+                 versionText());
+#endif
+    }
+
+    // Every option the parser takes is in the help, and the help holds no line longer
+    // than a terminal shows.
+    void theHelpListsEveryOption()
+    {
+        const QString help = helpText();
+        for (const char* option : {"--config <archivo>", "--hash-access-code", "--store-password", "--forget-password",
+                                   "-h, --help", "-v, --version"})
+            QVERIFY2(help.contains(QString::fromUtf8(option)), option);
+        for (const QString& line : help.split('\n'))
+            QVERIFY2(line.size() <= 80, qPrintable(line));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "test_commandline.moc"

@@ -1,0 +1,215 @@
+// The server's password in the system's real keyring: on Linux a Secret Service of the
+// test's own (tests/support/with_keyring.sh), under Wine Wine's credential store.
+
+#include "builtprogram.h"
+#include "childprocess.h"
+#include "dbsession.h"
+#include "passwordstore.h"
+#include "serverpassword.h"
+#include "startup.h"
+#include "testdb.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const char kHash[] = "$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHQ$aGFzaA";
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+const std::map<QString, Scenario> kScenarios = {
+    {"start", [](const QStringList& arguments) { startFromSettings(arguments.at(0).toStdString()); }},
+};
+
+}  // namespace
+
+class TestKeyring : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString settingsFile;
+    StartupSettings settings;
+
+    // The program itself, with `input` on its standard input; `environment` changes or,
+    // for a value of null, removes variables.
+    Run program(const QStringList& arguments, const QByteArray& input = {},
+                const QList<QPair<QString, QString>>& environment = {})
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const auto& [name, value] : environment) {
+            if (value.isNull())
+                env.remove(name);
+            else
+                env.insert(name, value);
+        }
+        process.setProcessEnvironment(env);
+        process.start(builtProgram(ENSAYOS_PROGRAM), arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        Run run;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput()).remove('\r');
+        run.err = QString::fromUtf8(process.readAllStandardError()).remove('\r');
+        return run;
+    }
+
+    // Start-up from the settings file with no password anywhere: it ends with exit code 0
+    // after one box, whose line this returns.
+    QString startupMessage()
+    {
+        const ChildRun run = runScenario("start", {settingsFile});
+        if (run.exitCode != 0 || run.lines.size() != 1)
+            return QStringLiteral("exit %1: %2").arg(run.exitCode).arg(run.lines.join('\n'));
+        return run.lines[0];
+    }
+
+    static void expectNoSecret(const QString& text, const std::string& password)
+    {
+        QVERIFY2(!text.contains(QString::fromStdString(password)), qPrintable(text));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TESTDB_REQUIRE_SERVER();
+        const testdb::ServerSettings server = testdb::serverSettings();
+        settings.ServerAddress = server.host;
+        settings.ServerPort = server.port;
+        settings.ServerUser = server.user;
+        settings.AccessCodeHash = kHash;
+        // No password in it, so anyone may read it.
+        settingsFile = dir.filePath("ensayos.ini");
+        QFile file(settingsFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("ServerAddress=%1\nServerPort=%2\nServerUser=%3\nAccessCodeHash=%4\n")
+                       .arg(QString::fromStdString(server.host))
+                       .arg(server.port)
+                       .arg(QString::fromStdString(server.user), kHash)
+                       .toUtf8());
+    }
+
+    // Two servers, or two ports of one, keep two passwords; forgetting one leaves the other.
+    void oneEntryPerAccountAndServer()
+    {
+        const ServerAccount first{"lab", "db1.local", 3306};
+        const ServerAccount second{"lab", "db1.local", 3307};
+        QVERIFY(storeKeyringPassword(first, "primera-clave"));
+        QVERIFY(storeKeyringPassword(second, "segunda-clave"));
+        QCOMPARE(readKeyringPassword(first).value(), std::string("primera-clave"));
+        QCOMPARE(readKeyringPassword(second).value(), std::string("segunda-clave"));
+        QVERIFY(storeKeyringPassword(first, "clave-nueva"));
+        QCOMPARE(readKeyringPassword(first).value(), std::string("clave-nueva"));
+
+        QVERIFY(forgetKeyringPassword(first));
+        const auto gone = readKeyringPassword(first);
+        QVERIFY(!gone);
+        QVERIFY(gone.error().problem == KeyringProblem::NotFound);
+        QCOMPARE(readKeyringPassword(second).value(), std::string("segunda-clave"));
+        QVERIFY(forgetKeyringPassword(second));
+    }
+
+    // ServerPassword in a file wins over the keyring; without it the keyring's entry is
+    // used; without either, the message says which command stores one.
+    void wherePasswordComesFrom()
+    {
+        const ServerAccount account = serverAccount(settings);
+        QVERIFY(storeKeyringPassword(account, "la-del-llavero"));
+        StartupSettings fromFile = settings;
+        fromFile.ServerPassword = "la-del-archivo";
+        fromFile.ServerPasswordGiven = true;
+        QCOMPARE(startupPassword(fromFile, {}, "u.ini").value(), std::string("la-del-archivo"));
+        QCOMPARE(startupPassword(settings, {}, "u.ini").value(), std::string("la-del-llavero"));
+
+        QVERIFY(forgetKeyringPassword(account));
+        const Outcome<std::string> missing = startupPassword(settings, std::string("mi config.ini"), "mi config.ini");
+        QVERIFY(!missing);
+        const QString message = QString::fromStdString(missing.error());
+        QVERIFY2(message.contains(QString::fromStdString("Falta la contrase\u00f1a de " + keyringEntryName(account))),
+                 qPrintable(message));
+        QVERIFY2(message.contains("ensayos --config \"mi config.ini\" --store-password"), qPrintable(message));
+    }
+
+    // As a user does it: the program stores the password, start-up connects with it
+    // though no file holds it, the program forgets it, and start-up then says how to
+    // store it.
+    void storeConnectForget()
+    {
+        const std::string password = testdb::serverSettings().password;
+        const Run stored =
+            program({"--config", settingsFile, "--store-password"}, QByteArray::fromStdString(password) + "\n");
+        QCOMPARE(stored.exitCode, 0);
+        const QString entry = QString::fromStdString(keyringEntryName(serverAccount(settings)));
+        QCOMPARE(stored.out.trimmed(), QString::fromStdString("La contrase\u00f1a de ") + entry +
+                                           QString::fromStdString(" qued\u00f3 guardada en " + keyringName() + "."));
+        expectNoSecret(stored.out + stored.err, password);
+
+        const Outcome<StartupSettings> read =
+            readStartupSettings({dir.filePath("no-hay.ini").toStdString(), settingsFile.toStdString(), true});
+        QVERIFY2(read.ok(), read.ok() ? "" : read.error().c_str());
+        QVERIFY(!read->ServerPasswordGiven);
+        const Outcome<std::string> kept = startupPassword(*read, {}, settingsFile.toStdString());
+        QVERIFY2(kept.ok(), kept.ok() ? "" : kept.error().c_str());
+        const DbSession session = DbSession::New(read->ServerAddress, read->ServerUser, *kept, {read->ServerPort});
+        QVERIFY2(!session.NetErr(), "no connection with the keyring's password");
+
+        const Run forgotten = program({"--config", settingsFile, "--forget-password"});
+        QCOMPARE(forgotten.exitCode, 0);
+        QCOMPARE(forgotten.out.trimmed(), QString::fromStdString("La contrase\u00f1a de ") + entry +
+                                              QString::fromStdString(" ya no est\u00e1 en " + keyringName() + "."));
+        const QString message = startupMessage();
+        QVERIFY2(message.startsWith("stop||Falta la contrase\u00f1a de " + entry) && message.endsWith("|no window"),
+                 qPrintable(message));
+        QVERIFY2(message.contains("--store-password"), qPrintable(message));
+
+        const Run again = program({"--config", settingsFile, "--forget-password"});
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY2(again.out.contains("no hab\u00eda ninguna contrase\u00f1a"), qPrintable(again.out));
+    }
+
+    // With no keyring at all, storing fails and start-up says so, each naming
+    // ServerPassword in the file as the other way.
+    void noKeyringAnswers()
+    {
+#ifdef _WIN32
+        QSKIP("Windows always has its Credential Manager");
+#endif
+        const QList<QPair<QString, QString>> noBus{{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"},
+                                                   {"DISPLAY", QString()}};
+        const Run stored = program({"--config", settingsFile, "--store-password"}, "secreto-sin-llavero\n", noBus);
+        QCOMPARE(stored.exitCode, 1);
+        QVERIFY2(stored.err.startsWith("No responde el llavero del sistema"), qPrintable(stored.err));
+        QVERIFY2(stored.err.contains("ServerPassword"), qPrintable(stored.err));
+        expectNoSecret(stored.out + stored.err, "secreto-sin-llavero");
+
+        // The start-up's process inherits this one's surroundings.
+        const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        const QString message = startupMessage();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        QVERIFY2(message.startsWith("stop||No responde el llavero del sistema"), qPrintable(message));
+        QVERIFY2(message.contains("ServerPassword"), qPrintable(message));
+        QVERIFY2(message.contains(settingsFile), qPrintable(message));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    runScenarioIfAsked(argc, argv, kScenarios);
+    QCoreApplication app(argc, argv);
+    TestKeyring test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_keyring.moc"
