@@ -1,8 +1,26 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 // One line of standard input that holds a secret. Typed at a terminal, it is not shown
 // and `prompt` on the terminal asks for it; piped in (echo ... | ensayos), it is read as
 // it comes. The line end is not part of it.
 std::string readSecretLine(const char* prompt);
+
+// While it lives, what is typed at the terminal on standard input does not show. The
+// one part of reading a secret that differs between platforms.
+class HiddenTyping {
+public:
+    HiddenTyping();
+    ~HiddenTyping();
+    HiddenTyping(const HiddenTyping&) = delete;
+    HiddenTyping& operator=(const HiddenTyping&) = delete;
+
+    // Standard input is a terminal, its echo now off.
+    bool atTerminal() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};

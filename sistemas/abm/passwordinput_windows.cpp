@@ -2,65 +2,34 @@
 
 #include <windows.h>
 
-#include <iostream>
-#include <memory>
-
-namespace {
-
-struct HandleCloser {
-    void operator()(HANDLE h) const
-    {
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
+struct HiddenTyping::State {
+    HANDLE console = nullptr;
+    bool opened = false;  // a handle of our own, closed at the end
+    DWORD saved = 0;
+    bool active = false;
 };
 
-// Turns the console's echo off while it lives.
-class EchoOff {
-public:
-    explicit EchoOff(HANDLE console) : console_(console)
-    {
-        if (GetConsoleMode(console_, &saved_))
-            active_ = SetConsoleMode(console_, saved_ & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-    }
-    ~EchoOff()
-    {
-        if (active_)
-            SetConsoleMode(console_, saved_);
-    }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
-
-private:
-    HANDLE console_;
-    DWORD saved_ = 0;
-    bool active_ = false;
-};
-
-}  // namespace
-
-std::string readSecretLine(const char* prompt)
+HiddenTyping::HiddenTyping() : state_(std::make_unique<State>())
 {
     // Started from a console without handles of its own, the program reads the console
     // it attached to (platformstart_windows.cpp); its mode is set through a handle of it.
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    const std::unique_ptr<void, HandleCloser> console(input ? nullptr
-                                                            : CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                                          OPEN_EXISTING, 0, nullptr));
-    if (!input)
-        input = console.get();
-    std::string line;
-    DWORD mode = 0;
-    if (input && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode)) {
-        std::cerr << prompt << std::flush;
-        const EchoOff quiet(input);
-        std::getline(std::cin, line);
-        std::cerr << '\n';
-    } else {
-        std::getline(std::cin, line);
+    if (!input) {
+        input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+        state_->opened = input != INVALID_HANDLE_VALUE;
     }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
+    state_->console = input;
+    if (input && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &state_->saved))
+        state_->active = SetConsoleMode(input, state_->saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
 }
+
+HiddenTyping::~HiddenTyping()
+{
+    if (state_->active)
+        SetConsoleMode(state_->console, state_->saved);
+    if (state_->opened)
+        CloseHandle(state_->console);
+}
+
+bool HiddenTyping::atTerminal() const { return state_->active; }
