@@ -219,9 +219,8 @@ bool DbSession::send(const std::string& sql, const Cancellation* cancellation)
         return true;
     // A server restart or an idle timeout should not cost the user the rest of the run:
     // connect once more, as the session did, and send the statement again. A server that
-    // fell silent past the timeout would keep a new connection waiting as long again:
-    // that failure stands.
-    // A link the user broke off stays broken.
+    // fell silent past the timeout would keep a new connection waiting as long again, and
+    // a link the user broke off is to stay broken: those failures stand.
     const bool silent = std::chrono::steady_clock::now() - sent >= std::chrono::seconds(options_.timeoutSeconds);
     const bool cancelled = cancellation && cancellation->cancelled();
     return connectionLost(connection_.get()) && !silent && !cancelled && reopen() && once();
@@ -302,7 +301,7 @@ Outcome<QueryResult, SessionFailure> DbSession::run(const std::string& sql, std:
                                                     Cancellation* cancellation)
 {
     if (!connection_ && !reconnectFirst_)
-        return failed<QueryResult>({"No connection to server", false});
+        return failed<QueryResult>({noConnectionText(), false});
 
     bool failure = false;
     bool reconnectFailed = false;
