@@ -14,6 +14,7 @@
 #include <QDate>
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -100,7 +101,7 @@ private:
 };
 
 // What the search's thread hands to the GUI thread: the titles once they are read,
-// then the rows, laid out and packed as they came.
+// then the rows a full block at a time, and how many have been read so far.
 class SearchFeed {
 public:
     void setTitles(Titles titles)
@@ -108,41 +109,35 @@ public:
         const std::lock_guard guard(lock_);
         titles_ = std::move(titles);
     }
-    void addRows(RowStore&& rows, long long total)
+    void addRows(RowStore&& rows)
     {
         const std::lock_guard guard(lock_);
         rows_.append(std::move(rows));
-        read_ = total;
     }
+    void setRead(long long read) { read_.store(read, std::memory_order_relaxed); }
     // Whatever came since the last call, into the grid; the rows read so far.
     long long deliver(GridEnsayos& grid)
     {
         RowStore rows;
         std::optional<Titles> titles;
-        long long read = 0;
         {
             const std::lock_guard guard(lock_);
             rows.append(std::move(rows_));
             titles.swap(titles_);
-            read = read_;
         }
         if (titles)
             showTitles(grid, *titles);
         if (rows.rowCount() > 0)
             grid.addRows(std::move(rows));
-        return read;
+        return read_.load(std::memory_order_relaxed);
     }
 
 private:
     std::mutex lock_;
     std::optional<Titles> titles_;
     RowStore rows_;
-    long long read_ = 0;
+    std::atomic<long long> read_ = 0;
 };
-
-// Rows go to the GUI thread in batches of this many: each hand-over is one lock, and
-// the GUI thread takes whatever is there at its next turn.
-constexpr int kBatchRows = 2048;
 
 }  // namespace
 
@@ -174,7 +169,7 @@ void buscarEnsayos(AppState& state)
     grid.deleteAllItems();
 
     // Both statements run on a thread of their own; each row becomes its grid row there
-    // while the next one is on its way, and the GUI thread takes them in batches.
+    // while the next one is on its way, and the GUI thread takes them a full block at a time.
     LongWork work([&form] { return form.liveControls(); });
     work.showProgressOver(&form);
     SearchFeed feed;
@@ -194,19 +189,20 @@ void buscarEnsayos(AppState& state)
 
         RowValues rowValues;
         std::array<FieldValue, kGridColumnCount> values;
-        RowStore batch;
+        RowStore rows;
         long long read = 0;
         const Outcome<void, SessionFailure> streamed = state.OSERVER.stream(
             entries, rowNeeds(),
             [&](const ResultRow& row) {
                 rowValues.read(row, values);
-                batch.append(values);
-                if (++read % kBatchRows == 0)
-                    feed.addRows(std::move(batch), read);
+                rows.append(values);
+                feed.setRead(++read);
+                if (RowStore full = rows.takeFullBlocks(); full.rowCount() > 0)
+                    feed.addRows(std::move(full));
                 return !cancellation->cancelled();
             },
             cancellation);
-        feed.addRows(std::move(batch), read);
+        feed.addRows(std::move(rows));
         if (!streamed)
             failure.emplace("No se pudieron leer los ensayos.", streamed.error());
     });

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,6 +95,37 @@ private slots:
         const char* expected[] = {"primera", "segunda", "tercera", "cuarta"};
         for (int r = 0; r < 4; ++r)
             QCOMPARE(store.cell(r, 1).text, std::string_view(expected[r]));
+    }
+
+    // The search hands rows on a full block at a time: every row goes exactly once, in
+    // order, whether it fills a block to its end, is larger than a block, or is the last.
+    void fullBlocksAreHandedOnInOrder()
+    {
+        const std::string large(kRowBlockSize + 1, 'g');
+        RowStore packing;
+        RowStore grid;
+        std::vector<std::string> expected;
+        std::string text;
+        const auto hand = [&] {
+            RowStore full = packing.takeFullBlocks();
+            const int before = grid.rowCount();
+            grid.append(std::move(full));
+            return grid.rowCount() - before;
+        };
+        QCOMPARE(hand(), 0);
+        int handedWhileFilling = 0;
+        for (int r = 0; r < 30000; ++r) {
+            expected.push_back(r == 20000 ? large : "fila " + std::to_string(r));
+            packing.append(rowWith({expected.back(), Cell::Kind::Text, 0}, 4));
+            handedWhileFilling += hand();
+        }
+        QVERIFY(handedWhileFilling > 0);
+        QVERIFY(packing.rowCount() > 0);
+        grid.append(std::move(packing));
+        QCOMPARE(hand(), 0);
+        QCOMPARE(grid.rowCount(), static_cast<int>(expected.size()));
+        for (int r = 0; r < grid.rowCount(); ++r)
+            QCOMPARE(grid.cell(r, 4).text, std::string_view(expected[static_cast<std::size_t>(r)]));
     }
 };
 

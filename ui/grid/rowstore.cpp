@@ -92,11 +92,13 @@ void RowStore::append(std::span<const FieldValue> values)
 // Puts the packed row in the last block, or in a new one where it does not fit.
 void RowStore::store()
 {
-    if (blocks_.empty() || lastBlockSize_ - lastBlockUsed_ < row_.size()) {
-        lastBlockSize_ = std::max(kBlockSize, row_.size());
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(lastBlockSize_));
+    if (lastBlockSize_ - lastBlockUsed_ < row_.size()) {
+        lastBlockSize_ = (row_.size() + kRowBlockSize - 1) / kRowBlockSize * kRowBlockSize;
+        lastBlockSize_ = std::max(lastBlockSize_, kRowBlockSize);
+        blocks_.push_back(newRowBlock(lastBlockSize_));
         blockBytes_ += lastBlockSize_;
         lastBlockUsed_ = 0;
+        lastBlockFirstRow_ = rows_.size();
     }
     char* at = blocks_.back().get() + lastBlockUsed_;
     std::memcpy(at, row_.data(), row_.size());
@@ -118,10 +120,28 @@ void RowStore::append(RowStore&& rows)
     rows.clear();
 }
 
+RowStore RowStore::takeFullBlocks()
+{
+    RowStore full;
+    const std::size_t filling = lastBlockSize_ > 0 ? 1 : 0;
+    if (blocks_.size() <= filling)
+        return full;
+    const auto firstKeptBlock = blocks_.end() - static_cast<std::ptrdiff_t>(filling);
+    full.blocks_.assign(std::make_move_iterator(blocks_.begin()), std::make_move_iterator(firstKeptBlock));
+    blocks_.erase(blocks_.begin(), firstKeptBlock);
+    const auto firstKeptRow = rows_.begin() + static_cast<std::ptrdiff_t>(filling ? lastBlockFirstRow_ : rows_.size());
+    full.rows_.assign(rows_.begin(), firstKeptRow);
+    rows_.erase(rows_.begin(), firstKeptRow);
+    lastBlockFirstRow_ = 0;
+    full.blockBytes_ = blockBytes_ - lastBlockSize_;
+    blockBytes_ = lastBlockSize_;
+    return full;
+}
+
 void RowStore::clear()
 {
     blocks_.clear();
-    blockBytes_ = lastBlockSize_ = lastBlockUsed_ = 0;
+    blockBytes_ = lastBlockSize_ = lastBlockUsed_ = lastBlockFirstRow_ = 0;
     rows_.clear();
     rows_.shrink_to_fit();
 }

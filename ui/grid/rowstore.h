@@ -3,6 +3,7 @@
 #include "cellpicture.h"
 #include "fieldvalue.h"
 #include "gridcolumns.h"
+#include "rowblock.h"
 
 #include <cstddef>
 #include <memory>
@@ -23,6 +24,9 @@ public:
     void append(std::span<const FieldValue> values);
     // Moves every row of `rows` to the end of this store, without copying a byte.
     void append(RowStore&& rows);
+    // Moves out the rows of every block but the one being filled, so that what is
+    // handed on holds no half-empty block; an empty store while that block fills.
+    RowStore takeFullBlocks();
     void clear();
 
     int rowCount() const { return static_cast<int>(rows_.size()); }
@@ -33,12 +37,11 @@ public:
     std::size_t bytesHeld() const;
 
 private:
-    static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
-
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<RowBlock> blocks_;
     std::size_t blockBytes_ = 0;
-    std::size_t lastBlockSize_ = 0;
+    std::size_t lastBlockSize_ = 0;  // 0: no block is being filled
     std::size_t lastBlockUsed_ = 0;
+    std::size_t lastBlockFirstRow_ = 0;
     std::vector<const char*> rows_;
     void store();
 
