@@ -15,12 +15,6 @@ namespace {
 FieldValue num(double v) { return FieldValue::number(v); }
 FieldValue txt(const char* s) { return FieldValue::text(s); }
 
-std::string shownText(int column, const FieldValue& value)
-{
-    std::string text;
-    return std::string(showCell(static_cast<GridColumn>(column), value, text).text);
-}
-
 // The template walked place by place over the number right-aligned in its field, the
 // way the grid's number pictures are defined: the grid lays them out directly and must
 // agree with this for every number. `units` counts the template's smallest decimal.
@@ -200,7 +194,12 @@ private slots:
                 std::string expected = walkedPicture(u, negative, template_);
                 while (!expected.empty() && expected.back() == ' ')
                     expected.pop_back();
-                const std::string shown = shownText(column, num(value));
+                std::string text;
+                const Cell cell = showCell(static_cast<GridColumn>(column), num(value), text);
+                const std::string shown(cell.text);
+                // What a cell gives back is its picture read back, wherever it is worked out.
+                if (!cell.overflows() && cell.number != pictureNumber(shown))
+                    QFAIL(qPrintable(QStringLiteral("%1 gives back %2").arg(value).arg(cell.number)));
                 if (shown != expected)
                     QFAIL(qPrintable(QStringLiteral("%1: \"%2\", walk \"%3\"")
                                          .arg(value, 0, 'f', decimals)

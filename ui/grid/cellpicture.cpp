@@ -45,6 +45,15 @@ constexpr double kLargestLaidOut = 1e15;
 constexpr double kQuickRoundingLimit = 1e12;
 constexpr double kNearHalf = 1e-3;
 
+// What a picture's digits stand for: `units` of its smallest decimal place. At most
+// twelve digits, so exact.
+double unitsValue(std::uint64_t units, int decimals, bool negative)
+{
+    const double value =
+        static_cast<double>(units) / kPowersOfTen[static_cast<std::size_t>(std::clamp(decimals, 0, kMostDecimals))];
+    return negative ? -value : value;
+}
+
 // The number rounded half away from zero to `decimals` places, as a count of the
 // smallest unit and a sign. Halves are judged on the shortest decimal text of the
 // double, so a value that the database sent as 1.0005 rounds up like the decimal it
@@ -116,11 +125,11 @@ std::optional<double> numberInText(std::string_view text)
 }
 
 // The number rounded to the template's decimals, "." grouping the whole part and ","
-// before the decimals, right-aligned in the template's length (so with no trailing blank);
-// false, and asterisks, where it does not fit. Laid from the right: the decimals, the
+// before the decimals, right-aligned in the template's length (so with no trailing blank),
+// and the number it shows; none, and asterisks, where it does not fit. Laid from the right: the decimals, the
 // point, the whole part, then its sign in the next place, which may be that of a group
 // mark with no digit on its left.
-bool appendNumber(std::string& out, double value, const CellPicture& picture)
+std::optional<double> appendNumber(std::string& out, double value, const CellPicture& picture)
 {
     const std::string_view mask = picture.mask;
     const int decimals = picture.decimals();
@@ -161,14 +170,16 @@ bool appendNumber(std::string& out, double value, const CellPicture& picture)
             shown[i] = mask[i] == '.' ? ',' : '*';
     }
     out.append(shown, length);
-    return fits;
+    if (!fits)
+        return std::nullopt;
+    return unitsValue(rounded->first, decimals, rounded->second && rounded->first != 0);
 }
 
 // A number by the picture: its text, and the value it gives back.
 Cell numberCell(double n, const CellPicture& picture, std::string& text)
 {
-    if (appendNumber(text, n, picture))
-        return {text, Cell::Kind::Number, pictureNumber(text)};
+    if (const std::optional<double> shown = appendNumber(text, n, picture))
+        return {text, Cell::Kind::Number, *shown};
     // What is no number at all has only its asterisks to give back.
     if (!std::isfinite(n))
         return {text, Cell::Kind::Text, 0};
@@ -236,10 +247,7 @@ double pictureNumber(std::string_view text)
             negative = true;
         }
     }
-    // At most twelve digits, so exact.
-    const double value =
-        static_cast<double>(units) / kPowersOfTen[static_cast<std::size_t>(std::clamp(decimals, 0, kMostDecimals))];
-    return negative ? -value : value;
+    return unitsValue(units, decimals, negative);
 }
 
 Cell showCell(GridColumn column, const FieldValue& value, std::string& text)
