@@ -2,6 +2,7 @@
 
 #include "socketinheritance_p.h"
 #include "storedresult_p.h"
+#include "texthelpers.h"
 
 #include <errmsg.h>
 
@@ -52,7 +53,6 @@ bool plausibleWidth(const MYSQL_FIELD& field)
     }
 }
 
-std::string quoted(std::string_view name) { return "\u00ab" + std::string(name) + "\u00bb"; }
 
 SessionFailure malformed(const std::string& why) { return {"respuesta mal formada: " + why, true}; }
 
@@ -210,9 +210,11 @@ void DbSession::dropConnection()
     reconnectFirst_ = true;
 }
 
-// With its length: a NUL inside the statement is sent, not taken for its end.
-bool DbSession::send(const std::string& sql, const Cancellation* cancellation)
+// With its length: a NUL inside the statement is sent, not taken for its end. `hook` is
+// left on the connection the statement went out on, so the user's cancel reaches the reply.
+bool DbSession::send(const std::string& sql, Cancellation* cancellation, Cancellation::Hook& hook)
 {
+    hook = interruptibleOn(connection_, cancellation);
     const auto once = [&] { return mysql_real_query(connection_.get(), sql.data(), sql.size()) == 0; };
     const auto sent = std::chrono::steady_clock::now();
     if (once())
@@ -223,7 +225,12 @@ bool DbSession::send(const std::string& sql, const Cancellation* cancellation)
     // a link the user broke off is to stay broken: those failures stand.
     const bool silent = std::chrono::steady_clock::now() - sent >= std::chrono::seconds(options_.timeoutSeconds);
     const bool cancelled = cancellation && cancellation->cancelled();
-    return connectionLost(connection_.get()) && !silent && !cancelled && reopen() && once();
+    if (!connectionLost(connection_.get()) || silent || cancelled || !reopen())
+        return false;
+    // The old hook goes first: ending it clears whatever interrupt is set.
+    hook = {};
+    hook = interruptibleOn(connection_, cancellation);
+    return once();
 }
 
 // The library starts a list from its first server on every connect, and a first server
@@ -311,11 +318,8 @@ Outcome<QueryResult, SessionFailure> DbSession::run(const std::string& sql, std:
             reconnectFailed = true;
             return;
         }
-        Cancellation::Hook hook = interruptibleOn(connection_, cancellation);
-        failure = !send(sql, cancellation);
-        // Sending may have connected again.
-        hook = {};
-        hook = interruptibleOn(connection_, cancellation);
+        Cancellation::Hook hook;
+        failure = !send(sql, cancellation, hook);
         if (!failure) {
             stored.reset(mysql_store_result(connection_.get()));
             // No result set is fine for a statement that makes none. For one that has
@@ -360,12 +364,10 @@ Outcome<void, SessionFailure> DbSession::stream(const std::string& sql, std::spa
             failure = SessionFailure{noConnectionText(), true};
             return;
         }
-        Cancellation::Hook hook = interruptibleOn(connection_, cancellation);
-        const bool sent = send(sql, cancellation);
+        Cancellation::Hook hook;
+        const bool sent = send(sql, cancellation, hook);
         // Sending may have connected again.
         MYSQL* handle = connection_.get();
-        hook = {};
-        hook = interruptibleOn(connection_, cancellation);
         if (!sent) {
             failure = SessionFailure{mysql_error(handle), connectionLost(handle)};
             return;

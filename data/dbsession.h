@@ -84,7 +84,7 @@ private:
     bool connect();
     bool connectTo(const std::string& host, unsigned port, unsigned connectTimeout);
     bool reopen();
-    bool send(const std::string& sql, const Cancellation* cancellation);
+    bool send(const std::string& sql, Cancellation* cancellation, Cancellation::Hook& hook);
     void dropConnection();
     std::string noConnectionText() const;
     void runBlocking(const std::function<void()>& call) const;
