@@ -4,6 +4,7 @@
 #include "safefile.h"
 #include "serveraddress.h"
 #include "settingslocation.h"
+#include "texthelpers.h"
 
 #include <QByteArray>
 #include <QList>
@@ -120,7 +121,6 @@ constexpr Key kKeys[] = {
      }},
 };
 
-std::string quoted(const std::string& s) { return "\u00ab" + s + "\u00bb"; }
 
 bool isKnownKey(const std::string& name)
 {

@@ -112,3 +112,5 @@ std::string groupedCount(long long n)
     }
     return out;
 }
+
+std::string quoted(std::string_view name) { return "\u00ab" + std::string(name) + "\u00bb"; }

@@ -29,6 +29,9 @@ std::size_t utf8Length(std::string_view text);
 // The bytes of the first `characters` characters (all of them when there are fewer).
 std::size_t utf8PrefixLength(std::string_view text, std::size_t characters);
 
+// A name as the program's messages set it apart: «name».
+std::string quoted(std::string_view name);
+
 // A count as the program's messages write it: "." between every three digits, as the
 // grid's own pictures group them ("1.048.571"), whatever the locale.
 std::string groupedCount(long long n);

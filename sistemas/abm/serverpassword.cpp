@@ -1,8 +1,8 @@
 #include "serverpassword.h"
 
-namespace {
+#include "texthelpers.h"
 
-std::string quoted(const std::string& s) { return "\u00ab" + s + "\u00bb"; }
+namespace {
 
 // "El llavero…" from "el llavero…".
 std::string capitalized(std::string text)
