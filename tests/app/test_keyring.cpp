@@ -162,7 +162,9 @@ private slots:
         QVERIFY(!read->ServerPasswordGiven);
         const Outcome<std::string> kept = startupPassword(*read, {}, settingsFile.toStdString());
         QVERIFY2(kept.ok(), kept.ok() ? "" : kept.error().c_str());
-        const DbSession session = DbSession::New(read->ServerAddress, read->ServerUser, *kept, {read->ServerPort});
+        ConnectionOptions options;
+        options.port = read->ServerPort;
+        const DbSession session = DbSession::New(read->ServerAddress, read->ServerUser, *kept, options);
         QVERIFY2(!session.NetErr(), "no connection with the keyring's password");
 
         const Run forgotten = program({"--config", settingsFile, "--forget-password"});
