@@ -121,7 +121,6 @@ constexpr Key kKeys[] = {
      }},
 };
 
-
 bool isKnownKey(const std::string& name)
 {
     for (const Key& key : kKeys)

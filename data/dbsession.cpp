@@ -53,7 +53,6 @@ bool plausibleWidth(const MYSQL_FIELD& field)
     }
 }
 
-
 SessionFailure malformed(const std::string& why) { return {"respuesta mal formada: " + why, true}; }
 
 // The columns as the layer reads them; none, and why, when one declares a width that no
