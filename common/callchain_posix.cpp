@@ -1,4 +1,4 @@
-#include "callchain.h"
+#include "common/callchain.h"
 
 #include <boost/stacktrace.hpp>
 

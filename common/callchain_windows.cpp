@@ -1,6 +1,6 @@
-#include "callchain.h"
+#include "common/callchain.h"
 
-#include "widetext_windows.h"
+#include "common/widetext_windows.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "cancellation.h"
+#include "common/cancellation.h"
 
 bool Cancellation::cancelled() const
 {

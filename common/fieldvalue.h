@@ -1,6 +1,6 @@
 #pragma once
 
-#include "date.h"
+#include "common/date.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "passwordstore.h"
+#include "common/passwordstore.h"
 
 std::string keyringEntryName(const ServerAccount& account)
 {

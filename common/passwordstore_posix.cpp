@@ -1,4 +1,4 @@
-#include "passwordstore.h"
+#include "common/passwordstore.h"
 
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>

@@ -1,6 +1,6 @@
-#include "passwordstore.h"
+#include "common/passwordstore.h"
 
-#include "widetext_windows.h"
+#include "common/widetext_windows.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "processend.h"
+#include "common/processend.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "programerror.h"
+#include "common/programerror.h"
 
-#include "callchain.h"
+#include "common/callchain.h"
 
 ProgramError::ProgramError(std::string subsystem, const std::string& description)
     : std::runtime_error(description),

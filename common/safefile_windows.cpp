@@ -1,6 +1,6 @@
-#include "safefile.h"
+#include "common/safefile.h"
 
-#include "widetext_windows.h"
+#include "common/widetext_windows.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "serveraddress.h"
+#include "common/serveraddress.h"
 
 #include <algorithm>
 #include <charconv>

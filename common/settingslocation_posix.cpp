@@ -1,4 +1,4 @@
-#include "settingslocation.h"
+#include "common/settingslocation.h"
 
 #include <QStandardPaths>
 

@@ -1,6 +1,6 @@
-#include "settingslocation.h"
+#include "common/settingslocation.h"
 
-#include "widetext_windows.h"
+#include "common/widetext_windows.h"
 
 #include <QDir>
 #include <QStandardPaths>

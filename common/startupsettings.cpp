@@ -1,10 +1,10 @@
-#include "startupsettings.h"
+#include "common/startupsettings.h"
 
-#include "accesscode.h"
-#include "safefile.h"
-#include "serveraddress.h"
-#include "settingslocation.h"
-#include "texthelpers.h"
+#include "common/accesscode.h"
+#include "common/safefile.h"
+#include "common/serveraddress.h"
+#include "common/settingslocation.h"
+#include "common/texthelpers.h"
 
 #include <QByteArray>
 #include <QList>

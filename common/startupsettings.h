@@ -1,7 +1,7 @@
 #pragma once
 
-#include "outcome.h"
-#include "tlsmode.h"
+#include "common/outcome.h"
+#include "common/tlsmode.h"
 
 #include <optional>
 #include <string>

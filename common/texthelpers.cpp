@@ -1,4 +1,4 @@
-#include "texthelpers.h"
+#include "common/texthelpers.h"
 
 namespace {
 

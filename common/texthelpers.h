@@ -1,7 +1,7 @@
 #pragma once
 
-#include "date.h"
-#include "fieldvalue.h"
+#include "common/date.h"
+#include "common/fieldvalue.h"
 
 #include <cstddef>
 #include <string>

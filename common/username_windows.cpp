@@ -1,6 +1,6 @@
-#include "username.h"
+#include "common/username.h"
 
-#include "widetext_windows.h"
+#include "common/widetext_windows.h"
 
 #include <windows.h>
 

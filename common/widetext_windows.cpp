@@ -1,4 +1,4 @@
-#include "widetext_windows.h"
+#include "common/widetext_windows.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
-#include "dbsession.h"
+#include "data/dbsession.h"
 
-#include "socketinheritance_p.h"
-#include "storedresult_p.h"
-#include "texthelpers.h"
+#include "common/texthelpers.h"
+#include "data/socketinheritance_p.h"
+#include "data/storedresult_p.h"
 
 #include <errmsg.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "cancellation.h"
-#include "fieldconversion.h"
-#include "outcome.h"
-#include "queryresult.h"
-#include "tlsmode.h"
+#include "common/cancellation.h"
+#include "common/outcome.h"
+#include "common/tlsmode.h"
+#include "data/fieldconversion.h"
+#include "data/queryresult.h"
 
 #include <functional>
 #include <memory>

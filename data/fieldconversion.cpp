@@ -1,6 +1,6 @@
-#include "fieldconversion.h"
+#include "data/fieldconversion.h"
 
-#include "numbertext.h"
+#include "common/numbertext.h"
 
 #include <mysql.h>
 

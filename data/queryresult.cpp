@@ -1,6 +1,6 @@
-#include "queryresult.h"
+#include "data/queryresult.h"
 
-#include "storedresult_p.h"
+#include "data/storedresult_p.h"
 
 std::optional<ResultRow> QueryResult::GetRow()
 {

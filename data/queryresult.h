@@ -1,7 +1,7 @@
 #pragma once
 
-#include "columndescriptor.h"
-#include "resultrow.h"
+#include "data/columndescriptor.h"
+#include "data/resultrow.h"
 
 #include <memory>
 #include <optional>

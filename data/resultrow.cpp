@@ -1,7 +1,7 @@
-#include "resultrow.h"
+#include "data/resultrow.h"
 
-#include "fieldconversion.h"
-#include "texthelpers.h"
+#include "common/texthelpers.h"
+#include "data/fieldconversion.h"
 
 int columnIndexOf(const std::vector<ColumnDescriptor>& columns, std::string_view name)
 {

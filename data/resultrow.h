@@ -1,7 +1,7 @@
 #pragma once
 
-#include "columndescriptor.h"
-#include "fieldvalue.h"
+#include "common/fieldvalue.h"
+#include "data/columndescriptor.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "socketinheritance_p.h"
+#include "data/socketinheritance_p.h"
 
 #include <fcntl.h>
 

@@ -2,7 +2,7 @@
 
 // Private to the data layer: the client library's handles.
 
-#include "columndescriptor.h"
+#include "data/columndescriptor.h"
 
 #include <mysql.h>
 

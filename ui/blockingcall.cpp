@@ -1,7 +1,7 @@
-#include "blockingcall.h"
+#include "ui/blockingcall.h"
 
-#include "progresswindow.h"
-#include "userinput.h"
+#include "ui/progresswindow.h"
+#include "ui/userinput.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

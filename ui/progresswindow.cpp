@@ -1,4 +1,4 @@
-#include "progresswindow.h"
+#include "ui/progresswindow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "userinput.h"
+#include "ui/userinput.h"
 
 bool isUserInput(QEvent::Type type)
 {

@@ -5,12 +5,12 @@
 // memory once the grid is full and at the end, so what the export adds shows apart from
 // the grid, and the longest the GUI thread went without turning its event loop.
 
-#include "benchrows.h"
-#include "guigap.h"
+#include "bench/export/benchrows.h"
+#include "bench/guigap.h"
 
-#include "exportgrid.h"
-#include "messagebox.h"
-#include "xlsxtarget.h"
+#include "export/exportgrid.h"
+#include "export/xlsxtarget.h"
+#include "ui/messagebox.h"
 
 #include <QApplication>
 

@@ -7,9 +7,9 @@
 // Only the library's calls are timed; building each row's cells is not.
 // Prints "rows=N export_s=T rss_peak_kib=K".
 
-#include "benchrows.h"
+#include "bench/export/benchrows.h"
 
-#include "cellpicture.h"
+#include "ui/grid/cellpicture.h"
 
 #include <xlsxwriter.h>
 

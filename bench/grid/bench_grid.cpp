@@ -2,8 +2,8 @@
 // platform, and reports the peak resident memory and the bytes the grid holds.
 //   bench_grid [rows]   (default 100000)
 
-#include "gridensayos.h"
-#include "gridmodel.h"
+#include "ui/grid/gridensayos.h"
+#include "ui/grid/gridmodel.h"
 
 #include <QApplication>
 #include <QTableView>

@@ -8,17 +8,17 @@
 // server in the ENSAYOS_TEST_DB_* settings. Prints "rows=N startup_s=T search_s=T total_s=T
 // gui_gap_ms=G", G the longest the GUI thread went without turning its event loop.
 
-#include "benchenv.h"
-#include "guigap.h"
+#include "bench/guigap.h"
+#include "bench/search/benchenv.h"
 
-#include "appstate.h"
-#include "buscarensayos.h"
-#include "formmain.h"
-#include "gridensayos.h"
-#include "messagebox.h"
-#include "sqltexts.h"
-#include "startup.h"
-#include "texthelpers.h"
+#include "common/texthelpers.h"
+#include "sistemas/abm/appstate.h"
+#include "sistemas/abm/buscarensayos.h"
+#include "sistemas/abm/formmain.h"
+#include "sistemas/abm/sqltexts.h"
+#include "sistemas/abm/startup.h"
+#include "ui/grid/gridensayos.h"
+#include "ui/messagebox.h"
 
 #include <QApplication>
 #include <QComboBox>

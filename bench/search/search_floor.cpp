@@ -5,7 +5,7 @@
 // Prints "rows=N server_s=T total_s=T checksum=C"; server_s covers mysql_query and the
 // transfer: mysql_store_result, or the whole reading of a streamed result.
 
-#include "benchenv.h"
+#include "bench/search/benchenv.h"
 
 #include <mysql.h>
 

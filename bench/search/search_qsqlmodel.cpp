@@ -3,7 +3,7 @@
 //   search_qsqlmodel SQL_FILE
 // Prints "rows=N total_s=T checksum=C".
 
-#include "benchenv.h"
+#include "bench/search/benchenv.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

@@ -58,7 +58,7 @@ Lists the laboratory assay records kept on a MySQL/MariaDB server by assay\n\
 type, date range and order, and copies the grid into a spreadsheet.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # What users install needs no symbol table; the error report's call chain reads the
-# dynamic one that -rdynamic fills, which stripping keeps.
+# dynamic one that the program exports its names to (ENABLE_EXPORTS), which stripping keeps.
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_NAME ensayos)

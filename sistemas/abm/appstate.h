@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dbsession.h"
-#include "fieldvalue.h"
-#include "startupsettings.h"
+#include "common/fieldvalue.h"
+#include "common/startupsettings.h"
+#include "data/dbsession.h"
 
 #include <string>
 #include <vector>

@@ -1,15 +1,15 @@
-#include "buscarensayos.h"
+#include "sistemas/abm/buscarensayos.h"
 
-#include "accesscode.h"
-#include "appstate.h"
-#include "blockingcall.h"
-#include "formmain.h"
-#include "gridensayos.h"
-#include "messagebox.h"
-#include "queryfailure.h"
-#include "sqltexts.h"
-#include "texthelpers.h"
-#include "waitcursor.h"
+#include "common/accesscode.h"
+#include "common/texthelpers.h"
+#include "sistemas/abm/appstate.h"
+#include "sistemas/abm/formmain.h"
+#include "sistemas/abm/queryfailure.h"
+#include "sistemas/abm/sqltexts.h"
+#include "ui/blockingcall.h"
+#include "ui/grid/gridensayos.h"
+#include "ui/messagebox.h"
+#include "ui/waitcursor.h"
 
 #include <QDate>
 

@@ -1,4 +1,4 @@
-#include "claveedit.h"
+#include "sistemas/abm/claveedit.h"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
-#include "commandline.h"
+#include "sistemas/abm/commandline.h"
 
-#include "settingslocation.h"
+#include "common/settingslocation.h"
 
 #include <QCommandLineParser>
 

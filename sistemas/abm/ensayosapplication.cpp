@@ -1,7 +1,7 @@
-#include "ensayosapplication.h"
+#include "sistemas/abm/ensayosapplication.h"
 
-#include "errorreport.h"
-#include "programerror.h"
+#include "common/programerror.h"
+#include "sistemas/abm/errorreport.h"
 
 namespace {
 

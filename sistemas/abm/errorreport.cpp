@@ -1,10 +1,10 @@
-#include "errorreport.h"
+#include "sistemas/abm/errorreport.h"
 
-#include "messagebox.h"
-#include "processend.h"
-#include "safefile.h"
-#include "texthelpers.h"
-#include "username.h"
+#include "common/processend.h"
+#include "common/safefile.h"
+#include "common/texthelpers.h"
+#include "common/username.h"
+#include "ui/messagebox.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

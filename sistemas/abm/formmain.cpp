@@ -1,9 +1,9 @@
-#include "formmain.h"
+#include "sistemas/abm/formmain.h"
 
-#include "claveedit.h"
-#include "formcontrols.h"
-#include "gridensayos.h"
-#include "processend.h"
+#include "common/processend.h"
+#include "sistemas/abm/claveedit.h"
+#include "sistemas/abm/formcontrols.h"
+#include "ui/grid/gridensayos.h"
 
 #include <QApplication>
 #include <QCloseEvent>

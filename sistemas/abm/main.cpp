@@ -1,12 +1,12 @@
-#include "accesscode.h"
-#include "commandline.h"
-#include "ensayosapplication.h"
-#include "passwordinput.h"
-#include "platformstart.h"
-#include "processend.h"
-#include "serverpassword.h"
-#include "startup.h"
-#include "startupsettings.h"
+#include "common/accesscode.h"
+#include "common/processend.h"
+#include "common/startupsettings.h"
+#include "sistemas/abm/commandline.h"
+#include "sistemas/abm/ensayosapplication.h"
+#include "sistemas/abm/passwordinput.h"
+#include "sistemas/abm/platformstart.h"
+#include "sistemas/abm/serverpassword.h"
+#include "sistemas/abm/startup.h"
 
 #include <QCoreApplication>
 

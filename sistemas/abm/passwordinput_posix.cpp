@@ -1,4 +1,4 @@
-#include "passwordinput.h"
+#include "sistemas/abm/passwordinput.h"
 
 #include <termios.h>
 #include <unistd.h>

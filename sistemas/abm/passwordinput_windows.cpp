@@ -1,4 +1,4 @@
-#include "passwordinput.h"
+#include "sistemas/abm/passwordinput.h"
 
 #include <windows.h>
 

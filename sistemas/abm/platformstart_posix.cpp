@@ -1,3 +1,3 @@
-#include "platformstart.h"
+#include "sistemas/abm/platformstart.h"
 
 void prepareForPlatform() {}

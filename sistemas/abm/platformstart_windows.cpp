@@ -1,4 +1,4 @@
-#include "platformstart.h"
+#include "sistemas/abm/platformstart.h"
 
 #include <QByteArray>
 #include <QtGlobal>

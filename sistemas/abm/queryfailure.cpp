@@ -1,7 +1,7 @@
-#include "queryfailure.h"
+#include "sistemas/abm/queryfailure.h"
 
-#include "dbsession.h"
-#include "messagebox.h"
+#include "data/dbsession.h"
+#include "ui/messagebox.h"
 
 void reportFailedQuery(const char* whatWasRead, const SessionFailure& failure)
 {

@@ -1,6 +1,6 @@
-#include "serverpassword.h"
+#include "sistemas/abm/serverpassword.h"
 
-#include "texthelpers.h"
+#include "common/texthelpers.h"
 
 namespace {
 

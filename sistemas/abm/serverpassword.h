@@ -1,8 +1,8 @@
 #pragma once
 
-#include "outcome.h"
-#include "passwordstore.h"
-#include "startupsettings.h"
+#include "common/outcome.h"
+#include "common/passwordstore.h"
+#include "common/startupsettings.h"
 
 #include <optional>
 #include <string>

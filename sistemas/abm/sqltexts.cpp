@@ -1,4 +1,4 @@
-#include "sqltexts.h"
+#include "sistemas/abm/sqltexts.h"
 
 std::string configurationQuery(std::string_view escapedCode)
 {

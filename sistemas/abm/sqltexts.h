@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gridcolumns.h"
+#include "ui/grid/gridcolumns.h"
 
 #include <array>
 #include <string>

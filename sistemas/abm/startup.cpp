@@ -1,15 +1,15 @@
-#include "startup.h"
+#include "sistemas/abm/startup.h"
 
-#include "blockingcall.h"
-#include "buscarensayos.h"
-#include "exportgrid.h"
-#include "formmain.h"
-#include "gridensayos.h"
-#include "messagebox.h"
-#include "processend.h"
-#include "queryfailure.h"
-#include "serverpassword.h"
-#include "sqltexts.h"
+#include "common/processend.h"
+#include "export/exportgrid.h"
+#include "sistemas/abm/buscarensayos.h"
+#include "sistemas/abm/formmain.h"
+#include "sistemas/abm/queryfailure.h"
+#include "sistemas/abm/serverpassword.h"
+#include "sistemas/abm/sqltexts.h"
+#include "ui/blockingcall.h"
+#include "ui/grid/gridensayos.h"
+#include "ui/messagebox.h"
 
 #include <QApplication>
 

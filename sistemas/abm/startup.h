@@ -1,7 +1,7 @@
 #pragma once
 
-#include "appstate.h"
-#include "startupsettings.h"
+#include "common/startupsettings.h"
+#include "sistemas/abm/appstate.h"
 
 #include <optional>
 #include <string>

@@ -1,9 +1,9 @@
-#include "childprocess.h"
+#include "tests/app/childprocess.h"
 
-#include "ensayosapplication.h"
-#include "formaccess.h"
-#include "formmain.h"
-#include "messagebox.h"
+#include "sistemas/abm/ensayosapplication.h"
+#include "sistemas/abm/formmain.h"
+#include "tests/app/formaccess.h"
+#include "ui/messagebox.h"
 
 #include <QCoreApplication>
 #include <QProcess>

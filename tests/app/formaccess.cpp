@@ -1,6 +1,6 @@
-#include "formaccess.h"
+#include "tests/app/formaccess.h"
 
-#include "formmain.h"
+#include "sistemas/abm/formmain.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,10 +1,10 @@
-#include "searchfixture.h"
+#include "tests/app/searchfixture.h"
 
-#include "accesscode.h"
-#include "formmain.h"
-#include "messagebox.h"
-#include "startup.h"
-#include "testdb.h"
+#include "common/accesscode.h"
+#include "sistemas/abm/formmain.h"
+#include "sistemas/abm/startup.h"
+#include "tests/support/testdb.h"
+#include "ui/messagebox.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appstate.h"
+#include "sistemas/abm/appstate.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "childprocess.h"
-#include "formaccess.h"
-#include "formmain.h"
-#include "gridensayos.h"
-#include "searchfixture.h"
-#include "startup.h"
-#include "testdb.h"
+#include "sistemas/abm/formmain.h"
+#include "sistemas/abm/startup.h"
+#include "tests/app/childprocess.h"
+#include "tests/app/formaccess.h"
+#include "tests/app/searchfixture.h"
+#include "tests/support/testdb.h"
+#include "ui/grid/gridensayos.h"
 
 #include <QApplication>
 #include <QComboBox>

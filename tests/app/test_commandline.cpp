@@ -1,5 +1,5 @@
-#include "builtprogram.h"
-#include "commandline.h"
+#include "sistemas/abm/commandline.h"
+#include "tests/support/builtprogram.h"
 
 #include <QProcess>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "formaccess.h"
-#include "formmain.h"
-#include "gridensayos.h"
+#include "sistemas/abm/formmain.h"
+#include "tests/app/formaccess.h"
+#include "ui/grid/gridensayos.h"
 
 #include <QComboBox>
 #include <QDateEdit>

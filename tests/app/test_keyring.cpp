@@ -1,13 +1,13 @@
 // The server's password in the system's real keyring: on Linux a Secret Service of the
 // test's own (tests/support/with_keyring.sh), under Wine Wine's credential store.
 
-#include "builtprogram.h"
-#include "childprocess.h"
-#include "dbsession.h"
-#include "passwordstore.h"
-#include "serverpassword.h"
-#include "startup.h"
-#include "testdb.h"
+#include "common/passwordstore.h"
+#include "data/dbsession.h"
+#include "sistemas/abm/serverpassword.h"
+#include "sistemas/abm/startup.h"
+#include "tests/app/childprocess.h"
+#include "tests/support/builtprogram.h"
+#include "tests/support/testdb.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,12 +1,12 @@
-#include "formaccess.h"
-#include "formmain.h"
-#include "gridensayos.h"
-#include "progresswatch.h"
-#include "searchfixture.h"
-#include "startup.h"
-#include "testdb.h"
+#include "sistemas/abm/formmain.h"
+#include "sistemas/abm/startup.h"
+#include "tests/app/formaccess.h"
+#include "tests/app/searchfixture.h"
+#include "tests/support/progresswatch.h"
+#include "tests/support/testdb.h"
+#include "ui/grid/gridensayos.h"
 
-#include "exportgrid.h"
+#include "export/exportgrid.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,8 +22,8 @@
 #include <QTimer>
 
 #ifndef _WIN32
-#include "scriptfile.h"
-#include "standinserver.h"
+#include "tests/support/scriptfile.h"
+#include "tests/support/standinserver.h"
 
 #include <csignal>
 #endif

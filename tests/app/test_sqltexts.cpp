@@ -1,5 +1,5 @@
-#include "gridcolumns.h"
-#include "sqltexts.h"
+#include "sistemas/abm/sqltexts.h"
+#include "ui/grid/gridcolumns.h"
 
 #include <QTest>
 

@@ -1,12 +1,12 @@
-#include "childprocess.h"
-#include "closedport.h"
-#include "errorreport.h"
-#include "formaccess.h"
-#include "formmain.h"
-#include "gridensayos.h"
-#include "searchfixture.h"
-#include "startup.h"
-#include "testdb.h"
+#include "sistemas/abm/errorreport.h"
+#include "sistemas/abm/formmain.h"
+#include "sistemas/abm/startup.h"
+#include "tests/app/childprocess.h"
+#include "tests/app/formaccess.h"
+#include "tests/app/searchfixture.h"
+#include "tests/support/closedport.h"
+#include "tests/support/testdb.h"
+#include "ui/grid/gridensayos.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -8,7 +8,7 @@
 // libFuzzer target; otherwise its own main runs every seed and a fixed series of
 // mutations of them, as one of the tests.
 
-#include "startupsettings.h"
+#include "common/startupsettings.h"
 
 #include <cstdint>
 #include <cstdio>

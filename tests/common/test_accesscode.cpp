@@ -1,4 +1,4 @@
-#include "accesscode.h"
+#include "common/accesscode.h"
 
 #include <QTest>
 

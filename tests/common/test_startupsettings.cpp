@@ -1,5 +1,5 @@
-#include "filepermissions.h"
-#include "startupsettings.h"
+#include "common/startupsettings.h"
+#include "tests/support/filepermissions.h"
 
 #include <QDir>
 #include <QFile>

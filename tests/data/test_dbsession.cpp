@@ -1,7 +1,7 @@
-#include "closedport.h"
-#include "dbsession.h"
-#include "fieldvalue_testing.h"
-#include "testdb.h"
+#include "data/dbsession.h"
+#include "tests/support/closedport.h"
+#include "tests/support/fieldvalue_testing.h"
+#include "tests/support/testdb.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -11,8 +11,8 @@
 #include <thread>
 
 #ifndef _WIN32
-#include "silentport.h"
-#include "standinserver.h"
+#include "tests/support/silentport.h"
+#include "tests/support/standinserver.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "fieldconversion.h"
-#include "fieldvalue_testing.h"
-#include "resultrow.h"
+#include "data/fieldconversion.h"
+#include "data/resultrow.h"
+#include "tests/support/fieldvalue_testing.h"
 
 #include <QTest>
 

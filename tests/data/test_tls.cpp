@@ -1,7 +1,7 @@
-#include "closedport.h"
-#include "dbsession.h"
-#include "testdb.h"
-#include "texthelpers.h"
+#include "common/texthelpers.h"
+#include "data/dbsession.h"
+#include "tests/support/closedport.h"
+#include "tests/support/testdb.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <QTest>
 
 #ifndef _WIN32
-#include "standinserver.h"
+#include "tests/support/standinserver.h"
 #endif
 
 #ifndef _WIN32

@@ -1,4 +1,4 @@
-#include "recordingautomation.h"
+#include "tests/export/recordingautomation.h"
 
 #include <chrono>
 #include <thread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "automation.h"
+#include "export/automation.h"
 
 #include <map>
 #include <set>

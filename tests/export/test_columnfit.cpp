@@ -1,4 +1,4 @@
-#include "columnfit.h"
+#include "export/columnfit.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "sheettext.h"
-#include "xlsxtarget.h"
+#include "export/sheettext.h"
+#include "export/xlsxtarget.h"
 
 #include <QTest>
 

@@ -1,12 +1,12 @@
-#include "exportgrid.h"
-#include "gridrows.h"
-#include "messagecapture.h"
-#include "progresswatch.h"
-#include "temporaryfolder.h"
-#include "xlsxtarget.h"
+#include "export/exportgrid.h"
+#include "export/temporaryfolder.h"
+#include "export/xlsxtarget.h"
+#include "tests/support/gridrows.h"
+#include "tests/support/messagecapture.h"
+#include "tests/support/progresswatch.h"
 
 #ifndef _WIN32
-#include "scriptfile.h"
+#include "tests/support/scriptfile.h"
 #endif
 
 #include <QApplication>

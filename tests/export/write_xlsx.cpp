@@ -1,7 +1,7 @@
 // Exports a small grid into a workbook file through the real xlsx target and prints the
 // path of the file it wrote instead of opening it; check_xlsx.py reads it back.
-#include "exportgrid.h"
-#include "xlsxtarget.h"
+#include "export/exportgrid.h"
+#include "export/xlsxtarget.h"
 
 #include <QApplication>
 

@@ -1,5 +1,5 @@
-#include "cellpicture.h"
-#include "fieldvalue_testing.h"
+#include "tests/support/fieldvalue_testing.h"
+#include "ui/grid/cellpicture.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
-#include "fieldvalue_testing.h"
-#include "gridensayos.h"
-#include "gridrows.h"
-#include "gridview.h"
-#include "messagecapture.h"
-#include "programerror.h"
+#include "common/programerror.h"
+#include "tests/support/fieldvalue_testing.h"
+#include "tests/support/gridrows.h"
+#include "tests/support/messagecapture.h"
+#include "ui/grid/gridensayos.h"
+#include "ui/grid/gridview.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

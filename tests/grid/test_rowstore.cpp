@@ -1,4 +1,4 @@
-#include "rowstore.h"
+#include "ui/grid/rowstore.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "builtprogram.h"
+#include "tests/support/builtprogram.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "closedport.h"
+#include "tests/support/closedport.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

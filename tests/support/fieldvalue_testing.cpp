@@ -1,4 +1,4 @@
-#include "fieldvalue_testing.h"
+#include "tests/support/fieldvalue_testing.h"
 
 #include <QByteArray>
 

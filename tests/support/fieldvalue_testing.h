@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fieldvalue.h"
+#include "common/fieldvalue.h"
 
 #include <QMetaType>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "filepermissions.h"
+#include "tests/support/filepermissions.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fieldvalue.h"
-#include "gridcolumns.h"
+#include "common/fieldvalue.h"
+#include "ui/grid/gridcolumns.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "progresswatch.h"
+#include "tests/support/progresswatch.h"
 
 #include <QApplication>
 #include <QPushButton>

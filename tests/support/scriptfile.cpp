@@ -1,4 +1,4 @@
-#include "scriptfile.h"
+#include "tests/support/scriptfile.h"
 
 #include <QFile>
 

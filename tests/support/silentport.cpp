@@ -1,4 +1,4 @@
-#include "silentport.h"
+#include "tests/support/silentport.h"
 
 #include <arpa/inet.h>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "standinserver.h"
+#include "tests/support/standinserver.h"
 
 #include <QTest>
 

@@ -10,7 +10,7 @@
 //       QCOMPARE(testdb::loadFixture("INSERT INTO prodvtas VALUES ('P1', '001', 'Pintura');"), QString());
 //   }
 
-#include "dbsession.h"
+#include "data/dbsession.h"
 
 #include <QString>
 #include <QTest>

@@ -5,15 +5,15 @@
 // tables cross a real COM boundary as SAFEARRAYs of VARIANTs, which no test on Linux
 // can show.
 
-#include "comautomation_windows.h"
-#include "excelstandin.h"
-#include "exceltarget.h"
-#include "exportgrid.h"
-#include "failurecode.h"
-#include "gridensayos.h"
-#include "gridrows.h"
-#include "messagecapture.h"
-#include "programerror.h"
+#include "common/programerror.h"
+#include "export/comautomation_windows.h"
+#include "export/exceltarget.h"
+#include "export/exportgrid.h"
+#include "export/failurecode.h"
+#include "tests/support/gridrows.h"
+#include "tests/support/messagecapture.h"
+#include "tests/windows/excelstandin/excelstandin.h"
+#include "ui/grid/gridensayos.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "celldelegate.h"
+#include "ui/grid/celldelegate.h"
 
 #include <QGuiApplication>
 #include <QPalette>

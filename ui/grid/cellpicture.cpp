@@ -1,7 +1,7 @@
-#include "cellpicture.h"
+#include "ui/grid/cellpicture.h"
 
-#include "numbertext.h"
-#include "texthelpers.h"
+#include "common/numbertext.h"
+#include "common/texthelpers.h"
 
 #include <algorithm>
 #include <charconv>

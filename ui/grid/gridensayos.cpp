@@ -1,9 +1,9 @@
-#include "gridensayos.h"
+#include "ui/grid/gridensayos.h"
 
-#include "gridmodel.h"
-#include "gridview.h"
-#include "messagebox.h"
-#include "programerror.h"
+#include "common/programerror.h"
+#include "ui/grid/gridmodel.h"
+#include "ui/grid/gridview.h"
+#include "ui/messagebox.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

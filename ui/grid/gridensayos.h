@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cellpicture.h"
-#include "fieldvalue.h"
-#include "gridcolumns.h"
-#include "rowstore.h"
+#include "common/fieldvalue.h"
+#include "ui/grid/cellpicture.h"
+#include "ui/grid/gridcolumns.h"
+#include "ui/grid/rowstore.h"
 
 #include <QFrame>
 #include <QString>

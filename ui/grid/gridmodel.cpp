@@ -1,4 +1,4 @@
-#include "gridmodel.h"
+#include "ui/grid/gridmodel.h"
 
 #include <QMetaObject>
 

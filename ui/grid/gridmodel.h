@@ -1,8 +1,8 @@
 #pragma once
 
-#include "fieldvalue.h"
-#include "gridcolumns.h"
-#include "rowstore.h"
+#include "common/fieldvalue.h"
+#include "ui/grid/gridcolumns.h"
+#include "ui/grid/rowstore.h"
 
 #include <QAbstractTableModel>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "gridview.h"
+#include "ui/grid/gridview.h"
 
-#include "celldelegate.h"
-#include "gridcolumns.h"
-#include "gridmodel.h"
-#include "userinput.h"
+#include "ui/grid/celldelegate.h"
+#include "ui/grid/gridcolumns.h"
+#include "ui/grid/gridmodel.h"
+#include "ui/userinput.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

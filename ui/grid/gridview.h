@@ -1,6 +1,6 @@
 #pragma once
 
-#include "typeahead.h"
+#include "ui/grid/typeahead.h"
 
 #include <QElapsedTimer>
 #include <QTableView>

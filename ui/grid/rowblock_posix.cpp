@@ -1,4 +1,4 @@
-#include "rowblock.h"
+#include "ui/grid/rowblock.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,4 +1,4 @@
-#include "typeahead.h"
+#include "ui/grid/typeahead.h"
 
 #include <QChar>
 

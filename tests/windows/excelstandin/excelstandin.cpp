@@ -2,7 +2,7 @@
 // writes down what it is sent. It holds no sheet; every object it hands out knows only
 // its own name and, for a range, where its top left cell is.
 
-#include "excelstandin.h"
+#include "tests/windows/excelstandin/excelstandin.h"
 
 #include <oleauto.h>
 

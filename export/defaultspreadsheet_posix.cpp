@@ -1,6 +1,6 @@
-#include "defaultspreadsheet.h"
+#include "export/defaultspreadsheet.h"
 
-#include "workbookviewer.h"
-#include "xlsxtarget.h"
+#include "export/workbookviewer.h"
+#include "export/xlsxtarget.h"
 
 std::shared_ptr<TargetOpener> defaultSpreadsheet() { return std::make_shared<XlsxOpener>(makeDesktopViewer()); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sheettarget.h"
+#include "export/sheettarget.h"
 
 #include <memory>
 

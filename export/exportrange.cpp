@@ -1,4 +1,4 @@
-#include "exportrange.h"
+#include "export/exportrange.h"
 
 ExportRange settleExportRange(const ToExcelArguments& arguments, int rowCount, int selectedRow)
 {

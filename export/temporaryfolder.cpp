@@ -1,6 +1,6 @@
-#include "temporaryfolder.h"
+#include "export/temporaryfolder.h"
 
-#include "safefile.h"
+#include "common/safefile.h"
 
 #include <QDir>
 #include <QFileInfo>

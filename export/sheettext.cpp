@@ -1,4 +1,4 @@
-#include "sheettext.h"
+#include "export/sheettext.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "automation.h"
+#include "export/automation.h"
 
-#include "programerror.h"
+#include "common/programerror.h"
 
 void throwAutomationError(const std::string& description) { throw ProgramError("WINOLE", description); }
 

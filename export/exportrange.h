@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gridensayos.h"
+#include "ui/grid/gridensayos.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "automation.h"
-#include "sheettarget.h"
+#include "export/automation.h"
+#include "export/sheettarget.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "workbookviewer.h"
+#include "export/workbookviewer.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,6 +1,6 @@
-#include "exceltarget.h"
+#include "export/exceltarget.h"
 
-#include "failurecode.h"
+#include "export/failurecode.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "temporaryfolder.h"
+#include "export/temporaryfolder.h"
 
 #include <QDir>
 

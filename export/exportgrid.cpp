@@ -1,15 +1,15 @@
-#include "exportgrid.h"
+#include "export/exportgrid.h"
 
-#include "blockingcall.h"
-#include "cnumericlocale.h"
-#include "defaultspreadsheet.h"
-#include "exportrange.h"
-#include "messagebox.h"
-#include "sheettext.h"
-#include "texthelpers.h"
-#include "waitcursor.h"
-#include "workbookviewer.h"
-#include "xlsxtarget.h"
+#include "common/texthelpers.h"
+#include "export/cnumericlocale.h"
+#include "export/defaultspreadsheet.h"
+#include "export/exportrange.h"
+#include "export/sheettext.h"
+#include "export/workbookviewer.h"
+#include "export/xlsxtarget.h"
+#include "ui/blockingcall.h"
+#include "ui/messagebox.h"
+#include "ui/waitcursor.h"
 
 #include <array>
 #include <atomic>

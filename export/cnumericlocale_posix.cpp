@@ -1,4 +1,4 @@
-#include "cnumericlocale.h"
+#include "export/cnumericlocale.h"
 
 #include <locale.h>
 

@@ -1,7 +1,7 @@
-#include "comautomation_windows.h"
+#include "export/comautomation_windows.h"
 
-#include "failurecode.h"
-#include "widetext_windows.h"
+#include "common/widetext_windows.h"
+#include "export/failurecode.h"
 
 #include <windows.h>
 

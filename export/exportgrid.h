@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gridensayos.h"
-#include "sheettarget.h"
+#include "export/sheettarget.h"
+#include "ui/grid/gridensayos.h"
 
 #include <QWidgetList>
 

@@ -1,3 +1,3 @@
-#include "temporaryfolder.h"
+#include "export/temporaryfolder.h"
 
 QString platformTemporaryRoot() { return QStringLiteral("/tmp"); }

@@ -1,9 +1,9 @@
-#include "xlsxtarget.h"
+#include "export/xlsxtarget.h"
 
-#include "columnfit.h"
-#include "failurecode.h"
-#include "sheettext.h"
-#include "temporaryfolder.h"
+#include "export/columnfit.h"
+#include "export/failurecode.h"
+#include "export/sheettext.h"
+#include "export/temporaryfolder.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "defaultspreadsheet.h"
+#include "export/defaultspreadsheet.h"
 
-#include "comautomation_windows.h"
-#include "exceltarget.h"
+#include "export/comautomation_windows.h"
+#include "export/exceltarget.h"
 
 std::shared_ptr<TargetOpener> defaultSpreadsheet() { return std::make_shared<ExcelOpener>(makeComAutomation()); }

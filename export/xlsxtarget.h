@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sheettarget.h"
-#include "workbookviewer.h"
+#include "export/sheettarget.h"
+#include "export/workbookviewer.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "failurecode.h"
+#include "export/failurecode.h"
 
 #include <array>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "automation.h"
+#include "export/automation.h"
 
 // Automation servers through COM late binding (IDispatch).
 std::shared_ptr<AutomationConnector> makeComAutomation();
