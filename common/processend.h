@@ -1,5 +1,24 @@
 #pragma once
 
-// Ends the process at once with exit code 0, also from inside a nested event
-// dispatch: no destructor of a live window or of the session runs.
+#include <functional>
+
+// Ends the process at once with exit code 0, also from inside a nested event dispatch:
+// no destructor of a live window or of the session runs. What must not be skipped at the
+// end, such as the goodbye to the server or removing what long work wrote, is registered
+// with AtProcessEnd and runs first.
 [[noreturn]] void endProcess();
+
+// While it lives, `step` runs when the process ends through endProcess(), before every
+// step registered earlier. GUI thread only.
+class AtProcessEnd {
+public:
+    explicit AtProcessEnd(std::function<void()> step);
+    ~AtProcessEnd();
+    AtProcessEnd(const AtProcessEnd&) = delete;
+    AtProcessEnd& operator=(const AtProcessEnd&) = delete;
+
+private:
+    friend void endProcess();
+    std::function<void()> step_;
+    AtProcessEnd* earlier_;
+};

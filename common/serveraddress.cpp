@@ -98,3 +98,30 @@ std::optional<std::string> serverAddressProblem(std::string_view address)
         start = comma + 1;
     }
 }
+
+std::vector<ServerEndpoint> serverEndpoints(std::string_view address, unsigned defaultPort)
+{
+    if (address.find(',') == std::string_view::npos)
+        return {{std::string(address), defaultPort}};
+    std::vector<ServerEndpoint> servers;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = address.find(',', start);
+        std::string_view entry = address.substr(start, comma - start);
+        std::string_view port;
+        if (entry.starts_with('[')) {
+            const std::size_t close = entry.find(']');
+            port = entry.substr(close + 1);
+            entry = entry.substr(1, close - 1);
+        } else if (const std::size_t colon = entry.find(':'); colon != std::string_view::npos) {
+            port = entry.substr(colon);
+            entry = entry.substr(0, colon);
+        }
+        unsigned number = defaultPort;
+        if (port.starts_with(':'))
+            std::from_chars(port.data() + 1, port.data() + port.size(), number);
+        servers.push_back({std::string(entry), number});
+        if (comma == std::string_view::npos)
+            return servers;
+        start = comma + 1;
+    }
+}

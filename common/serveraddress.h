@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Why a ServerAddress is not one that the client library can take, in Spanish and
 // without repeating any of it; none when it is one. One server is a host name, an IPv4
@@ -10,3 +11,14 @@
 // by the library, are separated by commas, each with an optional ":port" and each IPv6
 // address in brackets.
 std::optional<std::string> serverAddressProblem(std::string_view address);
+
+// One server of a ServerAddress: a host name or an address (an IPv6 one without its
+// brackets), and the port to reach it on.
+struct ServerEndpoint {
+    std::string host;
+    unsigned port = 0;
+};
+
+// The servers of a ServerAddress that serverAddressProblem accepts, in their order; a
+// server given without a port takes `defaultPort`.
+std::vector<ServerEndpoint> serverEndpoints(std::string_view address, unsigned defaultPort);

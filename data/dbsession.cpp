@@ -1,20 +1,35 @@
 #include "data/dbsession.h"
 
-#include "common/texthelpers.h"
+#include "common/programerror.h"
 #include "data/socketinheritance_p.h"
+#include "data/socketwait_p.h"
 #include "data/storedresult_p.h"
 
 #include <errmsg.h>
+#include <mysqld_error.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <thread>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // A server that accepts the connection but does not answer is given this long.
 constexpr unsigned kConnectTimeoutSeconds = 10;
 // The server of a list that answered last was up a moment ago: asked again first after
 // a lost link, it has this long before the list is tried from its start.
 constexpr unsigned kAnsweredLastTimeoutSeconds = 2;
+// How long the short connection that ends a cancelled statement may take, and how long
+// the server then has to let go of the statement before the link is dropped instead.
+constexpr unsigned kKillTimeoutSeconds = 2;
+constexpr auto kCancelGrace = std::chrono::seconds(3);
+// A goodbye is one small packet; a server that does not take it is not waited for.
+constexpr auto kGoodbyeWait = std::chrono::milliseconds(200);
+// How often a wait looks whether it was cancelled: the library offers no way to wake it.
+constexpr auto kCancelLook = std::chrono::milliseconds(50);
 // The password only ever leaves in a hashed exchange: a server, or something posing as
 // one, that asks for it in the clear is refused.
 constexpr const char* kHashingAuthentications = "mysql_native_password,client_ed25519,caching_sha2_password";
@@ -53,7 +68,9 @@ bool plausibleWidth(const MYSQL_FIELD& field)
     }
 }
 
-SessionFailure malformed(const std::string& why) { return {"respuesta mal formada: " + why, true}; }
+SessionFailure malformed(std::string why) { return {SessionFailure::Kind::Malformed, std::move(why)}; }
+
+std::string named(std::string_view column) { return "'" + std::string(column) + "'"; }
 
 // The columns as the layer reads them; none, and why, when one declares a width that no
 // real column has.
@@ -67,7 +84,7 @@ Outcome<ColumnList, SessionFailure> describeColumns(MYSQL_RES* result)
         c.type = static_cast<int>(field->type);
         if (!plausibleWidth(*field))
             return Outcome<ColumnList, SessionFailure>::failure(
-                malformed("la columna " + quoted(c.name) + " declara " + std::to_string(field->length) + " bytes"));
+                malformed("column " + named(c.name) + " declares " + std::to_string(field->length) + " bytes"));
         // The server gives bytes of the column's character set; the layer fills characters.
         c.width = field->length / bytesPerCharacter(*field);
     }
@@ -83,63 +100,85 @@ Outcome<NeededColumns, SessionFailure> neededColumns(const ColumnList& columns, 
     for (const ColumnNeed& need : needs) {
         const int at = columnIndexOf(*columns, need.name);
         if (at < 0)
-            return Outcome<NeededColumns, SessionFailure>::failure(malformed("falta la columna " + quoted(need.name)));
+            return Outcome<NeededColumns, SessionFailure>::failure(
+                malformed("column " + named(need.name) + " is missing"));
         const TypeLetter letter = typeLetterOf((*columns)[static_cast<std::size_t>(at)].type);
         if (need.letter && letter != *need.letter)
             return Outcome<NeededColumns, SessionFailure>::failure(
-                malformed("la columna " + quoted(need.name) + " no es de la clase esperada"));
+                malformed("column " + named(need.name) + " is not of the expected class"));
         found.emplace_back(static_cast<std::size_t>(at), letter);
     }
     return found;
 }
 
-// A needed field that no server writes for its column's class: none when all are well.
-std::optional<SessionFailure> badField(const MYSQL_ROW row, const unsigned long* lengths, const ColumnList& columns,
-                                       const NeededColumns& needed)
+// Whether every needed field of a row is a value of its column's class, as any server
+// writes it.
+Outcome<void, SessionFailure> checkFields(const MYSQL_ROW row, const unsigned long* lengths, const ColumnList& columns,
+                                          const NeededColumns& needed)
 {
     for (const auto& [at, letter] : needed)
         if (row[at] && !isValueOf(letter, std::string_view(row[at], lengths[at])))
-            return malformed("un valor de " + quoted((*columns)[at].name) + " no es de su clase");
-    return std::nullopt;
-}
-
-// What the caller needs of a stored reply: the columns, of their classes, and in every
-// row a value of its column's class in each of them.
-std::optional<SessionFailure> unmetNeed(const StoredResult* stored, std::span<const ColumnNeed> needs)
-{
-    if (needs.empty())
-        return std::nullopt;
-    if (!stored)
-        return malformed("no trae filas");
-    const Outcome<NeededColumns, SessionFailure> needed = neededColumns(stored->columns, needs);
-    if (!needed)
-        return needed.error();
-    MYSQL_RES* result = stored->result.get();
-    mysql_data_seek(result, 0);
-    while (const MYSQL_ROW row = mysql_fetch_row(result))
-        if (std::optional<SessionFailure> bad = badField(row, mysql_fetch_lengths(result), stored->columns, *needed))
-            return bad;
-    return std::nullopt;
+            return Outcome<void, SessionFailure>::failure(
+                malformed("a value of " + named((*columns)[at].name) + " is not of its class"));
+    return {};
 }
 
 // Over TLS a link that breaks shows as a TLS error; on a connection that was up, it
 // means the same as a lost one. A reply beyond the largest packet leaves the link in
 // the middle of it.
-bool connectionLost(MYSQL* handle)
+bool lostCode(unsigned code)
 {
-    const unsigned code = mysql_errno(handle);
     return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_SSL_CONNECTION_ERROR ||
            code == CR_NET_PACKET_TOO_LARGE;
 }
 
-// The client library's own sign of a list of servers, which it tries in order.
-bool namesSeveralServers(const std::string& host) { return host.find(',') != std::string::npos; }
+std::string endpointText(const ServerEndpoint& server)
+{
+    const bool ipv6 = server.host.find(':') != std::string::npos;
+    return (ipv6 ? "[" + server.host + "]" : server.host) + ":" + std::to_string(server.port);
+}
 
-void setOptions(MYSQL* handle, const ConnectionOptions& options, unsigned connectTimeout)
+// --- waiting -------------------------------------------------------------------------
+
+// What the library's waits on this thread watch during one step: the step's
+// cancellation, and once a statement is on its way, how long the server is given after a
+// cancel to end it. A wait with `giveUpAt` passed ends as a failure.
+struct WaitWatch {
+    const Cancellation* cancellation = nullptr;
+    bool statementOnItsWay = false;
+    std::optional<Clock::time_point> giveUpAt;
+};
+thread_local WaitWatch* tWatch = nullptr;
+
+// The library's every wait on the socket of a session's connection: connecting, reading
+// and writing. Its answers are poll()'s.
+int waitOnSocket(my_socket socket, my_bool forReading, int timeoutMs)
+{
+    const Clock::time_point deadline =
+        timeoutMs > 0 ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point::max();
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        WaitWatch* watch = tWatch;
+        if (watch && watch->cancellation && watch->cancellation->cancelled() && !watch->giveUpAt)
+            watch->giveUpAt = watch->statementOnItsWay ? now + kCancelGrace : now;
+        const Clock::time_point giveUpAt = watch && watch->giveUpAt ? *watch->giveUpAt : Clock::time_point::max();
+        if (now >= giveUpAt)
+            return -1;
+        if (now >= deadline)
+            return 0;
+        const auto slice = std::min({deadline - now, giveUpAt - now, Clock::duration(kCancelLook)});
+        const int ready = pollSocket(socket, forReading != 0,
+                                     static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
+        if (ready != 0)
+            return ready;
+    }
+}
+
+void setOptions(MYSQL* handle, const ConnectionOptions& options, unsigned connectTimeout, unsigned timeout)
 {
     mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
-    mysql_optionsv(handle, MYSQL_OPT_READ_TIMEOUT, &options.timeoutSeconds);
-    mysql_optionsv(handle, MYSQL_OPT_WRITE_TIMEOUT, &options.timeoutSeconds);
+    mysql_optionsv(handle, MYSQL_OPT_READ_TIMEOUT, &timeout);
+    mysql_optionsv(handle, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
     mysql_optionsv(handle, MYSQL_OPT_MAX_ALLOWED_PACKET, &kLargestPacket);
     mysql_optionsv(handle, MARIADB_OPT_RESTRICTED_AUTH, kHashingAuthentications);
     if (options.tls == TlsMode::Off)
@@ -159,44 +198,142 @@ void setOptions(MYSQL* handle, const ConnectionOptions& options, unsigned connec
     }
 }
 
-// While the hook lives, the user's cancel breaks off whatever the connection waits for.
-Cancellation::Hook interruptibleOn(std::shared_ptr<MYSQL> connection, Cancellation* cancellation)
+// Who ends a cancelled statement on the server: the server and account the statement's
+// connection reached, and its id there. Filled by the step's thread as the statement goes
+// out, read by the thread that cancels.
+struct KillOrder {
+    std::mutex lock;
+    unsigned long connectionId = 0;  // 0: no statement on its way
+    ServerEndpoint server;
+    std::string user;
+    std::string password;
+    ConnectionOptions options;
+    std::thread killer;
+};
+
+// "KILL QUERY" over a connection of its own, as the command-line client does on Ctrl+C;
+// nothing to do when it fails: the step then drops its link.
+void killStatement(const ServerEndpoint& server, const std::string& user, const std::string& password,
+                   const ConnectionOptions& options, unsigned long connectionId)
 {
-    if (!cancellation)
-        return {};
-    return cancellation->attach([connection] { mariadb_cancel(connection.get()); });
+    MYSQL* handle = mysql_init(nullptr);
+    if (!handle)
+        return;
+    const std::unique_ptr<MYSQL, MysqlCloser> owned(handle);
+    setOptions(handle, options, kKillTimeoutSeconds, kKillTimeoutSeconds);
+    if (!mysql_real_connect(handle, server.host.c_str(), user.c_str(), password.c_str(), nullptr, server.port, nullptr,
+                            0))
+        return;
+    const std::string kill = "KILL QUERY " + std::to_string(connectionId);
+    mysql_real_query(handle, kill.data(), kill.size());
 }
 
 }  // namespace
 
+// One blocking step of the session on the calling thread: while it lasts, the library's
+// waits watch its cancellation, and a cancel sends the statement on its way, if any, its
+// end on the server. The step ends only after that has been sent.
+class DbSession::Step {
+public:
+    Step(const DbSession& session, Cancellation* cancellation)
+        : inUse_(*session.inUse_),
+          previous_(tWatch),
+          cancellation_(cancellation)
+    {
+        if (inUse_.exchange(true))
+            throw ProgramError("DbSession", "DbSession: a step began while another one ran");
+        watch_.cancellation = cancellation;
+        tWatch = &watch_;
+        if (cancellation) {
+            order_ = std::make_shared<KillOrder>();
+            hook_ = cancellation->attach([order = order_] {
+                const std::lock_guard guard(order->lock);
+                if (order->connectionId != 0 && !order->killer.joinable())
+                    order->killer = std::thread(killStatement, order->server, order->user, order->password,
+                                                order->options, order->connectionId);
+            });
+        }
+    }
+    ~Step()
+    {
+        hook_ = {};
+        if (order_ && order_->killer.joinable())
+            order_->killer.join();
+        tWatch = previous_;
+        inUse_ = false;
+    }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+    bool cancelled() const { return cancellation_ && cancellation_->cancelled(); }
+
+    // A statement goes out on `handle`, a connection to `server`: a cancel from now on is
+    // sent to the server. False when the step was cancelled already: nothing goes out.
+    bool statementGoesOut(MYSQL* handle, const ServerEndpoint& server, const std::string& user,
+                          const std::string& password, const ConnectionOptions& options)
+    {
+        if (order_) {
+            const std::lock_guard guard(order_->lock);
+            order_->connectionId = mysql_thread_id(handle);
+            order_->server = server;
+            order_->user = user;
+            order_->password = password;
+            order_->options = options;
+        }
+        watch_.statementOnItsWay = true;
+        return !cancelled();
+    }
+
+    // The statement failed before the server took it: a cancel from now on has nothing
+    // to end there, and a wait ends at once.
+    void statementGone()
+    {
+        if (order_) {
+            const std::lock_guard guard(order_->lock);
+            order_->connectionId = 0;
+        }
+        watch_.statementOnItsWay = false;
+        watch_.giveUpAt.reset();
+    }
+
+    // Past the end of a goodbye's short wait, the library gives up.
+    void giveUpAfter(Clock::duration wait) { watch_.giveUpAt = Clock::now() + wait; }
+
+private:
+    std::atomic<bool>& inUse_;
+    WaitWatch watch_;
+    WaitWatch* previous_;
+    Cancellation* cancellation_;
+    std::shared_ptr<KillOrder> order_;
+    Cancellation::Hook hook_;
+};
+
+// The reply of a statement that went out: its result set, if it made one, with the
+// columns described and the needed ones found.
+struct DbSession::Reply {
+    ResultHandle result;
+    ColumnList columns;
+    NeededColumns needed;
+};
+
 DbSession DbSession::New(const std::string& host, const std::string& user, const std::string& password,
-                         const ConnectionOptions& options, BlockingCallRunner runner)
+                         const ConnectionOptions& options)
 {
     DbSession session;
-    session.host_ = host;
+    session.servers_ = serverEndpoints(host, options.port);
     session.user_ = user;
     session.password_ = password;
     session.options_ = options;
-    session.runner_ = std::move(runner);
-    bool connected = false;
-    session.runBlocking([&] { connected = session.connect(); });
-    session.flagged_ = !connected;
+    const Step step(session, nullptr);
+    session.flagged_ = !session.connect(step);
     return session;
 }
 
-void DbSession::runBlocking(const std::function<void()>& call) const
-{
-    if (runner_)
-        runner_(call);
-    else
-        call();
-}
-
 template <typename T>
-Outcome<T, SessionFailure> DbSession::failed(SessionFailure failure)
+Outcome<T, SessionFailure> DbSession::failed(SessionFailure failure, bool linkSurvives)
 {
     lastFailure_ = failure;
-    if (failure.connectionLost)
+    if (!linkSurvives)
         dropConnection();
     return Outcome<T, SessionFailure>::failure(std::move(failure));
 }
@@ -205,147 +342,197 @@ Outcome<T, SessionFailure> DbSession::failed(SessionFailure failure)
 // next statement connects again.
 void DbSession::dropConnection()
 {
+    if (connection_)
+        reconnectFirst_ = true;
     connection_.reset();
-    reconnectFirst_ = true;
 }
 
-// With its length: a NUL inside the statement is sent, not taken for its end. `hook` is
-// left on the connection the statement went out on, so the user's cancel reaches the reply.
-bool DbSession::send(const std::string& sql, Cancellation* cancellation, Cancellation::Hook& hook)
+// The library would start a list from its first server on every connect, and a first
+// server that is down without refusing would cost the whole connect timeout each time;
+// so after a lost link the server that answered last is asked first, on its own. Every
+// server of a list is asked in turn, whatever made the one before fail.
+bool DbSession::connect(const Step& step)
 {
-    hook = interruptibleOn(connection_, cancellation);
-    const auto once = [&] { return mysql_real_query(connection_.get(), sql.data(), sql.size()) == 0; };
-    const auto sent = std::chrono::steady_clock::now();
-    if (once())
+    connectFailures_.clear();
+    const bool several = servers_.size() > 1;
+    std::string why;
+    if (answered_ && *answered_ != 0 && connectTo(servers_[*answered_], kAnsweredLastTimeoutSeconds, why))
         return true;
-    // A server restart or an idle timeout should not cost the user the rest of the run:
-    // connect once more, as the session did, and send the statement again. A server that
-    // fell silent past the timeout would keep a new connection waiting as long again, and
-    // a link the user broke off is to stay broken: those failures stand.
-    const bool silent = std::chrono::steady_clock::now() - sent >= std::chrono::seconds(options_.timeoutSeconds);
-    const bool cancelled = cancellation && cancellation->cancelled();
-    if (!connectionLost(connection_.get()) || silent || cancelled || !reopen())
-        return false;
-    // The old hook goes first: ending it clears whatever interrupt is set.
-    hook = {};
-    hook = interruptibleOn(connection_, cancellation);
-    return once();
-}
-
-// The library starts a list from its first server on every connect, and a first server
-// that is down without refusing costs the whole connect timeout each time; so after a
-// lost link the server that answered last is asked first, on its own.
-bool DbSession::connect()
-{
-    const bool answeredElsewhere = !answeredHost_.empty() && (answeredHost_ != host_ || answeredPort_ != options_.port);
-    if (answeredElsewhere && connectTo(answeredHost_, answeredPort_, kAnsweredLastTimeoutSeconds))
-        return true;
-    return connectTo(host_, options_.port, kConnectTimeoutSeconds);
+    for (std::size_t i = 0; i < servers_.size() && !step.cancelled(); ++i) {
+        if (connectTo(servers_[i], kConnectTimeoutSeconds, why)) {
+            answered_ = i;
+            connectFailures_.clear();
+            return true;
+        }
+        connectFailures_.push_back(several ? endpointText(servers_[i]) + ": " + why : why);
+    }
+    return false;
 }
 
 // Replaces the connection only when the new one is up; results made earlier keep theirs.
-bool DbSession::connectTo(const std::string& host, unsigned port, unsigned connectTimeout)
+bool DbSession::connectTo(const ServerEndpoint& server, unsigned connectTimeout, std::string& why)
 {
     MYSQL* handle = mysql_init(nullptr);
-    if (!handle)
+    if (!handle) {
+        why = "out of memory";
         return false;
+    }
     std::shared_ptr<MYSQL> owned(handle, MysqlCloser{});
-    setOptions(handle, options_, connectTimeout);
-    if (!mysql_real_connect(handle, host.c_str(), user_.c_str(), password_.c_str(), nullptr, port, nullptr, 0)) {
-        // After a list, the library's reason is its last server's; the message names them all.
-        if (mysql_errno(handle) == CR_SSL_CONNECTION_ERROR || namesSeveralServers(host_))
-            connectFailure_ = mysql_error(handle);
+    setOptions(handle, options_, connectTimeout, options_.timeoutSeconds);
+    mysql_optionsv(handle, MARIADB_OPT_IO_WAIT, reinterpret_cast<void*>(&waitOnSocket));
+    if (!mysql_real_connect(handle, server.host.c_str(), user_.c_str(), password_.c_str(), nullptr, server.port,
+                            nullptr, 0)) {
+        why = mysql_error(handle);
         return false;
     }
     keepFromChildProcesses(handle);
+    waitThroughCallback(handle);
     // Should a library installed later settle for a plain connection after all, the
     // account has gone out, but the session still keeps to its mode.
     if ((options_.tls == TlsMode::Required || options_.tls == TlsMode::Verify) && !mysql_get_ssl_cipher(handle)) {
-        connectFailure_ = "the server offers no TLS";
+        why = "the server offers no TLS";
         return false;
     }
     // The data keeps Spanish texts; the server's default character set may not hold them.
-    if (mysql_set_character_set(handle, "utf8mb4") != 0)
+    if (mysql_set_character_set(handle, "utf8mb4") != 0) {
+        why = mysql_error(handle);
         return false;
-    const char* answeredHost = nullptr;
-    unsigned answeredPort = 0;
-    if (mariadb_get_infov(handle, MARIADB_CONNECTION_HOST, &answeredHost) == 0 && answeredHost &&
-        mariadb_get_infov(handle, MARIADB_CONNECTION_PORT, &answeredPort) == 0) {
-        answeredHost_ = answeredHost;
-        answeredPort_ = answeredPort;
     }
-    connectFailure_.clear();
     connection_ = std::move(owned);
     return true;
 }
 
-// A new connection in place of one that was lost, in the state the old one was in.
-bool DbSession::reopen()
+// A connection to send on: the one there is, or a new one in place of one that was lost,
+// in the state the old one was in.
+Outcome<void, SessionFailure> DbSession::ready(const Step& step)
 {
-    if (!connect())
-        return false;
+    if (connection_)
+        return {};
+    if (!reconnectFirst_)
+        return failed<void>({SessionFailure::Kind::Lost, noConnectionText()}, false);
+    if (!connect(step))
+        return failed<void>(
+            {step.cancelled() ? SessionFailure::Kind::Cancelled : SessionFailure::Kind::Lost, noConnectionText()},
+            false);
     reconnectFirst_ = false;
-    return databaseName_.empty() || mysql_select_db(connection_.get(), databaseName_.c_str()) == 0;
+    if (!databaseName_.empty() && mysql_select_db(connection_.get(), databaseName_.c_str()) != 0)
+        return failed<void>({SessionFailure::Kind::Lost, mysql_error(connection_.get())}, false);
+    return {};
 }
 
-Outcome<void, SessionFailure> DbSession::useDatabase(const std::string& name)
+// Sends the statement and reads its reply's head: for a stored result every row, checked;
+// for a streamed one the columns, the rows left on the link. With its length: a NUL inside
+// the statement is sent, not taken for its end.
+Outcome<DbSession::Reply, SessionFailure> DbSession::send(const std::string& sql, std::span<const ColumnNeed> needs,
+                                                          bool stored, Step& step)
 {
-    if (!connection_)
-        return failed<void>({noConnectionText(), false});
-    bool selected = false;
-    runBlocking([&] { selected = mysql_select_db(connection_.get(), name.c_str()) == 0; });
-    if (!selected) {
+    using Sent = Outcome<Reply, SessionFailure>;
+    const auto goesOut = [&] {
+        return step.statementGoesOut(connection_.get(), servers_[answered_.value_or(0)], user_, password_, options_);
+    };
+    const auto failure = [&](bool linkSurvives) {
+        MYSQL* handle = connection_.get();
+        const unsigned code = mysql_errno(handle);
+        if (step.cancelled())
+            return failed<Reply>({SessionFailure::Kind::Cancelled, mysql_error(handle)},
+                                 code == 0 || code == ER_QUERY_INTERRUPTED);
+        if (lostCode(code))
+            return failed<Reply>({SessionFailure::Kind::Lost, mysql_error(handle)}, false);
+        return failed<Reply>({SessionFailure::Kind::Refused, mysql_error(handle)}, linkSurvives);
+    };
+    if (!goesOut())
+        return failed<Reply>({SessionFailure::Kind::Cancelled, {}}, true);
+    const auto sent = Clock::now();
+    if (mysql_real_query(connection_.get(), sql.data(), sql.size()) != 0) {
+        // A server restart or an idle timeout should not cost the user the rest of the run:
+        // connect once more, as the session did, and send the statement again. A server
+        // that fell silent past the timeout would keep a new connection waiting as long
+        // again, and a step that was cancelled is to stay broken off: those failures stand.
+        const bool silent = Clock::now() - sent >= std::chrono::seconds(options_.timeoutSeconds);
+        if (!lostCode(mysql_errno(connection_.get())) || silent || step.cancelled())
+            return failure(true);
+        step.statementGone();
+        dropConnection();
+        if (Outcome<void, SessionFailure> again = ready(step); !again)
+            return Sent::failure(again.error());
+        if (!goesOut())
+            return failed<Reply>({SessionFailure::Kind::Cancelled, {}}, true);
+        if (mysql_real_query(connection_.get(), sql.data(), sql.size()) != 0)
+            return failure(true);
+    }
+    MYSQL* handle = connection_.get();
+    Reply reply;
+    reply.result.reset(stored ? mysql_store_result(handle) : mysql_use_result(handle));
+    if (!reply.result) {
+        // No result set is fine for a statement that makes none. For one that has one,
+        // or when the transfer broke off, it must not pass for an empty answer.
+        if (mysql_errno(handle) != 0 || mysql_field_count(handle) != 0)
+            return failure(true);
+        if (!needs.empty())
+            return failed<Reply>(malformed("no rows come"), true);
+        return reply;
+    }
+    Outcome<ColumnList, SessionFailure> columns = describeColumns(reply.result.get());
+    Outcome<NeededColumns, SessionFailure> needed =
+        columns ? neededColumns(*columns, needs) : Outcome<NeededColumns, SessionFailure>::failure(columns.error());
+    if (needed && stored) {
+        MYSQL_RES* result = reply.result.get();
+        while (const MYSQL_ROW row = mysql_fetch_row(result))
+            if (Outcome<void, SessionFailure> fields = checkFields(row, mysql_fetch_lengths(result), *columns, *needed);
+                !fields)
+                return failed<Reply>(fields.error(), false);
+        mysql_data_seek(result, 0);
+    }
+    if (!needed) {
+        // Freeing a streamed result would first read every row still on its way.
+        if (!stored)
+            mariadb_cancel(handle);
+        return failed<Reply>(needed.error(), false);
+    }
+    reply.columns = std::move(*columns);
+    reply.needed = std::move(*needed);
+    return reply;
+}
+
+bool DbSession::SelectDB(const std::string& name)
+{
+    const Step step(*this, nullptr);
+    flagged_ = true;
+    if (!connection_) {
+        failed<void>({SessionFailure::Kind::Lost, noConnectionText()}, false);
+        return false;
+    }
+    if (mysql_select_db(connection_.get(), name.c_str()) != 0) {
         databaseName_.clear();
-        return failed<void>({mysql_error(connection_.get()), connectionLost(connection_.get())});
+        const unsigned code = mysql_errno(connection_.get());
+        failed<void>({lostCode(code) ? SessionFailure::Kind::Lost : SessionFailure::Kind::Refused,
+                      mysql_error(connection_.get())},
+                     !lostCode(code));
+        return false;
     }
     databaseName_ = name;
     lastFailure_.reset();
-    return {};
+    flagged_ = false;
+    return true;
 }
 
 Outcome<QueryResult, SessionFailure> DbSession::run(const std::string& sql, std::span<const ColumnNeed> needs,
                                                     Cancellation* cancellation)
 {
-    if (!connection_ && !reconnectFirst_)
-        return failed<QueryResult>({noConnectionText(), false});
-
-    bool failure = false;
-    bool reconnectFailed = false;
-    ResultHandle stored;
-    runBlocking([&] {
-        if (reconnectFirst_ && !reopen()) {
-            reconnectFailed = true;
-            return;
-        }
-        Cancellation::Hook hook;
-        failure = !send(sql, cancellation, hook);
-        if (!failure) {
-            stored.reset(mysql_store_result(connection_.get()));
-            // No result set is fine for a statement that makes none. For one that has
-            // one, or when the transfer broke off (the library then forgets how many
-            // columns there were), it must not pass for an empty answer.
-            if (!stored && (mysql_field_count(connection_.get()) != 0 || mysql_errno(connection_.get()) != 0))
-                failure = true;
-        }
-    });
-    if (reconnectFailed)
-        return failed<QueryResult>({noConnectionText(), true});
-    if (failure)
-        return failed<QueryResult>({mysql_error(connection_.get()),
-                                    connectionLost(connection_.get()) || (cancellation && cancellation->cancelled())});
-
+    Step step(*this, cancellation);
+    if (Outcome<void, SessionFailure> up = ready(step); !up)
+        return Outcome<QueryResult, SessionFailure>::failure(up.error());
+    Outcome<Reply, SessionFailure> sent = send(sql, needs, true, step);
+    if (!sent)
+        return Outcome<QueryResult, SessionFailure>::failure(sent.error());
+    if (step.cancelled())
+        return failed<QueryResult>({SessionFailure::Kind::Cancelled, {}}, true);
     QueryResult result;
-    if (stored) {
-        result.rowCount_ = mysql_num_rows(stored.get());
-        Outcome<ColumnList, SessionFailure> columns = describeColumns(stored.get());
-        if (!columns)
-            return failed<QueryResult>(columns.error());
-        result.stored_ = std::make_shared<StoredResult>(connection_, std::move(stored), std::move(*columns));
-    }
-    if (std::optional<SessionFailure> unmet = unmetNeed(result.stored_.get(), needs))
-        return failed<QueryResult>(std::move(*unmet));
-    if (result.stored_)
+    if (sent->result) {
+        result.rowCount_ = mysql_num_rows(sent->result.get());
+        result.stored_ = std::make_shared<StoredResult>(connection_, std::move(sent->result), std::move(sent->columns));
         result.position(1);
+    }
     lastFailure_.reset();
     return result;
 }
@@ -353,83 +540,67 @@ Outcome<QueryResult, SessionFailure> DbSession::run(const std::string& sql, std:
 Outcome<void, SessionFailure> DbSession::stream(const std::string& sql, std::span<const ColumnNeed> needs,
                                                 const RowTaker& take, Cancellation* cancellation)
 {
-    if (!connection_ && !reconnectFirst_)
-        return failed<void>({noConnectionText(), false});
-
-    std::optional<SessionFailure> failure;
-    bool unread = false;  // rows left on the link
-    runBlocking([&] {
-        if (reconnectFirst_ && !reopen()) {
-            failure = SessionFailure{noConnectionText(), true};
-            return;
-        }
-        Cancellation::Hook hook;
-        const bool sent = send(sql, cancellation, hook);
-        // Sending may have connected again.
-        MYSQL* handle = connection_.get();
-        if (!sent) {
-            failure = SessionFailure{mysql_error(handle), connectionLost(handle)};
-            return;
-        }
-        const ResultHandle streamed(mysql_use_result(handle));
-        if (!streamed) {
-            if (mysql_errno(handle) != 0)
-                failure = SessionFailure{mysql_error(handle), connectionLost(handle)};
-            else if (!needs.empty())
-                failure = malformed("no trae filas");
-            return;
-        }
-        Outcome<ColumnList, SessionFailure> columns = describeColumns(streamed.get());
-        Outcome<NeededColumns, SessionFailure> needed =
-            columns ? neededColumns(*columns, needs) : Outcome<NeededColumns, SessionFailure>::failure(columns.error());
-        if (!needed) {
-            failure = needed.error();
-            unread = true;
-        }
-        ResultRow row(nullptr, columns ? *columns : ColumnList(), {});
-        while (!failure) {
-            const MYSQL_ROW raw = mysql_fetch_row(streamed.get());
-            if (!raw) {
-                // The end of the rows, or a link that broke on the way.
-                if (mysql_errno(handle) != 0)
-                    failure = SessionFailure{mysql_error(handle), connectionLost(handle)};
+    Step step(*this, cancellation);
+    if (Outcome<void, SessionFailure> up = ready(step); !up)
+        return up;
+    Outcome<Reply, SessionFailure> sent = send(sql, needs, false, step);
+    if (!sent)
+        return Outcome<void, SessionFailure>::failure(sent.error());
+    MYSQL* handle = connection_.get();
+    MYSQL_RES* streamed = sent->result.get();
+    std::optional<SessionFailure> bad;
+    if (streamed) {
+        ResultRow row(nullptr, sent->columns, {});
+        bool taking = true;
+        // After a cancel no row is taken; the rest of the reply is read and left, until the
+        // server, told to end the statement, ends it, or the step gives up on it.
+        while (const MYSQL_ROW raw = mysql_fetch_row(streamed)) {
+            taking = taking && !step.cancelled();
+            if (!taking)
+                continue;
+            const unsigned long* lengths = mysql_fetch_lengths(streamed);
+            if (Outcome<void, SessionFailure> fields = checkFields(raw, lengths, sent->columns, sent->needed);
+                !fields) {
+                bad = fields.error();
+                // Freeing the result would first read every row still on its way.
+                mariadb_cancel(handle);
                 break;
             }
-            const unsigned long* lengths = mysql_fetch_lengths(streamed.get());
-            if ((failure = badField(raw, lengths, *columns, *needed))) {
-                unread = true;
-                break;
-            }
-            row.fields_.assign((*columns)->size(), std::string_view());
+            row.fields_.assign(sent->columns->size(), std::string_view());
             for (std::size_t i = 0; i < row.fields_.size(); ++i)
                 if (raw[i])
                     row.fields_[i] = std::string_view(raw[i], lengths[i]);
-            if (!take(row)) {
-                unread = true;
-                break;
-            }
+            take(row);
         }
-        // Freeing the result would read every row still on its way.
-        if (unread)
-            mariadb_cancel(handle);
-    });
-    if (cancellation && cancellation->cancelled())
-        failure = SessionFailure{"cancelada", true};
-    if (failure)
-        return failed<void>(std::move(*failure));
-    if (unread)
-        dropConnection();
+    }
+    const unsigned code = mysql_errno(handle);
+    const std::string text = mysql_error(handle);
+    sent->result.reset();
+    if (bad)
+        return failed<void>(std::move(*bad), false);
+    if (step.cancelled())
+        return failed<void>({SessionFailure::Kind::Cancelled, text}, code == 0 || code == ER_QUERY_INTERRUPTED);
+    if (code != 0)
+        return failed<void>({lostCode(code) ? SessionFailure::Kind::Lost : SessionFailure::Kind::Refused, text},
+                            !lostCode(code));
     lastFailure_.reset();
     return {};
+}
+
+QueryResult DbSession::Query(const std::string& sql, std::span<const ColumnNeed> needs)
+{
+    Outcome<QueryResult, SessionFailure> ran = run(sql, needs, nullptr);
+    if (ran)
+        return std::move(*ran);
+    flagged_ = true;
+    return QueryResult();
 }
 
 std::string DbSession::noConnectionText() const
 {
     std::string text = "No connection to server";
-    if (!connectFailure_.empty())
-        text += ": " + connectFailure_;
-    if (namesSeveralServers(host_))
-        text += " (servers tried in order: " + host_ + ")";
+    for (const std::string& why : connectFailures_)
+        text += "\n" + why;
     return text;
 }
 
@@ -441,23 +612,6 @@ std::string DbSession::Error()
     return lastFailure_ ? lastFailure_->text : std::string();
 }
 
-bool DbSession::SelectDB(const std::string& name)
-{
-    flagged_ = !useDatabase(name);
-    return !flagged_;
-}
-
-QueryResult DbSession::Query(const std::string& sql)
-{
-    Outcome<QueryResult, SessionFailure> ran = run(sql);
-    if (ran)
-        return std::move(*ran);
-    flagged_ = true;
-    QueryResult result;
-    result.failed_ = true;
-    return result;
-}
-
 std::string DbSession::escaped(std::string_view text) const
 {
     std::string out(text.size() * 2 + 1, '\0');
@@ -466,4 +620,12 @@ std::string DbSession::escaped(std::string_view text) const
                                      : mysql_escape_string(out.data(), text.data(), text.size());
     out.resize(length);
     return out;
+}
+
+void DbSession::close()
+{
+    Step step(*this, nullptr);
+    step.giveUpAfter(kGoodbyeWait);
+    connection_.reset();
+    reconnectFirst_ = false;
 }

@@ -2,16 +2,19 @@
 
 #include "common/cancellation.h"
 #include "common/outcome.h"
+#include "common/serveraddress.h"
 #include "common/tlsmode.h"
 #include "data/fieldconversion.h"
 #include "data/queryresult.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct st_mysql;
 
@@ -25,16 +28,16 @@ struct ConnectionOptions {
     std::string caFile;  // for TlsMode::Verify; empty: the system's authorities
 };
 
-// Runs one blocking call of the client library to its end. The default runs it in
-// place; the program hands in one that keeps its window alive meanwhile.
-using BlockingCallRunner = std::function<void(const std::function<void()>& call)>;
-
 // Why a step of the session failed.
 struct SessionFailure {
+    enum class Kind {
+        Refused,    // the server answered with an error; the connection stays
+        Lost,       // no link, or it broke, or the server fell silent past the timeout
+        Cancelled,  // the caller broke the step off
+        Malformed,  // the reply has a shape that no server gives
+    };
+    Kind kind;
     std::string text;  // the library's message, or what was wrong with the reply
-    // The link broke, the server fell silent past the timeout, or it answered in a shape
-    // no server gives: the session connects again before its next statement.
-    bool connectionLost = false;
 };
 
 // A column that the caller of a statement reads: a reply without it, or with it of
@@ -44,52 +47,69 @@ struct ColumnNeed {
     std::optional<TypeLetter> letter;  // none: any class will do
 };
 
-// The one connection to the server. Nothing here throws or shows a message.
+// The one connection to the server. Every step blocks its caller until the server
+// answers, its timeout passes or the step is cancelled; nothing here throws, shows a
+// message or knows of a window. The program runs the steps as long work
+// (ui/longwork.h), off the GUI thread.
+//
+// One owner at a time: the session may pass from thread to thread between steps
+// (start-up's work, then each search's), but two threads never use it at once. A step
+// given a Cancellation is cancelled from any other thread through it: a wait for a
+// connection ends at once; a statement on the server is ended there (KILL QUERY over a
+// short second connection) and the step returns once the server has let go of it, or
+// after a few seconds without an answer, dropping the link. Either way the step fails
+// as Cancelled and the session is ready for the next one.
 class DbSession {
 public:
+    // Connects to the first server of `host` (one, or a comma-separated list tried in
+    // order) that answers; NetErr() tells whether one did.
     static DbSession New(const std::string& host, const std::string& user, const std::string& password,
-                         const ConnectionOptions& options = {}, BlockingCallRunner runner = {});
-
-    // The session's steps, each with its result or why there is none. A cancelled step
-    // is broken off where it waits, and the connection with it.
-    Outcome<void, SessionFailure> useDatabase(const std::string& name);
-    Outcome<QueryResult, SessionFailure> run(const std::string& sql, std::span<const ColumnNeed> needs = {},
-                                             Cancellation* cancellation = nullptr);
-    // A statement whose rows are handed to `take` one at a time as they arrive, none of
-    // them kept: for a result too large to hold whole beside what is made of it. `take`
-    // returns false to stop; the rest of the reply is then left unread, and the
-    // connection goes with it.
-    using RowTaker = std::function<bool(const ResultRow& row)>;
-    Outcome<void, SessionFailure> stream(const std::string& sql, std::span<const ColumnNeed> needs,
-                                         const RowTaker& take, Cancellation* cancellation = nullptr);
-    // Why the last step failed; none when it worked.
-    const std::optional<SessionFailure>& lastFailure() const { return lastFailure_; }
+                         const ConnectionOptions& options = {});
 
     // The program's layer over the steps, as start-up calls it: a failure flag, and an
     // error text whose reading clears the flag.
     bool NetErr() const { return flagged_; }
-    // "No connection to server" without a connection, followed by the reason when the
-    // encryption could not be set up or the address lists several servers, and then by
-    // that list; else the last failure's text, empty after a step that worked.
+    // Without a connection, "No connection to server", then on lines of their own why
+    // each server failed (after its address when there are several); else the last
+    // failure's text, empty after a step that worked.
     std::string Error();
     bool SelectDB(const std::string& name);
-    // A failed statement gives an empty result that says it failed.
-    QueryResult Query(const std::string& sql);
+    // A failed statement gives an empty result; NetErr() and lastFailure() tell why.
+    QueryResult Query(const std::string& sql, std::span<const ColumnNeed> needs = {});
+    // Why the last step failed; none when it worked.
+    const std::optional<SessionFailure>& lastFailure() const { return lastFailure_; }
+
+    // A statement whose whole result is stored on the client.
+    Outcome<QueryResult, SessionFailure> run(const std::string& sql, std::span<const ColumnNeed> needs,
+                                             Cancellation* cancellation);
+    // A statement whose rows are handed to `take` one at a time as they arrive, none of
+    // them kept: for a result too large to hold whole beside what is made of it. A row
+    // lives only during its call.
+    using RowTaker = std::function<void(const ResultRow& row)>;
+    Outcome<void, SessionFailure> stream(const std::string& sql, std::span<const ColumnNeed> needs,
+                                         const RowTaker& take, Cancellation* cancellation);
 
     // The text as the content of a quoted SQL literal, escaped for the session's
     // connection and its character set, so that no value can change the statement.
     std::string escaped(std::string_view text) const;
 
+    // Says goodbye to the server and closes the connection, so the server's log counts
+    // an orderly end; it waits on nothing the server does.
+    void close();
+
 private:
-    bool connect();
-    bool connectTo(const std::string& host, unsigned port, unsigned connectTimeout);
-    bool reopen();
-    bool send(const std::string& sql, Cancellation* cancellation, Cancellation::Hook& hook);
+    struct Reply;
+    class Step;
+
+    bool connect(const Step& step);
+    bool connectTo(const ServerEndpoint& server, unsigned connectTimeout, std::string& why);
+    Outcome<void, SessionFailure> ready(const Step& step);
+    Outcome<Reply, SessionFailure> send(const std::string& sql, std::span<const ColumnNeed> needs, bool stored,
+                                        Step& step);
     void dropConnection();
     std::string noConnectionText() const;
-    void runBlocking(const std::function<void()>& call) const;
     template <typename T>
-    Outcome<T, SessionFailure> failed(SessionFailure failure);
+    Outcome<T, SessionFailure> failed(SessionFailure failure, bool linkSurvives);
 
     // Shared with every result made on it: the connection closes with its last owner.
     std::shared_ptr<st_mysql> connection_;
@@ -99,11 +119,13 @@ private:
     // The link was lost, broken off or given a malformed reply: the session connects again
     // before its next statement.
     bool reconnectFirst_ = false;
-    std::string host_, user_, password_;
+    std::vector<ServerEndpoint> servers_;
+    std::string user_, password_;
     ConnectionOptions options_;
-    BlockingCallRunner runner_;
-    std::string connectFailure_;  // why the encryption or a list of servers failed, for Error()
+    // Why each server failed at the last connect, for Error().
+    std::vector<std::string> connectFailures_;
     // The server that answered the last connect, of the several the address may list.
-    std::string answeredHost_;
-    unsigned answeredPort_ = 0;
+    std::optional<std::size_t> answered_;
+    // Set while a step runs: a step begun meanwhile is a fault of the program's own.
+    std::unique_ptr<std::atomic<bool>> inUse_ = std::make_unique<std::atomic<bool>>(false);
 };

@@ -1,5 +1,7 @@
 #include "data/fieldconversion.h"
 
+#include "common/texthelpers.h"
+
 #include "common/numbertext.h"
 
 #include <mysql.h>
@@ -88,4 +90,14 @@ bool isValueOf(TypeLetter letter, std::string_view raw)
     default:
         return true;
     }
+}
+
+FieldValue filledText(std::string_view raw, unsigned long width)
+{
+    const std::size_t kept = utf8PrefixLength(raw, width);
+    const std::size_t characters = utf8Length(raw.substr(0, kept));
+    std::string padded;
+    padded.reserve(kept + (width - characters));
+    padded.append(raw.data(), kept).append(width - characters, ' ');
+    return FieldValue::text(std::move(padded));
 }

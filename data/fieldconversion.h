@@ -23,6 +23,9 @@ double readNumber(std::string_view text);
 Date readDate(std::string_view text);
 // The server's text of a field to its typed value. "C" texts come unfilled here.
 FieldValue fieldValueOf(int typeCode, std::string_view raw);
+// A "C" text as it is read: filled with blanks to the column's width in characters, or cut
+// to it, whatever the bytes its characters take.
+FieldValue filledText(std::string_view raw, unsigned long width);
 // Whether a server could have written `raw` for a column of that class: a number is a
 // whole decimal number, a date is YYYY-MM-DD; any text will do for the others. What is
 // not reads as the class's empty value, and tells of a malformed reply.

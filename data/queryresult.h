@@ -25,11 +25,6 @@ public:
     std::optional<ResultRow> GetRow();
     void Skip();
 
-    // The statement failed (DbSession::Query; DbSession::run says why).
-    bool failed() const { return failed_; }
-
-    unsigned long long rowCount() const { return rowCount_; }
-
 private:
     friend class DbSession;
     void position(long long row);
@@ -38,5 +33,4 @@ private:
     unsigned long long rowCount_ = 0;
     long long currentRow_ = 1;
     bool eof_ = true;
-    bool failed_ = false;
 };

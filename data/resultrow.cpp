@@ -11,13 +11,6 @@ int columnIndexOf(const std::vector<ColumnDescriptor>& columns, std::string_view
     return -1;
 }
 
-ResultRow::ResultRow(std::vector<std::string> fields, ColumnList columns) : columns_(std::move(columns))
-{
-    auto owned = std::make_shared<const std::vector<std::string>>(std::move(fields));
-    fields_.assign(owned->begin(), owned->end());
-    bytes_ = std::move(owned);
-}
-
 ResultRow::ResultRow(std::shared_ptr<const void> bytes, ColumnList columns, std::vector<std::string_view> fields)
     : bytes_(std::move(bytes)),
       columns_(std::move(columns)),
@@ -41,13 +34,6 @@ FieldValue ResultRow::fieldAt(int column) const
         return {};
     const std::string_view raw = fields_[static_cast<std::size_t>(column)];
     const ColumnDescriptor& descriptor = (*columns_)[static_cast<std::size_t>(column)];
-    if (typeLetterOf(descriptor.type) != TypeLetter::Character)
-        return fieldValueOf(descriptor.type, raw);
-
-    const std::size_t kept = utf8PrefixLength(raw, descriptor.width);
-    const std::size_t characters = utf8Length(raw.substr(0, kept));
-    std::string padded;
-    padded.reserve(kept + (descriptor.width - characters));
-    padded.append(raw.data(), kept).append(descriptor.width - characters, ' ');
-    return FieldValue::text(std::move(padded));
+    return typeLetterOf(descriptor.type) == TypeLetter::Character ? filledText(raw, descriptor.width)
+                                                                   : fieldValueOf(descriptor.type, raw);
 }

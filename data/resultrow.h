@@ -13,9 +13,6 @@
 // streamed statement lives only while it is handed over.
 class ResultRow {
 public:
-    // A row of field texts made outside a query, under the given columns.
-    ResultRow(std::vector<std::string> fields, ColumnList columns);
-
     // By the name the server reports (alias, or column name without table), compared in
     // upper case; the first match wins; none when absent. "C" texts come filled with
     // blanks to the column's width, or cut to it.

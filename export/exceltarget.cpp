@@ -86,7 +86,7 @@ public:
     Outcome<void> finishTitleCell() override
     {
         const Object a1 = member(*sheet_, "Cells", {std::int32_t(kTitleRow), std::int32_t(1)});
-        a1->put("Value", start_.title);
+        a1->put("Value", std::string());
         member(*a1, "Font")->put("Bold", true);
         a1->get("Select");
         return {};

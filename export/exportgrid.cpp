@@ -3,22 +3,25 @@
 #include "common/texthelpers.h"
 #include "export/cnumericlocale.h"
 #include "export/defaultspreadsheet.h"
-#include "export/exportrange.h"
 #include "export/sheettext.h"
 #include "export/workbookviewer.h"
 #include "export/xlsxtarget.h"
-#include "ui/blockingcall.h"
+#include "ui/grid/gridensayos.h"
+#include "ui/grid/rowstore.h"
+#include "ui/longwork.h"
 #include "ui/messagebox.h"
 #include "ui/waitcursor.h"
 
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <limits>
 
 namespace {
 
 constexpr const char* kSheetFont = "Arial";
+// How often the count of rows written is told: often enough for the eye, rarely enough
+// to cost nothing beside the rows.
+constexpr int kCountEvery = 1024;
 constexpr double kSheetFontSize = 10;
 
 bool fitsWholeNumber(double n)
@@ -53,54 +56,62 @@ SheetValue sheetValue(const Cell& value, bool wholeNumbers, std::string& buffer)
     return out;
 }
 
-std::string sheetText(const QString& text)
+std::string sheetText(const std::string& utf8)
 {
     std::string buffer;
-    const std::string utf8 = text.toStdString();
     return std::string(workbookText(utf8, buffer));
 }
 
-// The rows to copy and where they go: what the copy needs, owned by it, so that what is
-// left of a cancelled copy can finish on its own.
-struct CopyJob {
-    std::unique_ptr<SheetTarget> target;
-    WorkbookStart start;
-    std::vector<std::string> headers;
-    std::vector<GridColumn> columns;
-    std::vector<bool> wholeNumbers;
-    int firstRow = 1;
-    int rows = 0;
-    std::atomic<int> written{0};
-    Outcome<void> outcome;
-};
+QString progressText(int written, int rows)
+{
+    return QString::fromStdString("Copiando a la planilla\u2026 " + groupedCount(written) + " de " +
+                                  groupedCount(rows) + " filas");
+}
 
-// The copy in the sheet's order, up to the saved workbook; the first step that fails
-// ends it with its reason. The rows come from the grid, which the caller holds only
-// until `gridDone`.
-Outcome<void> copy(CopyJob& job, const GridEnsayos& grid, const Cancellation& cancellation,
-                   const std::function<void()>& pause, const std::function<void()>& gridDone)
+}  // namespace
+
+ExportSheet gridSheet(const GridEnsayos& grid)
+{
+    ExportSheet sheet;
+    for (const int column : grid.columnOrder()) {
+        sheet.columns.push_back(static_cast<GridColumn>(column));
+        sheet.headers.push_back(grid.header(column).toStdString());
+    }
+    sheet.rows = &grid.rows();
+    sheet.firstRow = std::max(grid.value(), 1) - 1;
+    sheet.rowCount = std::max(0, grid.itemCount() - sheet.firstRow);
+    return sheet;
+}
+
+Outcome<void> copySheet(const ExportSheet& sheet, SheetTarget& target, const Cancellation& cancellation,
+                        int mostDataRows, const std::function<void(int written)>& written)
 {
     // A target may print numbers through the C library, on whichever thread copies.
     const CNumericLocale numbers;
-    SheetTarget& target = *job.target;
-    if (auto started = target.startWorkbook(job.start); !started)
+    std::vector<std::string> headers;
+    std::vector<bool> wholeNumbers;
+    for (std::size_t j = 0; j < sheet.columns.size(); ++j) {
+        headers.push_back(sheetText(sheet.headers[j]));
+        wholeNumbers.push_back(columnDefinition(sheet.columns[j]).picture.decimals() == 0);
+    }
+    if (auto started = target.startWorkbook({kSheetFont, kSheetFontSize, static_cast<int>(sheet.columns.size())});
+        !started)
         return started;
-    if (auto header = target.writeHeaderRow(job.headers); !header)
+    if (auto header = target.writeHeaderRow(headers); !header)
         return header;
     std::array<Cell, kGridColumnCount> cells;
-    std::vector<SheetValue> sheetRow(job.columns.size());
-    std::vector<std::string> buffers(job.columns.size());
-    for (int row = job.firstRow; row < job.firstRow + job.rows && !cancellation.cancelled(); ++row) {
-        grid.readRow(row, cells);
-        for (std::size_t j = 0; j < job.columns.size(); ++j)
+    std::vector<SheetValue> sheetRow(sheet.columns.size());
+    std::vector<std::string> buffers(sheet.columns.size());
+    const int rows = std::min(sheet.rowCount, mostDataRows);
+    for (int k = 0; k < rows && !cancellation.cancelled(); ++k) {
+        sheet.rows->readRow(sheet.firstRow + k, cells);
+        for (std::size_t j = 0; j < sheet.columns.size(); ++j)
             sheetRow[j] =
-                sheetValue(cells[static_cast<std::size_t>(job.columns[j]) - 1], job.wholeNumbers[j], buffers[j]);
+                sheetValue(cells[static_cast<std::size_t>(sheet.columns[j]) - 1], wholeNumbers[j], buffers[j]);
         if (auto data = target.writeDataRow(sheetRow); !data)
             return data;
-        ++job.written;
-        pause();
+        written(k + 1);
     }
-    gridDone();
     for (auto step : {&SheetTarget::fitColumns, &SheetTarget::finishTitleCell, &SheetTarget::save}) {
         if (cancellation.cancelled())
             return {};
@@ -110,78 +121,65 @@ Outcome<void> copy(CopyJob& job, const GridEnsayos& grid, const Cancellation& ca
     return {};
 }
 
-}  // namespace
-
-void exportGrid(GridEnsayos& grid, const ToExcelArguments& arguments, TargetOpener& opener, int mostDataRows,
-                const std::function<QWidgetList()>& liveControls)
+std::string rowLimitMessage(int mostDataRows, int copied, int leftOut)
 {
-    const ExportRange range = settleExportRange(arguments, grid.itemCount(), grid.value());
+    return "Una hoja de c\u00e1lculo admite " + groupedCount(mostDataRows) + " filas de datos: se copiaron " +
+           groupedCount(copied) + " y quedaron fuera " + groupedCount(leftOut) + ".";
+}
+
+void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner, int mostDataRows)
+{
     Outcome<std::unique_ptr<SheetTarget>> opened = opener.open();
     if (!opened) {
         msgStop(QString::fromStdString("Error: MS Excel not available. [" + opened.error() + "]"));
         return;
     }
-    const auto job = std::make_shared<CopyJob>();
-    job->target = std::move(*opened);
-    const std::vector<int> order = grid.columnOrder();
-    for (int p = range.firstColumn; p <= range.lastColumn; ++p) {
-        job->columns.push_back(static_cast<GridColumn>(order.at(static_cast<std::size_t>(p - 1))));
-        job->wholeNumbers.push_back(columnDefinition(job->columns.back()).picture.decimals() == 0);
-        job->headers.push_back(sheetText(grid.header(static_cast<int>(job->columns.back()))));
-    }
-    job->start = {kSheetFont, kSheetFontSize, sheetText(range.title), static_cast<int>(job->columns.size())};
-    const int rows = std::max(0, range.lastRow - range.firstRow + 1);
-    job->firstRow = range.firstRow;
-    job->rows = std::min(rows, mostDataRows);
-
+    std::unique_ptr<SheetTarget> target = std::move(*opened);
+    const int rows = std::min(sheet.rowCount, mostDataRows);
+    Outcome<void> copied;
     WaitCursor wait;
-    LongWork work(liveControls);
-    work.showProgressOver(grid.window());
-    work.onTick([&] {
-        const int written = job->written;
-        work.setProgress(QString::fromStdString("Copiando a la planilla\u2026 " + groupedCount(written) + " de " +
-                                                groupedCount(job->rows) + " filas"),
-                         written, job->rows);
-    });
-    Cancellation& cancellation = work.cancellation();
-    if (job->target->staysOnItsThread()) {
-        work.runHere([&] {
-            job->outcome = copy(
-                *job, grid, cancellation, [&] { work.pause(); }, [] {});
-        });
+    LongWork work(owner, progressText(0, rows));
+    if (target->staysOnItsThread()) {
+        work.runInGuiApartment(
+            [&] {
+                copied = copySheet(sheet, *target, work.cancellation(), mostDataRows, [&](int written) {
+                    if (!work.turnDue())
+                        return;
+                    work.setProgress(progressText(written, rows), written, rows);
+                    work.turnEventLoop();
+                });
+            },
+            [&] { target->abandon(); });
+        if (work.cancellation().cancelled())
+            target->abandon();
     } else {
-        // Once the rows are copied, the rest needs nothing of the grid's: a cancel during
-        // it returns at once and leaves the job to end on its own.
-        work.runOffThread([job, &grid, &work, &cancellation] {
-            job->outcome = copy(
-                *job, grid, cancellation, [] {}, [&work] { work.releaseCaller(); });
+        // The target goes on the job's thread when the copy is cancelled or fails: what it
+        // wrote goes with it, also when the program ends meanwhile.
+        work.run([&](QPromise<int>& promise, Cancellation& cancellation) {
+            promise.setProgressRange(0, rows);
+            copied = copySheet(sheet, *target, cancellation, mostDataRows, [&](int written) {
+                if (written % kCountEvery == 0 || written == rows)
+                    promise.setProgressValueAndText(written, progressText(written, rows));
+            });
+            if (cancellation.cancelled() || !copied)
+                target.reset();
         });
     }
     wait.release();
-    if (cancellation.cancelled()) {
-        // Whatever the copy made goes with it; an application started for it is closed.
-        if (job->target->staysOnItsThread())
-            job->target->abandon();
+    if (work.cancellation().cancelled())
+        return;
+    if (copied)
+        copied = target->show();
+    if (!copied) {
+        msgStop(QString::fromStdString(copied.error()));
         return;
     }
-    if (job->outcome)
-        job->outcome = job->target->show();
-    if (!job->outcome) {
-        msgStop(QString::fromStdString(job->outcome.error()));
-        return;
-    }
-    if (job->rows < rows)
-        msgInfo(QString::fromStdString("Una hoja de c\u00e1lculo admite " + groupedCount(mostDataRows) +
-                                       " filas de datos: se copiaron " + groupedCount(job->rows) +
-                                       " y quedaron fuera " + groupedCount(rows - job->rows) + "."));
+    if (rows < sheet.rowCount)
+        msgInfo(QString::fromStdString(rowLimitMessage(mostDataRows, rows, sheet.rowCount - rows)));
 }
 
-GridEnsayos::Exporter makeGridExporter(const std::string& spreadsheetCommand, std::function<QWidgetList()> liveControls)
+std::shared_ptr<TargetOpener> spreadsheetOpener(const std::string& spreadsheetCommand)
 {
-    const std::shared_ptr<TargetOpener> opener =
-        spreadsheetCommand.empty() ? defaultSpreadsheet()
-                                   : std::make_shared<XlsxOpener>(makeCommandViewer(spreadsheetCommand));
-    return [opener, liveControls](GridEnsayos& grid, const ToExcelArguments& arguments) {
-        exportGrid(grid, arguments, *opener, kMostDataRows, liveControls);
-    };
+    return spreadsheetCommand.empty() ? defaultSpreadsheet()
+                                      : std::make_shared<XlsxOpener>(makeCommandViewer(spreadsheetCommand));
 }

@@ -1,22 +1,47 @@
 #pragma once
 
+#include "common/cancellation.h"
+#include "common/outcome.h"
 #include "export/sheettarget.h"
-#include "ui/grid/gridensayos.h"
-
-#include <QWidgetList>
+#include "ui/grid/gridcolumns.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
-// Copies the grid into a new workbook: the header texts and rows of the range that the
-// arguments settle, in the order of the columns on screen, then the workbook is shown.
-// `mostDataRows` is the sheet's limit; rows past it are left out and counted in a message.
-// The copy is long work (blockingcall.h): it shows its progress past a second and can be
-// cancelled, leaving nothing behind; `liveControls` stay usable meanwhile.
-void exportGrid(GridEnsayos& grid, const ToExcelArguments& arguments, TargetOpener& opener,
-                int mostDataRows = kMostDataRows, const std::function<QWidgetList()>& liveControls = {});
+class GridEnsayos;
+class QWidget;
+class RowStore;
 
-// The export as the program wires it: a workbook file handed to spreadsheetCommand (the
+// What one export copies into a sheet: grid columns in the order of the sheet's columns
+// from A, with their header texts, and the rows from `firstRow` (numbered from 0) on.
+struct ExportSheet {
+    std::vector<GridColumn> columns;
+    std::vector<std::string> headers;  // UTF-8, one per column
+    const RowStore* rows = nullptr;
+    int firstRow = 0;
+    int rowCount = 0;
+};
+
+// What "Planilla" copies of the grid: from the selected row (the first without a
+// selection) to the last, every column in its place on screen, each with its header.
+ExportSheet gridSheet(const GridEnsayos& grid);
+
+// The sheet into `target`, step after step up to the saved workbook, at most
+// `mostDataRows` data rows; the first step that fails ends it with its reason. Each
+// row written is counted through `written`. A cancel ends it between two steps or rows,
+// without a failure: the caller tells.
+Outcome<void> copySheet(const ExportSheet& sheet, SheetTarget& target, const Cancellation& cancellation,
+                        int mostDataRows, const std::function<void(int written)>& written);
+
+// What a sheet that holds only part of the rows says: how many went and how many not.
+std::string rowLimitMessage(int mostDataRows, int copied, int leftOut);
+
+// Copies the sheet into a new workbook and shows it, as long work (ui/longwork.h) over
+// `owner`: its progress past a second, and "Cancelar", which leaves nothing behind.
+// Rows past the sheet's limit are left out and counted in a message.
+void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner, int mostDataRows = kMostDataRows);
+
+// Where "Planilla" copies to: a workbook file handed to `spreadsheetCommand` (the
 // desktop's default application when empty); on Windows without a command, Excel itself.
-GridEnsayos::Exporter makeGridExporter(const std::string& spreadsheetCommand,
-                                       std::function<QWidgetList()> liveControls = {});
+std::shared_ptr<TargetOpener> spreadsheetOpener(const std::string& spreadsheetCommand);

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-// The sheet's layout, rows numbered from 1: the title in A1, the header row, then the
-// data rows, as many as the sheet has left below the rows above them.
+// The sheet's layout, rows numbered from 1: the title cell A1 (empty, in bold), the header
+// row, then the data rows, as many as the sheet has left below the rows above them.
 inline constexpr int kTitleRow = 1;
 inline constexpr int kHeaderRow = 4;
 inline constexpr int kFirstDataRow = 6;
@@ -25,12 +25,11 @@ struct SheetValue {
     std::string_view text;  // UTF-8 that a workbook can hold; valid during the call
 };
 
-// What a new workbook starts with: its font everywhere, the title that A1 will hold,
-// and how many columns the export writes from column A.
+// What a new workbook starts with: its font everywhere, and how many columns the export
+// writes from column A.
 struct WorkbookStart {
     std::string fontName;
     double fontSize = 0;
-    std::string title;
     int columns = 0;
 };
 
@@ -47,9 +46,9 @@ public:
     virtual Outcome<void> writeHeaderRow(std::span<const std::string> texts) = 0;
     // The next data row, from row kFirstDataRow on, from column A.
     virtual Outcome<void> writeDataRow(std::span<const SheetValue> values) = 0;
-    // Every column fitted to what it holds; A1 does not count, its title comes after.
+    // Every column fitted to what it holds; A1 does not count, it is written after.
     virtual Outcome<void> fitColumns() = 0;
-    // A1 (row kTitleRow) holds the title in bold and is the active cell.
+    // A1 (row kTitleRow) holds the empty title in bold and is the active cell.
     virtual Outcome<void> finishTitleCell() = 0;
     // Stores the workbook where the user will get it.
     virtual Outcome<void> save() = 0;

@@ -103,10 +103,8 @@ public:
             return failed("no se puede agregar la hoja");
         worksheet_set_default_row(sheet_, std::round(start.fontSize * kRowHeightPerPoint * 4) / 4, LXW_FALSE);
         // In constant-memory mode no row can be written above one already written: the
-        // title goes in now, though a spreadsheet would receive it last.
-        return checked(start.title.empty()
-                           ? worksheet_write_blank(sheet_, kTitleIndex, 0, bold_)
-                           : worksheet_write_string(sheet_, kTitleIndex, 0, literal(start.title), bold_));
+        // empty title cell goes in now, though a spreadsheet would receive it last.
+        return checked(worksheet_write_blank(sheet_, kTitleIndex, 0, bold_));
     }
 
     Step writeHeaderRow(std::span<const std::string> texts) override

@@ -1,5 +1,7 @@
 #include "ui/progresswindow.h"
 
+#include "ui/inputgate.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +28,7 @@ ProgressWindow::ProgressWindow(QWidget* owner)
     setFont(owner ? owner->font() : font());
     bar_->setTextVisible(false);
     cancel_->setObjectName(QStringLiteral("bt_cancelar"));
+    markLiveDuringWork(cancel_);
     cancel_->setAutoDefault(true);
     cancel_->setDefault(true);
     auto* layout = new QVBoxLayout(this);

@@ -10,6 +10,8 @@
 
 #include "export/exportgrid.h"
 #include "export/xlsxtarget.h"
+#include "ui/grid/gridensayos.h"
+#include "ui/grid/rowstore.h"
 #include "ui/messagebox.h"
 
 #include <QApplication>
@@ -63,10 +65,12 @@ int main(int argc, char** argv)
     auto viewer = std::make_shared<KeepFile>();
     XlsxOpener opener(viewer, QString::fromLocal8Bit(argv[2]));
     benchrows::Row row;
+    RowStore packed;
     for (long i = 0; i < rows; ++i) {
         benchrows::makeRow(row, i);
-        grid.addItem(row);
+        packed.append(row);
     }
+    grid.addRows(std::move(packed));
     grid.goTop();
     grid.showAndDispatchEvents();
     const long rssGrid = peakRssKiB();
@@ -74,7 +78,7 @@ int main(int argc, char** argv)
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const bench::GuiGap gap;
-    exportGrid(grid, {QStringLiteral("Ensayos"), {}, {}, {}, {}}, opener);
+    exportSheet(gridSheet(grid), opener, nullptr);
     const auto end = Clock::now();
     const qint64 longestGap = gap.longest();
     if (failed || viewer->written.empty())

@@ -1,12 +1,11 @@
-// Times N calls of addItem with realistic assay rows, then show, under the offscreen
-// platform, and reports the peak resident memory and the bytes the grid holds.
+// Times N realistic assay rows going into the grid as the search hands them over, then
+// show, under the offscreen platform, and reports the peak resident memory.
 //   bench_grid [rows]   (default 100000)
 
 #include "ui/grid/gridensayos.h"
-#include "ui/grid/gridmodel.h"
+#include "ui/grid/rowstore.h"
 
 #include <QApplication>
-#include <QTableView>
 
 #include <sys/resource.h>
 
@@ -71,24 +70,26 @@ int main(int argc, char** argv)
     const long rssBefore = peakRssKiB();
 
     using Clock = std::chrono::steady_clock;
+    // As the search does: rows packed as they come, handed to the grid a full block at a time.
     const auto t0 = Clock::now();
+    RowStore packing;
     for (long i = 0; i < rows; ++i) {
         Row& r = pool[static_cast<std::size_t>(i) % pool.size()];
         r[0] = FieldValue::number(static_cast<double>(i + 1));
-        grid.addItem(r);
+        packing.append(r);
+        if (RowStore full = packing.takeFullBlocks(); full.rowCount() > 0)
+            grid.addRows(std::move(full));
     }
+    grid.addRows(std::move(packing));
     const auto t1 = Clock::now();
     grid.goTop();
     grid.showAndDispatchEvents();
     const auto t2 = Clock::now();
 
-    const auto* model = static_cast<const GridModel*>(grid.view()->model());
     const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
     std::printf("rows            %ld\n", rows);
-    std::printf("addItem         %.1f ms (%.0f ns/row)\n", ms(t1 - t0), ms(t1 - t0) * 1e6 / std::max(1L, rows));
+    std::printf("rows in         %.1f ms (%.0f ns/row)\n", ms(t1 - t0), ms(t1 - t0) * 1e6 / std::max(1L, rows));
     std::printf("goTop+show      %.1f ms\n", ms(t2 - t1));
-    std::printf("bytes held      %zu (%.1f per row)\n", model->bytesHeld(),
-                static_cast<double>(model->bytesHeld()) / std::max(1L, rows));
     std::printf("peak RSS        %ld KiB (grew %ld KiB while filling)\n", peakRssKiB(), peakRssKiB() - rssBefore);
     return grid.itemCount() == rows ? 0 : 1;
 }

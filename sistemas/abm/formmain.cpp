@@ -2,8 +2,8 @@
 
 #include "common/processend.h"
 #include "sistemas/abm/claveedit.h"
-#include "sistemas/abm/formcontrols.h"
 #include "ui/grid/gridensayos.h"
+#include "ui/inputgate.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,8 +45,9 @@ QString shortDateFormat()
 
 }  // namespace
 
-FormMain::FormMain(const QStringList& ensayos, const QStringList& orden, std::function<void()> search, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+FormMain::FormMain(const QStringList& ensayos, const QStringList& orden, Actions actions, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+      actions_(std::move(actions))
 {
     setObjectName(QStringLiteral("form_main"));
     setWindowTitle(QStringLiteral("Ensayos"));
@@ -59,13 +60,14 @@ FormMain::FormMain(const QStringList& ensayos, const QStringList& orden, std::fu
     createControls();
     fillControls(ensayos, orden);
     // Attached only now, so that filling the lists runs no search.
-    attachActions(search);
+    attachActions();
     orderTabStops();
 }
 
 void FormMain::createControls()
 {
-    for (const ControlDefinition& def : kControls) {
+    for (std::size_t i = 0; i < kControls.size(); ++i) {
+        const ControlDefinition& def = kControls[i];
         const QString caption = textOf(def.caption);
         QWidget* w = nullptr;
         switch (def.kind) {
@@ -107,52 +109,50 @@ void FormMain::createControls()
             break;
         }
         w->setObjectName(textOf(def.name));
+        made_[i] = w;
+        if (def.liveDuringWork)
+            markLiveDuringWork(w);
         if (!def.size.isEmpty())
             w->setGeometry(QRect(def.position, def.size));
         // Enter moves on from the lists, the date pickers and the code box.
         if (def.kind == ControlKind::List || def.kind == ControlKind::DatePicker || def.kind == ControlKind::CodeBox)
             w->installEventFilter(this);
     }
-    ensayo_ = findChild<QComboBox*>(QStringLiteral("cb_ensayo"));
-    orden_ = findChild<QComboBox*>(QStringLiteral("cb_orden"));
-    desde_ = findChild<QDateEdit*>(QStringLiteral("fechaDesde"));
-    hasta_ = findChild<QDateEdit*>(QStringLiteral("fechaHasta"));
-    clave_ = findChild<ClaveEdit*>(QStringLiteral("txt_clave"));
-    grid_ = findChild<GridEnsayos*>(QStringLiteral("grid_ensayos"));
 }
 
 void FormMain::fillControls(const QStringList& ensayos, const QStringList& orden)
 {
-    for (auto [list, rows] : {std::pair{ensayo_, &ensayos}, std::pair{orden_, &orden}}) {
+    for (auto [list, rows] : {std::pair{made<QComboBox>(ControlRole::Ensayo), &ensayos},
+                              std::pair{made<QComboBox>(ControlRole::Orden), &orden}}) {
         list->addItems(*rows);
         const int rowHeight = std::max(1, list->view()->sizeHintForRow(0));
         list->setMaxVisibleItems(std::max(1, (kListOpenHeight - list->height()) / rowHeight));
         list->setProperty(kLastIndexProperty, list->currentIndex());
     }
     const QDate today = QDate::currentDate();
-    desde_->setDate(initialFechaDesde(today));
-    hasta_->setDate(today);
+    made<QDateEdit>(ControlRole::Desde)->setDate(initialFechaDesde(today));
+    made<QDateEdit>(ControlRole::Hasta)->setDate(today);
 }
 
-void FormMain::attachActions(const std::function<void()>& search)
+void FormMain::attachActions()
 {
-    for (const ControlDefinition& def : kControls) {
-        QWidget* w = control(textOf(def.name));
+    for (std::size_t i = 0; i < kControls.size(); ++i) {
+        const ControlDefinition& def = kControls[i];
+        QWidget* w = made_[i];
         if (auto* list = qobject_cast<QComboBox*>(w); list && def.action == ControlAction::Search) {
-            connect(list, &QComboBox::currentIndexChanged, this, [list, search](int index) {
+            connect(list, &QComboBox::currentIndexChanged, this, [this, list](int index) {
                 if (index == list->property(kLastIndexProperty).toInt())
                     return;
                 list->setProperty(kLastIndexProperty, index);
-                search();
+                actions_.search();
             });
         } else if (auto* button = qobject_cast<QPushButton*>(w)) {
             switch (def.action) {
             case ControlAction::Search:
-                connect(button, &QPushButton::clicked, this, [this, search] { runGuarded(searching_, search); });
+                connect(button, &QPushButton::clicked, this, [this] { runGuarded(searching_, actions_.search); });
                 break;
             case ControlAction::Export:
-                connect(button, &QPushButton::clicked, this,
-                        [this] { runGuarded(exporting_, [this] { grid_->toExcel(); }); });
+                connect(button, &QPushButton::clicked, this, [this] { runGuarded(exporting_, actions_.planilla); });
                 break;
             case ControlAction::Release:
                 connect(button, &QPushButton::clicked, this, [this] { release(); });
@@ -168,10 +168,10 @@ void FormMain::attachActions(const std::function<void()>& search)
 void FormMain::orderTabStops()
 {
     QWidget* previous = nullptr;
-    for (const ControlDefinition& def : kControls) {
-        if (def.kind == ControlKind::Label)
+    for (std::size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].kind == ControlKind::Label)
             continue;
-        QWidget* w = control(textOf(def.name));
+        QWidget* w = made_[i];
         if (previous)
             setTabOrder(previous, w);
         previous = w;
@@ -192,20 +192,12 @@ QWidget* FormMain::control(const QString& name) const
     return nullptr;
 }
 
-int FormMain::ensayoIndex() const { return ensayo_->currentIndex() + 1; }
-int FormMain::ordenIndex() const { return orden_->currentIndex() + 1; }
-QDate FormMain::fechaDesde() const { return desde_->date(); }
-QDate FormMain::fechaHasta() const { return hasta_->date(); }
-QString FormMain::clave() const { return clave_->text(); }
-
-QWidgetList FormMain::liveControls() const
-{
-    QWidgetList live;
-    for (const ControlDefinition& def : kControls)
-        if (def.liveDuringWork)
-            live << control(textOf(def.name));
-    return live;
-}
+int FormMain::ensayoIndex() const { return made<QComboBox>(ControlRole::Ensayo)->currentIndex() + 1; }
+int FormMain::ordenIndex() const { return made<QComboBox>(ControlRole::Orden)->currentIndex() + 1; }
+QDate FormMain::fechaDesde() const { return made<QDateEdit>(ControlRole::Desde)->date(); }
+QDate FormMain::fechaHasta() const { return made<QDateEdit>(ControlRole::Hasta)->date(); }
+QString FormMain::clave() const { return made<ClaveEdit>(ControlRole::Clave)->text(); }
+GridEnsayos* FormMain::grid() const { return made<GridEnsayos>(ControlRole::Grid); }
 
 void FormMain::center()
 {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "sistemas/abm/formcontrols.h"
+
 #include <QDate>
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class ClaveEdit;
@@ -20,26 +23,29 @@ public:
     static constexpr int kOuterWidth = 1010;
     static constexpr int kOuterHeight = 510;
 
-    // The assay list shows `ensayos`, the sort list `orden`; `search` runs on a change of
-    // either list and on "Buscar".
-    FormMain(const QStringList& ensayos, const QStringList& orden, std::function<void()> search,
-             QWidget* parent = nullptr);
+    // What the window's controls run: the search on a change of either list and on
+    // "Buscar", the export on "Planilla".
+    struct Actions {
+        std::function<void()> search;
+        std::function<void()> planilla;
+    };
+    // The assay list shows `ensayos`, the sort list `orden`.
+    FormMain(const QStringList& ensayos, const QStringList& orden, Actions actions, QWidget* parent = nullptr);
 
     QWidget* control(const QString& name) const;
-    // The controls that stay usable while a statement or an export runs.
-    QWidgetList liveControls() const;
 
     int ensayoIndex() const;  // 1-based, 0 for none
     int ordenIndex() const;   // 1-based
     QDate fechaDesde() const;
     QDate fechaHasta() const;
     QString clave() const;  // as typed, blanks included
-    GridEnsayos* grid() const { return grid_; }
+    GridEnsayos* grid() const;
 
     // Moves the window, frame included, to the middle of the primary screen.
     void center();
-    // RELEASE of the main window: ends the process at once with exit code 0; it never
-    // returns, and no destructor of the window or the session runs.
+    // RELEASE of the main window: ends the process with exit code 0 (what long work had
+    // written goes, the server is told goodbye); it never returns, and no destructor of
+    // the window or the session runs.
     [[noreturn]] void release();
 
     static QDate initialFechaDesde(QDate today);
@@ -52,17 +58,19 @@ protected:
 private:
     void createControls();
     void fillControls(const QStringList& ensayos, const QStringList& orden);
-    void attachActions(const std::function<void()>& search);
+    void attachActions();
     void orderTabStops();
     void runGuarded(bool& running, const std::function<void()>& action);
     void fitOuterSize();
+    template <typename Widget>
+    Widget* made(ControlRole role) const
+    {
+        return static_cast<Widget*>(made_[controlIndex(role)]);
+    }
 
-    QComboBox* ensayo_ = nullptr;
-    QComboBox* orden_ = nullptr;
-    QDateEdit* desde_ = nullptr;
-    QDateEdit* hasta_ = nullptr;
-    ClaveEdit* clave_ = nullptr;
-    GridEnsayos* grid_ = nullptr;
+    Actions actions_;
+    // The controls as they were made, in the order of kControls.
+    std::array<QWidget*, kControls.size()> made_{};
     bool searching_ = false;
     bool exporting_ = false;
     bool centred_ = false;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <string>
+
 struct SessionFailure;
 
-// Tells the user that a statement failed: a lost connection as such (the next search
-// connects again), any other failure with what was being read and the server's answer.
-void reportFailedQuery(const char* whatWasRead, const SessionFailure& failure);
+// What the user is told about a failed statement: a lost link or a malformed reply as a
+// lost connection (the next search connects again), any other failure with what was being
+// read and the server's answer.
+std::string queryFailureText(const char* whatWasRead, const SessionFailure& failure);

@@ -15,12 +15,12 @@ std::string configurationQuery(std::string_view escapedCode)
 std::string resultQuery(std::string_view escapedCode, std::string_view desdeDigits, std::string_view hastaDigits,
                         std::string_view orderBy)
 {
-    std::string sql =
-        "SELECT n_ingreso, fecha, hora, usuario, i.codi_prod, i.codi_form, p.desc_prod, medicion_1, medicion_2, "
-        "medicion_3, medicion_4, medicion_5, medicion_6, medicion_7, medicion_8, medicion_9 "
-        "FROM ensayos_ingresos i "
-        "INNER JOIN prodvtas p ON i.codi_prod=p.codi_prod AND i.codi_form=p.codi_form "
-        "WHERE codi_ensayo='";
+    std::string sql = "SELECT ";
+    for (const ColumnDefinition& column : kGridColumns)
+        sql.append(column.field).append(&column == &kGridColumns.back() ? " " : ", ");
+    sql += "FROM ensayos_ingresos i "
+           "INNER JOIN prodvtas p ON i.codi_prod=p.codi_prod AND i.codi_form=p.codi_form "
+           "WHERE codi_ensayo='";
     sql += escapedCode;
     sql += "' and fecha>='";
     sql += desdeDigits;

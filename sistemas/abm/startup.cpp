@@ -7,8 +7,8 @@
 #include "sistemas/abm/queryfailure.h"
 #include "sistemas/abm/serverpassword.h"
 #include "sistemas/abm/sqltexts.h"
-#include "ui/blockingcall.h"
 #include "ui/grid/gridensayos.h"
+#include "ui/longwork.h"
 #include "ui/messagebox.h"
 
 #include <QApplication>
@@ -39,35 +39,27 @@ ConnectionOptions connectionOptions(const StartupSettings& settings)
     return options;
 }
 
-BlockingCallRunner statementRunner(const AppState& state)
-{
-    return [&state](const std::function<void()>& call) {
-        runKeepingWindowsAlive(call,
-                               [&state] { return state.OFORMMAIN ? state.OFORMMAIN->liveControls() : QWidgetList(); });
-    };
-}
-
 std::vector<SortOption> sortOptions()
 {
     return {
         {"Fecha/Hora", "fecha, hora"}, {"Producto/Formula", "codi_prod, codi_form"}, {"Descripci\u00f3n", "desc_prod"}};
 }
 
-std::vector<CatalogEntry> loadCatalogue(DbSession& session)
+Catalogue loadCatalogue(DbSession& session)
 {
-    std::vector<CatalogEntry> catalogue;
     static constexpr ColumnNeed kNeeds[] = {{"desc_ensayo", {}}, {"codi_ensayo", {}}};
-    Outcome<QueryResult, SessionFailure> ran = session.run(kCatalogueQuery, kNeeds);
-    if (!ran) {
-        reportFailedQuery("No se pudo leer el cat\u00e1logo de ensayos.", ran.error());
+    Catalogue catalogue;
+    QueryResult result = session.Query(kCatalogueQuery, kNeeds);
+    if (session.NetErr()) {
+        catalogue.failure = session.lastFailure();
+        session.Error();
         return catalogue;
     }
-    QueryResult& result = *ran;
     while (!result.Eof()) {
         const std::optional<ResultRow> row = result.GetRow();
         if (!row)
             break;
-        catalogue.push_back({row->FieldGet("desc_ensayo"), row->FieldGet("codi_ensayo")});
+        catalogue.entries.push_back({row->FieldGet("desc_ensayo"), row->FieldGet("codi_ensayo")});
         result.Skip();
     }
     return catalogue;
@@ -81,33 +73,57 @@ FormMain* buildMainWindow(AppState& state)
     QStringList labels;
     for (const SortOption& option : state.AORDEN)
         labels << QString::fromStdString(option.label);
-    return new FormMain(descriptions, labels, [&state] { buscarEnsayos(state); });
+    return new FormMain(descriptions, labels, {[&state] { buscarEnsayos(state); }, [&state] { planilla(state); }});
+}
+
+void planilla(AppState& state)
+{
+    FormMain& form = *state.OFORMMAIN;
+    exportSheet(gridSheet(*form.grid()), *spreadsheetOpener(state.settings.SpreadsheetCommand), &form);
 }
 
 void MAIN(const StartupSettings& settings)
 {
     programState = new AppState{settings, {}, {}, {}, nullptr};
     AppState& state = *programState;
+    // Every orderly end says goodbye to the server, the end of a failed start-up too.
+    new AtProcessEnd([&state] { state.OSERVER.close(); });
 
-    state.OSERVER = DbSession::New(settings.ServerAddress, settings.ServerUser, settings.ServerPassword,
-                                   connectionOptions(settings), statementRunner(state));
-    if (state.OSERVER.NetErr()) {
+    // Connecting, the database and the catalogue go as one job, off the GUI thread; the
+    // messages come after, in their order.
+    enum class Reached { Nothing, Server, Database };
+    Reached reached = Reached::Nothing;
+    Catalogue catalogue;
+    LongWork work;
+    work.run([&](QPromise<int>&, Cancellation&) {
+        state.OSERVER = DbSession::New(settings.ServerAddress, settings.ServerUser, settings.ServerPassword,
+                                       connectionOptions(settings));
+        if (state.OSERVER.NetErr())
+            return;
+        reached = Reached::Server;
+        state.OSERVER.SelectDB("tarvo");
+        if (state.OSERVER.NetErr())
+            return;
+        reached = Reached::Database;
+        catalogue = loadCatalogue(state.OSERVER);
+    });
+    if (reached == Reached::Nothing) {
         msgInfo(QStringLiteral("ERROR => No se puede conectar con servidor "));
         msgInfo(QStringLiteral("ERROR;") + QString::fromUtf8(state.OSERVER.Error()));
         endProcess();
     }
-    state.OSERVER.SelectDB("tarvo");
-    if (state.OSERVER.NetErr()) {
+    if (reached == Reached::Server) {
         msgInfo(QStringLiteral("ERROR;No se puede conectar con; base de datos"));
         endProcess();
     }
 
     state.AORDEN = sortOptions();
-    state.AENSAYOS = loadCatalogue(state.OSERVER);
+    if (catalogue.failure)
+        msgStop(QString::fromStdString(
+            queryFailureText("No se pudo leer el cat\u00e1logo de ensayos.", *catalogue.failure)));
+    state.AENSAYOS = std::move(catalogue.entries);
     state.OFORMMAIN = buildMainWindow(state);
     FormMain* form = state.OFORMMAIN;
-    form->grid()->setExporter(makeGridExporter(settings.SpreadsheetCommand, [form] { return form->liveControls(); }));
-
     form->center();
     form->show();
     form->control(QStringLiteral("cb_ensayo"))->setFocus(Qt::OtherFocusReason);

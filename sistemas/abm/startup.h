@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/startupsettings.h"
+#include "data/dbsession.h"
 #include "sistemas/abm/appstate.h"
 
 #include <optional>
@@ -19,13 +20,18 @@
 
 // How the session reaches the server, from the settings.
 ConnectionOptions connectionOptions(const StartupSettings& settings);
-// Runs the session's statements off the GUI thread; meanwhile the window keeps
-// painting and only "Salir" or a close request reach it.
-BlockingCallRunner statementRunner(const AppState& state);
 
 // The pieces of start-up, in their order.
 std::vector<SortOption> sortOptions();
-// The catalogue in the server's order; a failed query is reported and reads as empty.
-std::vector<CatalogEntry> loadCatalogue(DbSession& session);
-// The main window over the lists, its search bound to `state`; built hidden.
+// The catalogue in the server's order; a failed query gives the catalogue it read so
+// far, empty, with why.
+struct Catalogue {
+    std::vector<CatalogEntry> entries;
+    std::optional<SessionFailure> failure;
+};
+Catalogue loadCatalogue(DbSession& session);
+// The main window over the lists, its search and its export bound to `state`; built hidden.
 FormMain* buildMainWindow(AppState& state);
+
+// "Planilla": the grid, from its selected row, into a new spreadsheet.
+void planilla(AppState& state);

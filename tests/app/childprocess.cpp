@@ -44,8 +44,9 @@ void runScenarioIfAsked(int argc, char** argv, const std::map<QString, Scenario>
     int appArgc = 1;
     EnsayosApplication app(appArgc, argv);
     setMessageBoxHandler([](MessageIcon icon, const QString& title, const QString& text) {
+        // A line break in a box shows as "\\n": one box, one line of the report.
         report(QStringLiteral("%1|%2|%3|%4")
-                   .arg(icon == MessageIcon::Stop ? "stop" : "info", title, text,
+                   .arg(icon == MessageIcon::Stop ? "stop" : "info", title, QString(text).replace('\n', "\\n"),
                         findWindow(QStringLiteral("form_main")) ? "window" : "no window"));
     });
     const auto scenario = scenarios.find(name);

@@ -33,6 +33,14 @@ INSERT INTO ensayos_ingresos (n_ingreso, fecha, hora, usuario, codi_ensayo, codi
  (8, '2019-05-11', '11:11:11', 'eva', 'T2', 'P1', '001', 5, 6, NULL, NULL);
 )SQL";
 
+const char kBigAssay[] = R"SQL(
+INSERT INTO ensayos_configuracion (codi_ensayo, desc_ensayo, desc_medicion_1) VALUES ('BIG', 'Muchos ensayos', 'Brillo');
+INSERT INTO ensayos_ingresos (n_ingreso, fecha, hora, usuario, codi_ensayo, codi_prod, codi_form, medicion_1)
+SELECT 100000 + seq, '2019-05-01' + INTERVAL (seq MOD 30) DAY, '08:00:00', 'laboratorio', 'BIG', 'P1', '001',
+       seq / 1000 FROM seq_1_to_200000;
+)SQL";
+static_assert(kBigRows == 200000, "kBigAssay makes 200000 rows");
+
 StartupSettings fixtureSettings()
 {
     static const std::string hash = *hashAccessCode(kAccessCode);
@@ -66,7 +74,7 @@ void SearchHarness::startOn(const std::string& host, const std::string& user, co
     QVERIFY2(!state->OSERVER.NetErr(), state->OSERVER.Error().c_str());
     QVERIFY(state->OSERVER.SelectDB("tarvo"));
     state->AORDEN = sortOptions();
-    state->AENSAYOS = loadCatalogue(state->OSERVER);
+    state->AENSAYOS = loadCatalogue(state->OSERVER).entries;
     state->OFORMMAIN = buildMainWindow(*state);
     messages.clear();
     setMessageBoxHandler([this](MessageIcon, const QString&, const QString& text) { messages << text; });

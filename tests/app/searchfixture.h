@@ -17,6 +17,16 @@ extern const char kSearchFixture[];
 
 inline constexpr char kAccessCode[] = "ABC1234";
 
+// The catalogue rows of the fixture, in the order of desc_ensayo.
+inline constexpr int kQuoteRow = 1;  // "Con comilla"
+inline constexpr int kT2Row = 2;     // "Ensayo con blancos"
+inline constexpr int kT1Row = 3;     // "Ensayo de tres"
+inline constexpr int kBigRow = 4;    // "Muchos ensayos", once kBigAssay is loaded
+
+// An assay type of kBigRows entries from 1 May to 30 May 2019, one title.
+inline constexpr int kBigRows = 200000;
+extern const char kBigAssay[];
+
 // The test server's account and the hash of kAccessCode.
 StartupSettings fixtureSettings();
 

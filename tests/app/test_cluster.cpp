@@ -3,6 +3,7 @@
 #include "tests/app/childprocess.h"
 #include "tests/app/formaccess.h"
 #include "tests/app/searchfixture.h"
+#include "tests/support/gridaccess.h"
 #include "tests/support/testdb.h"
 #include "ui/grid/gridensayos.h"
 
@@ -136,7 +137,6 @@ const std::map<QString, Scenario> kScenarios = {
      }},
 };
 
-constexpr int kT1Row = 3;  // "Ensayo de tres" in the order of desc_ensayo
 
 }  // namespace
 
@@ -150,7 +150,7 @@ class TestCluster : public QObject {
 
     QStringList gridRows()
     {
-        const QAbstractItemModel* model = h.form().grid()->view()->model();
+        const QAbstractItemModel* model = gridView(*h.form().grid())->model();
         QStringList rows;
         for (int r = 0; r < model->rowCount(); ++r) {
             QStringList cells;
@@ -243,10 +243,14 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines.size(), 2);
         QCOMPARE(run.lines[0], QStringLiteral("info||ERROR => No se puede conectar con servidor |no window"));
-        QVERIFY2(run.lines[1].startsWith("info||ERROR;No connection to server: Can't connect to server on") &&
-                     run.lines[1].endsWith(
-                         QString::fromStdString(" (servers tried in order: " + cluster_.address() + ")|no window")),
+        // Every node of the list on a line of its own, with why it failed.
+        QVERIFY2(run.lines[1].startsWith("info||ERROR;No connection to server\\n") &&
+                     run.lines[1].endsWith("|no window"),
                  qPrintable(run.lines[1]));
+        const QStringList reasons = run.lines[1].chopped(10).split("\\n").mid(1);
+        QCOMPARE(reasons.size(), 3);
+        for (const QString& reason : reasons)
+            QVERIFY2(reason.contains(": Can't connect to server on"), qPrintable(reason));
         qInfo("the message came %lld ms after the program started", took);
     }
 };

@@ -38,7 +38,7 @@ private slots:
     void init()
     {
         searches = 0;
-        form = std::make_unique<FormMain>(catalogue(), kOrden, [this] { ++searches; });
+        form = std::make_unique<FormMain>(catalogue(), kOrden, FormMain::Actions{[this] { ++searches; }, [] {}});
     }
     void cleanup() { form.reset(); }
 
@@ -95,7 +95,7 @@ private slots:
 
     void emptyCatalogueGivesIndexZero()
     {
-        FormMain empty({}, kOrden, [this] { ++searches; });
+        FormMain empty({}, kOrden, {[this] { ++searches; }, [] {}});
         QCOMPARE(valueOf(empty, "cb_ensayo").toInt(), 0);
         QCOMPARE(searches, 0);
     }
@@ -207,11 +207,13 @@ private slots:
     void buscarIsNotEnteredTwice()
     {
         int inner = 0;
-        FormMain nested(catalogue(), kOrden, [&] {
-            ++inner;
-            if (inner == 1)
-                qobject_cast<QPushButton*>(findWindow("form_main")->control("bt_buscar"))->click();
-        });
+        FormMain nested(catalogue(), kOrden,
+                        {[&] {
+                             ++inner;
+                             if (inner == 1)
+                                 qobject_cast<QPushButton*>(findWindow("form_main")->control("bt_buscar"))->click();
+                         },
+                         [] {}});
         form.reset();
         qobject_cast<QPushButton*>(nested.control("bt_buscar"))->click();
         QCOMPARE(inner, 1);

@@ -2,6 +2,7 @@
 #include "sistemas/abm/startup.h"
 #include "tests/app/formaccess.h"
 #include "tests/app/searchfixture.h"
+#include "tests/support/gridaccess.h"
 #include "tests/support/progresswatch.h"
 #include "tests/support/testdb.h"
 #include "ui/grid/gridensayos.h"
@@ -44,23 +45,6 @@ long peakMemoryKiB()
 }
 #endif
 
-// Catalogue rows come in the order of desc_ensayo.
-constexpr int kQuoteRow = 1;  // "Con comilla"
-constexpr int kT2Row = 2;     // "Ensayo con blancos"
-constexpr int kT1Row = 3;     // "Ensayo de tres"
-constexpr int kBigRow = 4;    // "Muchos ensayos", when loaded
-
-constexpr int kBigRows = 200000;
-const QString kBigAssay =
-    QStringLiteral(
-        "INSERT INTO ensayos_configuracion (codi_ensayo, desc_ensayo, desc_medicion_1) VALUES ('BIG', 'Muchos "
-        "ensayos', "
-        "'Brillo');"
-        "INSERT INTO ensayos_ingresos (n_ingreso, fecha, hora, usuario, codi_ensayo, codi_prod, codi_form, medicion_1) "
-        "SELECT 100000 + seq, '2019-05-01' + INTERVAL (seq MOD 30) DAY, '08:00:00', 'laboratorio', 'BIG', 'P1', '001', "
-        "seq / 1000 FROM seq_1_to_%1")
-        .arg(kBigRows);
-
 }  // namespace
 
 class TestSearch : public QObject {
@@ -70,7 +54,7 @@ class TestSearch : public QObject {
     GridEnsayos& grid() { return *h.form().grid(); }
     QString text(int row, int column)
     {
-        QAbstractItemModel* model = grid().view()->model();
+        QAbstractItemModel* model = gridView(grid())->model();
         return model->index(row - 1, column - 1).data().toString();
     }
     QStringList column(int c)
@@ -261,12 +245,15 @@ private slots:
         combo("cb_ensayo")->setCurrentIndex(kT1Row - 1);
         QCOMPARE(column(4), (QStringList{"usuario.de.labo", "luis", "ana"}));
 
-        // A change that waits in the queue until the search shows its rows; input given
-        // while the statements run does not get through at all.
+        // A change that waits in the queue until the search shows its rows (its first row
+        // is selected just before); input given while the statements run does not get
+        // through at all.
         int rowsWhenNested = -1;
+        bool emptied = false;
+        connect(gridView(grid())->model(), &QAbstractItemModel::modelReset, this, [&] { emptied = true; });
         QTimer waiting;
         connect(&waiting, &QTimer::timeout, this, [&] {
-            if (rowsWhenNested >= 0 || grid().itemCount() == 0)
+            if (rowsWhenNested >= 0 || !emptied || grid().value() != 1)
                 return;
             waiting.stop();
             rowsWhenNested = grid().itemCount();
@@ -309,11 +296,11 @@ private slots:
     void aFailedCatalogueQueryIsReported()
     {
         QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.ensayos_configuracion TO tarvo.configuracion_fuera"), QString());
-        const std::vector<CatalogEntry> catalogue = loadCatalogue(h.state->OSERVER);
+        const Catalogue catalogue = loadCatalogue(h.state->OSERVER);
         QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.configuracion_fuera TO tarvo.ensayos_configuracion"), QString());
-        QVERIFY(catalogue.empty());
-        QCOMPARE(h.messages.size(), 1);
-        QVERIFY(h.messages[0].startsWith(QStringLiteral("No se pudo leer el cat\u00e1logo de ensayos.")));
+        QVERIFY(catalogue.entries.empty());
+        QVERIFY(catalogue.failure && catalogue.failure->kind == SessionFailure::Kind::Refused);
+        QVERIFY(!h.state->OSERVER.NetErr());
     }
 
     // A link that breaks, or a server that falls silent, is told as a lost connection,
@@ -390,8 +377,8 @@ private slots:
     }
 
     // A search still running after a second shows its progress; "Cancelar" there leaves
-    // the grid empty under the search's titles, says nothing, and leaves no connection of
-    // the program's on the server; the next search connects again and reads every row.
+    // the grid empty under the search's titles, says nothing, and leaves no statement of
+    // the program's running on the server; the next search reads every row.
     void aLongSearchCancelledLeavesNothing()
     {
         QCOMPARE(testdb::loadFixture(kBigAssay), QString());
@@ -413,13 +400,44 @@ private slots:
         QCOMPARE(grid().itemCount(), 0);
         QCOMPARE(grid().header(8), QStringLiteral("Brillo"));
         QTRY_COMPARE_WITH_TIMEOUT(testdb::adminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                                     "WHERE USER = 'usuario_sistemas'"),
-                                  QStringLiteral("0"), 30000);
+                                                     "WHERE USER = 'usuario_sistemas' AND COMMAND <> 'Sleep'"),
+                                  QStringLiteral("0"), 5000);
 
         buscar();
         QCOMPARE(h.messages, QStringList());
         QCOMPARE(grid().itemCount(), kBigRows);
         QCOMPARE(grid().value(), 1);
+    }
+
+    // While a search waits on the server, the user's input reaches only "Salir": Enter
+    // or a click on "Buscar" starts no second search (one would say "Clave incorrecta":
+    // the code box is emptied meanwhile), and typing in a date picker changes nothing.
+    void inputDuringASearchChangesNothing()
+    {
+        type(kAccessCode);
+        setRange({2019, 5, 1}, {2019, 6, 6});
+        auto* desde = qobject_cast<QDateEdit*>(h.form().control("fechaDesde"));
+        auto* buscarButton = qobject_cast<QPushButton*>(h.form().control("bt_buscar"));
+        testdb::TableLock lock(QStringLiteral("ensayos_ingresos"));
+        QVERIFY(lock.held());
+        bool tried = false;
+        QTimer::singleShot(300, this, [&] {
+            qobject_cast<QLineEdit*>(h.form().control("txt_clave"))->clear();
+            buscarButton->setFocus();
+            QTest::keyClick(buscarButton, Qt::Key_Return);
+            QTest::keyClick(buscarButton, Qt::Key_Space);
+            QTest::mouseClick(buscarButton, Qt::LeftButton);
+            desde->setFocus();
+            QTest::keyClicks(desde, QStringLiteral("0909"));
+            QTest::keyClick(desde, Qt::Key_Up);
+            tried = true;
+            lock.release();
+        });
+        combo("cb_ensayo")->setCurrentIndex(kT1Row - 1);
+        QVERIFY(tried);
+        QCOMPARE(h.messages, QStringList());
+        QCOMPARE(desde->date(), QDate(2019, 5, 1));
+        QCOMPARE(grid().itemCount(), 3);
     }
 
     // A reply that no real server gives for the search's statement is told as a broken
@@ -431,15 +449,16 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("reason");
         QTest::newRow("a width no column has") << "wide-column"
-                                               << "respuesta mal formada: la columna \u00abusuario\u00bb";
+                                               << "respuesta mal formada: column 'usuario' declares";
         QTest::newRow("a text of a gigabyte") << "huge-text"
                                               << "Lost connection";
         QTest::newRow("no rows at all") << "ok-instead-of-rows"
-                                        << "respuesta mal formada: no trae filas";
+                                        << "respuesta mal formada: no rows come";
         QTest::newRow("a column missing") << "missing-column"
-                                          << "falta la columna \u00abmedicion_3\u00bb";
-        QTest::newRow("a date sent as a number") << "date-as-integer"
-                                                 << "la columna \u00abfecha\u00bb no es de la clase";
+                                          << "respuesta mal formada: column 'medicion_3' is missing";
+        QTest::newRow("a date sent as a number")
+            << "date-as-integer"
+            << "respuesta mal formada: column 'fecha' is not of the expected class";
     }
     void aMalformedReplyIsTold()
     {
@@ -476,7 +495,7 @@ private slots:
         QTemporaryDir scratch;
         const DescriptorListingViewer viewer = writeDescriptorListingViewer(scratch.path());
         searchT1();
-        grid().setExporter(makeGridExporter(viewer.command.toStdString()));
+        h.state->settings.SpreadsheetCommand = viewer.command.toStdString();
         qobject_cast<QPushButton*>(h.form().control("bt_planilla"))->click();
         QCOMPARE(h.messages, QStringList());
         QTRY_VERIFY(QFileInfo(viewer.listing).size() > 0);
@@ -490,7 +509,7 @@ private slots:
     void anEmptyCatalogueSearchesNothing()
     {
         QCOMPARE(testdb::loadFixture("DELETE FROM ensayos_configuracion"), QString());
-        h.state->AENSAYOS = loadCatalogue(h.state->OSERVER);
+        h.state->AENSAYOS = loadCatalogue(h.state->OSERVER).entries;
         QVERIFY(h.state->AENSAYOS.empty());
         delete h.state->OFORMMAIN;
         h.state->OFORMMAIN = buildMainWindow(*h.state);

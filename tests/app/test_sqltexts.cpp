@@ -1,35 +1,10 @@
 #include "sistemas/abm/sqltexts.h"
-#include "ui/grid/gridcolumns.h"
 
 #include <QTest>
-
-namespace {
-
-QStringList selectList(const std::string& sql)
-{
-    const QString text = QString::fromStdString(sql);
-    const qsizetype from = text.indexOf(QStringLiteral(" FROM "));
-    QStringList fields = text.mid(7, from - 7).split(QStringLiteral(", "));
-    for (QString& field : fields)
-        field = field.section(QLatin1Char('.'), -1);  // the name the server reports
-    return fields;
-}
-
-}  // namespace
 
 class TestSqlTexts : public QObject {
     Q_OBJECT
 private slots:
-    // The grid is filled by field name from the result query: each column's field must be
-    // in the select list, at the column's place.
-    void theResultQuerySelectsTheGridsFields()
-    {
-        QStringList fields;
-        for (const ColumnDefinition& column : kGridColumns)
-            fields << QString::fromUtf8(column.field.data(), static_cast<qsizetype>(column.field.size()));
-        QCOMPARE(selectList(resultQuery("T1", "20190501", "20190606", "fecha, hora")), fields);
-    }
-
     void statementsAreSentAsWritten()
     {
         QCOMPARE(configurationQuery("T1  "),

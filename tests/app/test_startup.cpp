@@ -5,10 +5,12 @@
 #include "tests/app/formaccess.h"
 #include "tests/app/searchfixture.h"
 #include "tests/support/closedport.h"
+#include "tests/support/gridaccess.h"
 #include "tests/support/testdb.h"
 #include "ui/grid/gridensayos.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 #ifndef _WIN32
 #include <csignal>
@@ -30,6 +34,19 @@ FormMain& form() { return *findWindow("form_main"); }
 QPushButton* button(const char* name) { return qobject_cast<QPushButton*>(form().control(name)); }
 
 void typeCode() { qobject_cast<QLineEdit*>(form().control("txt_clave"))->setText(kAccessCode); }
+
+// Runs `action` once the progress window of long work is on screen.
+void whenProgressShown(std::function<void()> action)
+{
+    QTimer::singleShot(20, [action = std::move(action)]() mutable {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == QStringLiteral("form_progreso") && window->isVisible()) {
+                action();
+                return;
+            }
+        whenProgressShown(std::move(action));
+    });
+}
 
 // A click as the user gives it: through the event system, so that what filters input sees it.
 void clickOn(const char* name)
@@ -113,6 +130,35 @@ const std::map<QString, Scenario> kScenarios = {
          });
          MAIN(fixtureSettings());
      }},
+    // "Salir" while the progress window of long work is up: the search held by the other
+    // side, or an export to a workbook.
+    {"salirDuringAHeldSearch",
+     [](const QStringList&) {
+         whenWindowShown([] {
+             typeCode();
+             whenProgressShown([] { clickOn("bt_salir"); });
+             clickOn("bt_buscar");
+             report("search returned");
+         });
+         MAIN(fixtureSettings());
+     }},
+    {"salirDuringAnExport",
+     [](const QStringList& arguments) {
+         for (const char* variable : {"TMPDIR", "TMP", "TEMP"})
+             qputenv(variable, arguments.at(0).toLocal8Bit());
+         whenWindowShown([] {
+             typeCode();
+             qobject_cast<QDateEdit*>(form().control("fechaDesde"))->setDate({2019, 5, 1});
+             qobject_cast<QComboBox*>(form().control("cb_ensayo"))->setCurrentIndex(kBigRow - 1);
+             report(QStringLiteral("rows=%1").arg(form().grid()->itemCount()));
+             whenProgressShown([] { clickOn("bt_salir"); });
+             clickOn("bt_planilla");
+             report("export returned");
+         });
+         StartupSettings settings = fixtureSettings();
+         settings.SpreadsheetCommand = "true";
+         MAIN(settings);
+     }},
     {"outOfMemory",
      [](const QStringList& arguments) {
          QDir::setCurrent(arguments.at(0));
@@ -124,7 +170,7 @@ const std::map<QString, Scenario> kScenarios = {
          QDir::setCurrent(arguments.at(0));
          whenWindowShown([] {
              const FieldValue three[3];
-             form().grid()->addItem(three);
+             addItem(*form().grid(), three);
          });
          MAIN(fixtureSettings());
      }},
@@ -154,8 +200,11 @@ private slots:
     {
         const ChildRun run = runScenario("start", {QString::number(closedPort())});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.lines, (QStringList{"info||ERROR => No se puede conectar con servidor |no window",
-                                         "info||ERROR;No connection to server|no window"}));
+        // The fixed text first, then the library's reason on a line of its own.
+        QCOMPARE(run.lines.size(), 2);
+        QCOMPARE(run.lines[0], QStringLiteral("info||ERROR => No se puede conectar con servidor |no window"));
+        QVERIFY2(run.lines[1].startsWith("info||ERROR;No connection to server\\nCan't connect to server on "),
+                 qPrintable(run.lines[1]));
     }
 
     void missingDatabaseRightShowsOneBoxAndEnds()
@@ -185,7 +234,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines.size(), 2);
         QCOMPARE(run.lines[0], QStringLiteral("info||ERROR => No se puede conectar con servidor |no window"));
-        QVERIFY2(run.lines[1].startsWith("info||ERROR;No connection to server: ") &&
+        QVERIFY2(run.lines[1].startsWith("info||ERROR;No connection to server\\n") &&
                      run.lines[1].endsWith("|no window"),
                  qPrintable(run.lines[1]));
     }
@@ -237,6 +286,63 @@ private slots:
                  qPrintable(run.lines.join(';')));
         const qint64 salir = run.lines[1].mid(9).toLongLong();
         QVERIFY2(ended - salir < 1000, qPrintable(QString::number(ended - salir)));
+#endif
+    }
+
+    // Every orderly end says goodbye to the server, so its log and its count of aborted
+    // clients keep to real trouble; a statement that was running is ended there.
+    void everyEndSaysGoodbyeToTheServer_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("held");
+        const QString port = QString::number(testdb::serverSettings().port);
+        QTest::newRow("Salir") << "salir" << QStringList() << false;
+        QTest::newRow("the window closed") << "close" << QStringList() << false;
+        QTest::newRow("Salir during a search") << "salirDuringAHeldSearch" << QStringList() << true;
+        QTest::newRow("the end of a failed start-up")
+            << "start" << QStringList{port, "sin_tarvo", "sin-derechos"} << false;
+    }
+    void everyEndSaysGoodbyeToTheServer()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, held);
+        QCOMPARE(testdb::adminExec("CREATE OR REPLACE USER sin_tarvo@'127.0.0.1' IDENTIFIED BY 'sin-derechos'"),
+                 QString());
+        const auto aborted = [] {
+            return testdb::adminValue("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                                      "WHERE VARIABLE_NAME = 'ABORTED_CLIENTS'");
+        };
+        const QString before = aborted();
+        QVERIFY(!before.isEmpty());
+        std::optional<testdb::TableLock> lock;
+        if (held)
+            lock.emplace(QStringLiteral("ensayos_ingresos"));
+        const ChildRun run = runScenario(scenario, arguments);
+        lock.reset();
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(!run.lines.contains("search returned"), qPrintable(run.lines.join(';')));
+        QCOMPARE(aborted(), before);
+        QCOMPARE(testdb::adminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = "
+                                    "'usuario_sistemas'"),
+                 QStringLiteral("0"));
+    }
+
+    // "Salir" while the workbook is being written: what the export wrote goes with it.
+    void salirDuringAnExportLeavesNoFolder()
+    {
+#ifdef _WIN32
+        QSKIP("the workbook's folder follows TMPDIR on the Linux side");
+#else
+        QCOMPARE(testdb::loadFixture(kBigAssay), QString());
+        QTemporaryDir temporary;
+        const ChildRun run = runScenario("salirDuringAnExport", {temporary.path()}, 120000);
+        QCOMPARE(testdb::loadFixture(kSearchFixture), QString());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.lines == QStringList{QStringLiteral("rows=%1").arg(kBigRows)}, qPrintable(run.lines.join(';')));
+        QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
 #endif
     }
 

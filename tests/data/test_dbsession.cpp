@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -15,7 +16,9 @@
 #include "tests/support/standinserver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #endif
@@ -55,7 +58,7 @@ GRANT SELECT ON ensayos_pruebas.* TO usuario_sistemas@'127.0.0.1';
 FieldValue fieldOf(DbSession& session, const std::string& sql, const std::string& name)
 {
     QueryResult result = session.Query(sql);
-    if (result.failed())
+    if (session.NetErr())
         qWarning("%s: %s", sql.c_str(), session.Error().c_str());
     const std::optional<ResultRow> row = result.GetRow();
     return row ? row->FieldGet(name) : FieldValue();
@@ -98,6 +101,10 @@ private slots:
     void statementsGoWithTheirLength();
     void passwordsNeverGoInTheClear();
     void theConnectionIsNotHandedToOtherPrograms();
+    void aCancelEndsTheStatementOnTheServer_data();
+    void aCancelEndsTheStatementOnTheServer();
+    void aStatementSentAgainOnANewConnectionIsCancelledThere();
+    void connectingAgainIsCancelled();
 
 private:
     DbSession session_;
@@ -164,7 +171,6 @@ void TestDbSession::typedValues()
 void TestDbSession::cursorWalksEveryRowOnce()
 {
     QueryResult result = session_.Query("SELECT id FROM tipos ORDER BY id");
-    QCOMPARE(result.rowCount(), 4ull);
     QVERIFY(!result.Eof());
     const std::optional<ResultRow> first = result.GetRow();
     QVERIFY(first);
@@ -202,7 +208,7 @@ void TestDbSession::rowOutlivesItsResult()
 void TestDbSession::emptyResultGivesEmptyValues()
 {
     QueryResult result = session_.Query("SELECT logico, entero, fecha, corto, memo, hora FROM tipos WHERE id = 0");
-    QVERIFY(!result.failed());
+    QVERIFY(!session_.NetErr());
     QVERIFY(result.Eof());
     result.Skip();
     QVERIFY(result.Eof());
@@ -281,7 +287,7 @@ void TestDbSession::rejectedStatementGivesEmptyResult()
 
     QVERIFY(!session_.NetErr());
     QueryResult result = session_.Query(sql.toStdString());
-    QVERIFY(result.failed());
+    QVERIFY(session_.lastFailure() && session_.lastFailure()->kind == SessionFailure::Kind::Refused);
     QVERIFY(result.Eof());
     QVERIFY(!result.GetRow());
     result.Skip();
@@ -298,27 +304,35 @@ void TestDbSession::failedConnect_data()
     const testdb::ServerSettings settings = testdb::serverSettings();
     QTest::addColumn<unsigned>("port");
     QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("closed port") << closedPort() << QString::fromStdString(settings.password);
-    QTest::newRow("wrong password") << settings.port << QString::fromStdString(settings.password + "x");
+    QTest::newRow("closed port") << closedPort() << QString::fromStdString(settings.password) << "Can't connect";
+    QTest::newRow("wrong password") << settings.port << QString::fromStdString(settings.password + "x")
+                                    << "Access denied for user";
 }
 
 void TestDbSession::failedConnect()
 {
     QFETCH(unsigned, port);
     QFETCH(QString, password);
+    QFETCH(QString, reason);
     const testdb::ServerSettings settings = testdb::serverSettings();
 
     ConnectionOptions options;
     options.port = port;
     DbSession session = DbSession::New(settings.host, settings.user, password.toStdString(), options);
     QVERIFY(session.NetErr());
-    QCOMPARE(session.Error(), "No connection to server"s);
+    // The fixed text first; the library's reason on a line of its own, for whoever
+    // looks into it: a wrong password is not a network failure.
+    const QStringList lines = QString::fromStdString(session.Error()).split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("No connection to server"));
+    QVERIFY2(lines[1].startsWith(reason), qPrintable(lines[1]));
     QVERIFY(!session.NetErr());
 
     // The program never gets this far, but a stray call must fail, not crash.
     QVERIFY(!session.SelectDB("ensayos_pruebas"));
-    QVERIFY(session.Query("SELECT 1").failed());
+    session.Query("SELECT 1");
     QVERIFY(session.NetErr());
 }
 
@@ -357,8 +371,7 @@ void TestDbSession::reconnectsOnceAfterTheServerDropsTheConnection()
     QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(firstId, 0, 'f', 0)), QString());
     // Unqualified: the table is found only if the database was selected again.
     QueryResult after = session.Query("SELECT CONNECTION_ID() AS id, entero FROM tipos WHERE id = 1");
-    QVERIFY2(!after.failed(), session.Error().c_str());
-    QVERIFY(!session.NetErr());
+    QVERIFY2(!session.NetErr(), session.Error().c_str());
     QVERIFY(after.GetRow()->FieldGet("id").asNumber() != firstId);
     QCOMPARE(after.GetRow()->FieldGet("entero"), FieldValue::number(-3));
     QCOMPARE(before.GetRow()->FieldGet("entero"), FieldValue::number(-3));
@@ -371,28 +384,32 @@ void TestDbSession::reconnectsOnceAfterTheServerDropsTheConnection()
         QString());
     QueryResult refused = session.Query("SELECT entero FROM tipos WHERE id = 1");
     QCOMPARE(testdb::adminExec(QStringLiteral("ALTER USER usuario_sistemas@'127.0.0.1' ACCOUNT UNLOCK")), QString());
-    QVERIFY(refused.failed());
+    QVERIFY(refused.Eof());
     QVERIFY(session.NetErr());
 }
 
 void TestDbSession::aListOfServersConnectsToTheFirstThatAnswers_data()
 {
-    QTest::addColumn<bool>("silent");
-    QTest::newRow("the first server refuses") << false;
+    QTest::addColumn<QString>("firstServer");
+    QTest::newRow("the first server refuses") << "closed";
 #ifndef _WIN32
-    QTest::newRow("the first server does not answer") << true;
+    QTest::newRow("the first server takes no connection") << "silent";
+    QTest::newRow("the first server takes the connection and never answers") << "mute";
 #endif
 }
 
-// The client library tries the list in order; after a lost link the session goes back
-// to the server that answered rather than wait on a silent first one again.
+// The list is tried in order, past a first server that fails in any way; after a lost
+// link the session goes back to the server that answered rather than wait on a silent
+// first one again.
 void TestDbSession::aListOfServersConnectsToTheFirstThatAnswers()
 {
-    QFETCH(bool, silent);
+    QFETCH(QString, firstServer);
     const testdb::ServerSettings settings = testdb::serverSettings();
 #ifndef _WIN32
     const SilentPort quiet;
-    const unsigned dead = silent ? quiet.port() : closedPort();
+    const MutePort mute;
+    const unsigned dead =
+        firstServer == "silent" ? quiet.port() : firstServer == "mute" ? mute.port() : closedPort();
 #else
     const unsigned dead = closedPort();
 #endif
@@ -422,17 +439,23 @@ void TestDbSession::aListOfServersConnectsToTheFirstThatAnswers()
     QVERIFY2(reconnected < 5000, qPrintable(QString::number(reconnected)));
 }
 
-// The library's reason names the last server only: the message names every one.
+// Each server of the list, with why it failed, on a line of its own.
 void TestDbSession::aListOfDeadServersIsNamedInTheError()
 {
     const testdb::ServerSettings settings = testdb::serverSettings();
-    const std::string list = "127.0.0.1:" + std::to_string(closedPort()) + ",127.0.0.1:" + std::to_string(closedPort());
+    const unsigned first = closedPort();
+    const unsigned second = closedPort();
+    const std::string list = "127.0.0.1:" + std::to_string(first) + ",127.0.0.1:" + std::to_string(second);
     DbSession session = DbSession::New(list, settings.user, settings.password);
     QVERIFY(session.NetErr());
-    const QString error = QString::fromStdString(session.Error());
-    QVERIFY2(error.startsWith("No connection to server: Can't connect to server on '127.0.0.1'") &&
-                 error.endsWith(QString::fromStdString(" (servers tried in order: " + list + ")")),
-             qPrintable(error));
+    const QStringList lines = QString::fromStdString(session.Error()).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("No connection to server"));
+    for (int k = 1; k <= 2; ++k)
+        QVERIFY2(
+            lines[k].startsWith(
+                QStringLiteral("127.0.0.1:%1: Can't connect to server on '127.0.0.1'").arg(k == 1 ? first : second)),
+            qPrintable(lines[k]));
 }
 
 // The server cuts the link while the rows are on their way: the statement fails as a
@@ -451,15 +474,14 @@ void TestDbSession::aTransferThatBreaksOffIsALostConnection()
     QueryResult broken =
         session.Query("SELECT seq, REPEAT('x', 2000) AS pad, IF(seq = 60, SLEEP(10), 0) AS pause FROM seq_1_to_100");
     killer.join();
-    QVERIFY(broken.failed());
-    QVERIFY(session.lastFailure() && session.lastFailure()->connectionLost);
+    QVERIFY(session.lastFailure() && session.lastFailure()->kind == SessionFailure::Kind::Lost);
     QVERIFY(broken.Eof());
     QVERIFY(!broken.GetRow());
     QVERIFY(session.NetErr());
     session.Error();
 
     QueryResult again = session.Query("SELECT COUNT(*) AS n FROM seq_1_to_100");
-    QVERIFY2(!again.failed(), session.Error().c_str());
+    QVERIFY2(!session.NetErr(), session.Error().c_str());
     QCOMPARE(again.GetRow()->FieldGet("n"), FieldValue::number(100));
 }
 
@@ -468,10 +490,11 @@ void TestDbSession::aTransferThatBreaksOffIsALostConnection()
 void TestDbSession::statementsGoWithTheirLength()
 {
     DbSession session = testdb::connectAsProgram();
-    QVERIFY(!session.Query("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'").failed());
+    session.Query("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
+    QVERIFY(!session.NetErr());
     const std::string code("A\0B'C", 5);
     QueryResult result = session.Query("SELECT '" + session.escaped(code) + "' AS t");
-    QVERIFY2(!result.failed(), session.Error().c_str());
+    QVERIFY2(!session.NetErr(), session.Error().c_str());
     QCOMPARE(result.GetRow()->FieldGet("t"), FieldValue::text(code));
 }
 
@@ -490,7 +513,7 @@ void TestDbSession::passwordsNeverGoInTheClear()
     options.port = standin.port();
     DbSession session = DbSession::New("127.0.0.1", "usuario_sistemas", "s3cretPW", options);
     QVERIFY(session.NetErr());
-    QCOMPARE(session.Error(), "No connection to server"s);
+    QVERIFY(session.Error().starts_with("No connection to server\n"));
     QTRY_VERIFY(QFileInfo::exists(record));
     QCOMPARE(QFileInfo(record).size(), 0);
 #endif
@@ -514,6 +537,143 @@ void TestDbSession::theConnectionIsNotHandedToOtherPrograms()
         QVERIFY2(fcntl(fd, F_GETFD) & FD_CLOEXEC, qPrintable("socket descriptor " + name + " is inherited"));
     }
     QVERIFY(sockets > 0);
+#endif
+}
+
+namespace {
+
+// Statements of the program's account that the server is running now.
+QString runningStatements()
+{
+    return testdb::adminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = 'usuario_sistemas' "
+                              "AND COMMAND <> 'Sleep'");
+}
+
+// Cancels from another thread once `after` has passed, as "Cancelar" does.
+class CancelLater {
+public:
+    CancelLater(Cancellation& cancellation, std::chrono::milliseconds after)
+        : thread_([&cancellation, after, this] {
+              std::this_thread::sleep_for(after);
+              cancellation.cancel();
+              done_ = true;
+          })
+    {}
+    ~CancelLater() { thread_.join(); }
+    bool done() const { return done_; }
+
+private:
+    std::atomic<bool> done_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+// "Cancelar" during a statement ends it on the server too, whether the server is still
+// working on it or its rows fill the link; no row is taken after the cancel; the step
+// returns within a few seconds, and the connection serves the next statement.
+void TestDbSession::aCancelEndsTheStatementOnTheServer_data()
+{
+    QTest::addColumn<bool>("streamed");
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("the server still working") << false << "SELECT SLEEP(30) AS s";
+    QTest::newRow("wide rows filling the link") << true << "SELECT seq, REPEAT('x', 1000) AS pad FROM seq_1_to_400000";
+}
+
+void TestDbSession::aCancelEndsTheStatementOnTheServer()
+{
+    QFETCH(bool, streamed);
+    QFETCH(QString, sql);
+    DbSession session = testdb::connectAsProgram();
+    QVERIFY(session.SelectDB("ensayos_pruebas"));
+    const FieldValue id = session.Query("SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id");
+
+    Cancellation cancellation;
+    int takenAfterTheCancel = 0;
+    QElapsedTimer clock;
+    clock.start();
+    SessionFailure::Kind kind{};
+    {
+        const CancelLater cancel(cancellation, std::chrono::milliseconds(700));
+        if (streamed) {
+            const auto outcome = session.stream(
+                sql.toStdString(), {},
+                [&](const ResultRow&) {
+                    takenAfterTheCancel += cancel.done() ? 1 : 0;
+                    // Slower than the server, so that its rows pile up on the link.
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                },
+                &cancellation);
+            QVERIFY(!outcome);
+            kind = outcome.error().kind;
+        } else {
+            const auto outcome = session.run(sql.toStdString(), {}, &cancellation);
+            QVERIFY(!outcome);
+            kind = outcome.error().kind;
+        }
+    }
+    const qint64 took = clock.elapsed();
+    QCOMPARE(kind, SessionFailure::Kind::Cancelled);
+    QVERIFY2(took < 4000, qPrintable(QString::number(took)));
+    QVERIFY2(takenAfterTheCancel <= 1, qPrintable(QString::number(takenAfterTheCancel)));
+    QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), QStringLiteral("0"), 3000);
+
+    const std::optional<ResultRow> next = session.Query("SELECT CONNECTION_ID() AS id").GetRow();
+    QVERIFY2(next, session.Error().c_str());
+    QCOMPARE(next->FieldGet("id"), id);
+}
+
+// After a lost link a statement goes out again on a new connection: a cancel then ends
+// it there, not on the connection that is gone.
+void TestDbSession::aStatementSentAgainOnANewConnectionIsCancelledThere()
+{
+    DbSession session = testdb::connectAsProgram();
+    const double id = session.Query("SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id").asNumber();
+    QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(id, 0, 'f', 0)), QString());
+
+    Cancellation cancellation;
+    QElapsedTimer clock;
+    clock.start();
+    Outcome<QueryResult, SessionFailure> outcome = QueryResult();
+    {
+        const CancelLater cancel(cancellation, std::chrono::milliseconds(1000));
+        outcome = session.run("SELECT SLEEP(30) AS s", {}, &cancellation);
+    }
+    QVERIFY(!outcome);
+    QCOMPARE(outcome.error().kind, SessionFailure::Kind::Cancelled);
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), QStringLiteral("0"), 3000);
+}
+
+// Connecting again after a lost link, to a server that takes the connection and says
+// nothing, ends at the cancel, not after the connect timeout.
+void TestDbSession::connectingAgainIsCancelled()
+{
+#ifdef _WIN32
+    QSKIP("the server is stopped on the Linux side");
+#else
+    QFile pidFile(qEnvironmentVariable("ENSAYOS_TEST_DB_PIDFILE"));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const pid_t server = pidFile.readAll().trimmed().toInt();
+    QVERIFY(server > 0);
+    DbSession session = testdb::connectAsProgram();
+    const double id = session.Query("SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id").asNumber();
+    QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(id, 0, 'f', 0)), QString());
+
+    Cancellation cancellation;
+    QElapsedTimer clock;
+    ::kill(server, SIGSTOP);
+    clock.start();
+    Outcome<QueryResult, SessionFailure> outcome = QueryResult();
+    {
+        const CancelLater cancel(cancellation, std::chrono::milliseconds(500));
+        outcome = session.run("SELECT 1", {}, &cancellation);
+    }
+    const qint64 took = clock.elapsed();
+    ::kill(server, SIGCONT);
+    QVERIFY(!outcome);
+    QCOMPARE(outcome.error().kind, SessionFailure::Kind::Cancelled);
+    QVERIFY2(took < 1500, qPrintable(QString::number(took)));
 #endif
 }
 

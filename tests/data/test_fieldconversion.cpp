@@ -176,12 +176,7 @@ void TestFieldConversion::characterTextsTakeTheirWidth()
 {
     QFETCH(QByteArray, raw);
     QFETCH(QByteArray, expected);
-    ColumnDescriptor column;
-    column.name = "codi";
-    column.type = 254;  // STRING
-    column.width = 5;
-    const ResultRow row({raw.toStdString()}, std::make_shared<const std::vector<ColumnDescriptor>>(1, column));
-    QCOMPARE(row.FieldGet("CODI"), FieldValue::text(expected.toStdString()));
+    QCOMPARE(filledText(raw.toStdString(), 5), FieldValue::text(expected.toStdString()));
 }
 
 // Names alike at their ends, a repeated name, short names: each finds the first column
@@ -189,37 +184,30 @@ void TestFieldConversion::characterTextsTakeTheirWidth()
 void TestFieldConversion::fieldGetFindsByName_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<FieldValue>("expected");
-    QTest::newRow("exact") << "medicion_1" << FieldValue::number(1);
-    QTest::newRow("upper case") << "MEDICION_2" << FieldValue::number(2);
-    QTest::newRow("mixed case") << "Medicion_1" << FieldValue::number(1);
-    QTest::newRow("same ends, other middle") << "mediXXon_1" << FieldValue();
-    QTest::newRow("ends like a column") << "medn_1" << FieldValue();
-    QTest::newRow("repeated name: the first") << "dup" << FieldValue::number(4);
-    QTest::newRow("short") << "id" << FieldValue::number(6);
-    QTest::newRow("short, other case") << "ID" << FieldValue::number(6);
-    QTest::newRow("one letter") << "x" << FieldValue::number(7);
-    QTest::newRow("symbol") << "a[b" << FieldValue::number(8);
-    QTest::newRow("symbol one bit away") << "a{b" << FieldValue();
-    QTest::newRow("prefix of a name") << "medicion_" << FieldValue();
-    QTest::newRow("empty") << "" << FieldValue();
+    QTest::addColumn<int>("expected");  // the column's position, -1 for none
+    QTest::newRow("exact") << "medicion_1" << 0;
+    QTest::newRow("upper case") << "MEDICION_2" << 1;
+    QTest::newRow("mixed case") << "Medicion_1" << 0;
+    QTest::newRow("same ends, other middle") << "mediXXon_1" << -1;
+    QTest::newRow("ends like a column") << "medn_1" << -1;
+    QTest::newRow("repeated name: the first") << "dup" << 3;
+    QTest::newRow("short") << "id" << 5;
+    QTest::newRow("short, other case") << "ID" << 5;
+    QTest::newRow("one letter") << "x" << 6;
+    QTest::newRow("symbol") << "a[b" << 7;
+    QTest::newRow("symbol one bit away") << "a{b" << -1;
+    QTest::newRow("prefix of a name") << "medicion_" << -1;
+    QTest::newRow("empty") << "" << -1;
 }
 
 void TestFieldConversion::fieldGetFindsByName()
 {
     QFETCH(QString, name);
-    QFETCH(FieldValue, expected);
-    auto columns = std::make_shared<std::vector<ColumnDescriptor>>();
-    for (const char* n : {"medicion_1", "medicion_2", "mediaion_1", "dup", "DUP", "id", "x", "a[b"}) {
-        ColumnDescriptor& c = columns->emplace_back();
-        c.name = n;
-        c.type = 246;  // NEWDECIMAL
-    }
-    std::vector<std::string> fields;
-    for (int i = 1; i <= 8; ++i)
-        fields.push_back(std::to_string(i));
-    const ResultRow row(fields, ColumnList(columns));
-    QCOMPARE(row.FieldGet(name.toStdString()), expected);
+    QFETCH(int, expected);
+    std::vector<ColumnDescriptor> columns;
+    for (const char* n : {"medicion_1", "medicion_2", "mediaion_1", "dup", "DUP", "id", "x", "a[b"})
+        columns.emplace_back().name = n;
+    QCOMPARE(columnIndexOf(columns, name.toStdString()), expected);
 }
 
 // Every value of a DECIMAL(12,3) column, and shorter ones, must come out as the

@@ -143,9 +143,9 @@ private slots:
         QTest::newRow("required, the certificate not checked") << "otro-nombre" << required << "" << true << "";
         QTest::newRow("verify against its authority") << "servidor" << verify << "laboratorio-ca" << true << "";
         QTest::newRow("verify against another authority")
-            << "servidor" << verify << "otra-ca" << false << "No connection to server: ";
+            << "servidor" << verify << "otra-ca" << false << "No connection to server\n";
         QTest::newRow("verify, a certificate for another name")
-            << "otro-nombre" << verify << "laboratorio-ca" << false << "No connection to server: ";
+            << "otro-nombre" << verify << "laboratorio-ca" << false << "No connection to server\n";
     }
     void modes()
     {
@@ -197,7 +197,7 @@ private slots:
         }
         QVERIFY(session.NetErr());
         const QString error = QString::fromStdString(session.Error());
-        QVERIFY2(error.startsWith("No connection to server: ") && error.contains("certificate"), qPrintable(error));
+        QVERIFY2(error.startsWith("No connection to server\n") && error.contains("certificate"), qPrintable(error));
     }
 
     // A server that offers no TLS: preferred goes on in the clear; required and verify
@@ -233,7 +233,7 @@ private slots:
         }
         QVERIFY2(response.isEmpty(), response.toHex().constData());
         const QString error = QString::fromStdString(session.Error());
-        QVERIFY2(error.startsWith("No connection to server: ") && error.contains("does not support"),
+        QVERIFY2(error.startsWith("No connection to server\n") && error.contains("does not support"),
                  qPrintable(error));
 #endif
     }

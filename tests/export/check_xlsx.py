@@ -42,11 +42,11 @@ try:
     expect("default font", (book._fonts[0].name, book._fonts[0].sz), ("Arial", 10))
 
     values = {
-        "A1": "Título", "A4": "Nº ingreso", "B4": "Fecha", "C4": "Hora", "G4": "Descripción", "H4": "med1",
+        "A4": "Nº ingreso", "B4": "Fecha", "C4": "Hora", "G4": "Descripción", "H4": "med1",
         "P4": "med9", "A6": 12345, "B6": "01/02/2024", "C6": "08:30", "D6": "laboratorio",
         "G6": "Cemento portland de alta resistencia inicial", "H6": 1234.5, "I6": 0.5,
         "A7": 7, "B7": "  /  /", "D7": None, "G7": "Ñandú", "H7": 999999.999, "I7": -12.5,
-        "A2": None, "A3": None, "A5": None, "A10": None, "Q4": None,
+        "A1": None, "A2": None, "A3": None, "A5": None, "A10": None, "Q4": None,
         # Past the picture: the number the server sent; never measured: an empty cell.
         "A8": 8, "H8": 1000000.25, "I8": None,
         # A literal escape form stays as typed; what a workbook cannot hold is mended.

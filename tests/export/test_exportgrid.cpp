@@ -1,10 +1,10 @@
 #include "common/programerror.h"
 #include "export/exceltarget.h"
 #include "export/exportgrid.h"
-#include "export/exportrange.h"
 #include "export/failurecode.h"
 #include "export/xlsxtarget.h"
 #include "tests/export/recordingautomation.h"
+#include "tests/support/gridaccess.h"
 #include "tests/support/fieldvalue_testing.h"
 #include "tests/support/gridrows.h"
 #include "tests/support/messagecapture.h"
@@ -19,8 +19,6 @@
 
 #include <algorithm>
 
-Q_DECLARE_METATYPE(ToExcelArguments)
-Q_DECLARE_METATYPE(ExportRange)
 
 namespace {
 
@@ -74,12 +72,11 @@ class TestExportGrid : public QObject {
     void exportToExcel(int blockRows = ExcelOpener::kBlockRows, int mostDataRows = kMostDataRows)
     {
         ExcelOpener opener(excel_, blockRows);
-        exportGrid(*grid_, {}, opener, mostDataRows);
+        exportSheet(gridSheet(*grid_), opener, grid_.get(), mostDataRows);
     }
     void addEntries(int count)
     {
-        for (int n = 1; n <= count; ++n)
-            grid_->addItem(entry(n));
+        addItems(*grid_, count, entry);
     }
 
 private slots:
@@ -156,7 +153,7 @@ private slots:
     void exportsFromTheSelectedRow()
     {
         addEntries(20);
-        grid_->value(5);
+        selectRow(*grid_, 5);
         exportToExcel();
         const Sheet& sheet = excel_->sheet;
         for (int r = 6; r <= 21; ++r) {
@@ -169,8 +166,8 @@ private slots:
 
     void followsTheColumnsOnScreen()
     {
-        grid_->addItem(entry(3));
-        QHeaderView* header = grid_->view()->horizontalHeader();
+        addItem(*grid_, entry(3));
+        QHeaderView* header = gridView(*grid_)->horizontalHeader();
         header->moveSection(header->visualIndex(6), 0);
         exportToExcel();
         const Sheet& sheet = excel_->sheet;
@@ -220,14 +217,14 @@ private slots:
         QFETCH(QString, inSheet);
         GridRow row = entry(1);
         row[static_cast<std::size_t>(column - 1)] = handedIn;
-        grid_->addItem(row);
+        addItem(*grid_, row);
         exportToExcel();
         QCOMPARE(QString::fromStdString(value(excel_->sheet, 6, column)), inSheet);
     }
 
     void hiddenColumnKeepsItsPlace()
     {
-        grid_->addItem(entry(1));
+        addItem(*grid_, entry(1));
         grid_->header(12, QString());
         grid_->columnHide(12);
         exportToExcel();
@@ -296,7 +293,7 @@ private slots:
     {
         QFETCH(quint32, failure);
         QFETCH(QString, message);
-        grid_->addItem(entry(1));
+        addItem(*grid_, entry(1));
         excel_ = std::make_shared<RecordingAutomation>(failure);
         MessageCapture messages;
         exportToExcel();
@@ -308,16 +305,16 @@ private slots:
 
     void noSpreadsheetProgramIsNotAvailableToo()
     {
-        grid_->addItem(entry(1));
+        addItem(*grid_, entry(1));
         XlsxOpener opener(std::make_shared<ViewerThatIsNotThere>());
         MessageCapture messages;
-        exportGrid(*grid_, {}, opener);
+        exportSheet(gridSheet(*grid_), opener, grid_.get());
         QCOMPARE(messages.texts(), QStringList{"Error: MS Excel not available. [CO_E_CLASSSTRING]"});
     }
 
     void laterFailureIsAProgramError()
     {
-        grid_->addItem(entry(1));
+        addItem(*grid_, entry(1));
         excel_->failingMember = "Value";
         MessageCapture messages;
         try {
@@ -348,45 +345,30 @@ private slots:
         QCOMPARE(QString::fromStdString(hresultName(code)), text);
     }
 
-    void settleRange_data()
+    // "Planilla" copies from the selected row, the first one without a selection, to the last.
+    void theSheetStartsAtTheSelectedRow_data()
     {
-        QTest::addColumn<ToExcelArguments>("arguments");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("firstRow");
         QTest::addColumn<int>("rowCount");
-        QTest::addColumn<int>("selectedRow");
-        QTest::addColumn<ExportRange>("expected");
-
-        const auto args = [](std::optional<QString> title, std::optional<int> r1, std::optional<int> r2,
-                             std::optional<int> c1, std::optional<int> c2) {
-            return ToExcelArguments{std::move(title), r1, r2, c1, c2};
-        };
-        const auto range = [](QString title, int r1, int r2, int c1, int c2) {
-            return ExportRange{std::move(title), r1, r2, c1, c2};
-        };
-        const auto none = std::nullopt;
-        QTest::newRow("empty grid") << ToExcelArguments{} << 0 << 0 << range("", 1, 0, 1, 16);
-        QTest::newRow("no selection") << ToExcelArguments{} << 20 << 0 << range("", 1, 20, 1, 16);
-        QTest::newRow("selected row 5") << ToExcelArguments{} << 20 << 5 << range("", 5, 20, 1, 16);
-        QTest::newRow("all given") << args("T", 3, 7, 2, 9) << 20 << 5 << range("T", 3, 7, 2, 9);
-        QTest::newRow("single row and column") << args(none, 20, 20, 16, 16) << 20 << 1 << range("", 20, 20, 16, 16);
-        QTest::newRow("first row 0") << args(none, 0, none, none, none) << 20 << 4 << range("", 4, 20, 1, 16);
-        QTest::newRow("first row past end") << args(none, 21, none, none, none) << 20 << 0 << range("", 1, 20, 1, 16);
-        QTest::newRow("last row below first") << args(none, 10, 9, none, none) << 20 << 0 << range("", 10, 20, 1, 16);
-        QTest::newRow("last row past end") << args(none, 2, 21, none, none) << 20 << 0 << range("", 2, 20, 1, 16);
-        QTest::newRow("last row below selection")
-            << args(none, none, 3, none, none) << 20 << 5 << range("", 5, 20, 1, 16);
-        QTest::newRow("first column 0") << args(none, none, none, 0, 5) << 1 << 1 << range("", 1, 1, 1, 5);
-        QTest::newRow("first column 17") << args(none, none, none, 17, none) << 1 << 1 << range("", 1, 1, 1, 16);
-        QTest::newRow("last column below first") << args(none, none, none, 8, 7) << 1 << 1 << range("", 1, 1, 8, 16);
-        QTest::newRow("last column 17") << args(none, none, none, 3, 17) << 1 << 1 << range("", 1, 1, 3, 16);
-        QTest::newRow("empty grid ignores rows") << args(none, 1, 1, none, none) << 0 << 0 << range("", 1, 0, 1, 16);
+        QTest::newRow("empty grid") << 0 << 0 << 0 << 0;
+        QTest::newRow("no selection") << 20 << 0 << 0 << 20;
+        QTest::newRow("row 5 selected") << 20 << 5 << 4 << 16;
+        QTest::newRow("the last row selected") << 20 << 20 << 19 << 1;
     }
-    void settleRange()
+    void theSheetStartsAtTheSelectedRow()
     {
-        QFETCH(ToExcelArguments, arguments);
+        QFETCH(int, rows);
+        QFETCH(int, selected);
+        QFETCH(int, firstRow);
         QFETCH(int, rowCount);
-        QFETCH(int, selectedRow);
-        QFETCH(ExportRange, expected);
-        QVERIFY(settleExportRange(arguments, rowCount, selectedRow) == expected);
+        addEntries(rows);
+        selectRow(*grid_, selected);
+        const ExportSheet sheet = gridSheet(*grid_);
+        QCOMPARE(sheet.firstRow, firstRow);
+        QCOMPARE(sheet.rowCount, rowCount);
+        QCOMPARE(sheet.columns.size(), std::size_t(kGridColumnCount));
     }
 
     void columnLettersGoOnPastZ_data()

@@ -1,6 +1,7 @@
 #include "export/exportgrid.h"
 #include "export/temporaryfolder.h"
 #include "export/xlsxtarget.h"
+#include "tests/support/gridaccess.h"
 #include "tests/support/gridrows.h"
 #include "tests/support/messagecapture.h"
 #include "tests/support/progresswatch.h"
@@ -42,8 +43,7 @@ public:
 
 void fill(GridEnsayos& grid, int rows)
 {
-    for (int n = 1; n <= rows; ++n)
-        grid.addItem(assayRow(n, "Una descripci\u00f3n de producto bastante larga para llenar"));
+    addItems(grid, rows, [](int n) { return assayRow(n, "Una descripci\u00f3n de producto bastante larga para llenar"); });
 }
 
 // The child side of fullDiskRemovesThePartialFile: exports under a file size limit into
@@ -59,7 +59,7 @@ int exportOnAFullDisk(const QString& root)
     fill(grid, 20000);
     MessageCapture messages;
     XlsxOpener opener(std::make_shared<KeepingViewer>(), root);
-    exportGrid(grid, {}, opener);
+    exportSheet(gridSheet(grid), opener, &grid);
     for (const QString& text : messages.texts())
         std::printf("%s\n", qPrintable(text));
     std::printf("rows still in the grid: %d\n", grid.itemCount());
@@ -111,8 +111,8 @@ private slots:
         XlsxOpener opener(viewer, root.path());
         GridEnsayos grid;
         fill(grid, 3);
-        exportGrid(grid, {}, opener);
-        exportGrid(grid, {}, opener);
+        exportSheet(gridSheet(grid), opener, &grid);
+        exportSheet(gridSheet(grid), opener, &grid);
         QCOMPARE(viewer->paths.size(), 2);
         QVERIFY(viewer->paths[0] != viewer->paths[1]);
         for (const QString& path : viewer->paths) {
@@ -136,9 +136,8 @@ private slots:
         GridEnsayos grid;
         fill(grid, 1);
         MessageCapture messages;
-        ToExcelArguments arguments;
-        arguments.title = QString("_x0041_").repeated(4681);
-        exportGrid(grid, arguments, opener);
+        grid.header(8, QString("_x0041_").repeated(4681));
+        exportSheet(gridSheet(grid), opener, &grid);
         QCOMPARE(messages.texts(), QStringList());
         QCOMPARE(viewer->paths.size(), 1);
     }
@@ -154,7 +153,7 @@ private slots:
         fill(grid, 300000);
         MessageCapture messages;
         const CancelAtProgress cancel;
-        exportGrid(grid, {}, opener);
+        exportSheet(gridSheet(grid), opener, &grid);
         QVERIFY(cancel.pressed());
         QCOMPARE(messages.texts(), QStringList());
         QTRY_COMPARE(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
@@ -175,7 +174,7 @@ private slots:
         GridEnsayos grid;
         fill(grid, 2);
         MessageCapture messages;
-        exportGrid(grid, {}, opener);
+        exportSheet(gridSheet(grid), opener, &grid);
         QCOMPARE(messages.shown.size(), 1);
         QVERIFY2(messages.texts()[0].startsWith("Error: MS Excel not available. [no se puede crear una carpeta en "),
                  qPrintable(messages.texts()[0]));
@@ -196,7 +195,7 @@ private slots:
         GridEnsayos grid;
         fill(grid, 2);
         MessageCapture messages;
-        exportGrid(grid, {}, opener);
+        exportSheet(gridSheet(grid), opener, &grid);
         QCOMPARE(messages.shown.size(), 1);
         QVERIFY2(messages.texts()[0].startsWith("No se pudo abrir la planilla con " + broken),
                  qPrintable(messages.texts()[0]));
@@ -246,7 +245,7 @@ private slots:
         XlsxOpener opener(viewer, root.path());
         GridEnsayos grid;
         fill(grid, 1);
-        exportGrid(grid, {}, opener);
+        exportSheet(gridSheet(grid), opener, &grid);
         QVERIFY(!QFileInfo::exists(old));
         QCOMPARE(viewer->paths.size(), 1);
         QVERIFY(QFileInfo::exists(viewer->paths[0]));
@@ -270,7 +269,7 @@ private slots:
         GridEnsayos grid;
         fill(grid, 1);
         MessageCapture messages;
-        exportGrid(grid, {}, opener);
+        exportSheet(gridSheet(grid), opener, &grid);
         ::close(inherited);
         QVERIFY(messages.shown.isEmpty());
         QTRY_VERIFY(QFileInfo(viewer.listing).size() > 0);
@@ -298,7 +297,7 @@ private slots:
         XlsxOpener opener(std::make_shared<KeepingViewer>(), root.path());
         Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
         QVERIFY(target);
-        (*target)->startWorkbook({"Arial", 10, "", 1});
+        (*target)->startWorkbook({"Arial", 10, 1});
         (*target)->writeHeaderRow(std::vector<std::string>{"Nº ingreso"});
         for (const QString& folder : QDir(root.path()).entryList({"ensayos-*"}, QDir::Dirs))
             QVERIFY(QDir(root.filePath(folder)).removeRecursively());

@@ -1,5 +1,6 @@
 // Exports a small grid into a workbook file through the real xlsx target and prints the
 // path of the file it wrote instead of opening it; check_xlsx.py reads it back.
+#include "tests/support/gridaccess.h"
 #include "export/exportgrid.h"
 #include "export/xlsxtarget.h"
 
@@ -37,20 +38,18 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     GridEnsayos grid;
-    grid.addItem(entry(12345, "01/02/2024", "laboratorio", "Cemento portland de alta resistencia inicial",
+    addItem(grid, entry(12345, "01/02/2024", "laboratorio", "Cemento portland de alta resistencia inicial",
                        FieldValue::number(1234.5), FieldValue::number(0.5)));
-    grid.addItem(entry(7, "  /  /", "", "Ñandú", FieldValue::number(999999.999), FieldValue::number(-12.5)));
+    addItem(grid, entry(7, "  /  /", "", "Ñandú", FieldValue::number(999999.999), FieldValue::number(-12.5)));
     // Past the picture, never measured, a text no picture makes; texts a workbook
     // cannot hold as they are.
-    grid.addItem(entry(8, "02/02/2024", "lote_x0041_",
+    addItem(grid, entry(8, "02/02/2024", "lote_x0041_",
                        std::string("A\0B\x01"
                                    "C\xff",
                                    6),
                        FieldValue::number(1000000.25), FieldValue()));
-    grid.addItem(entry(9, "03/02/2024", "x", "D", FieldValue::text("100,25"), FieldValue::text("12 345")));
+    addItem(grid, entry(9, "03/02/2024", "x", "D", FieldValue::text("100,25"), FieldValue::text("12 345")));
     XlsxOpener opener(std::make_shared<PrintingViewer>());
-    ToExcelArguments arguments;
-    arguments.title = QStringLiteral("Título");
-    exportGrid(grid, arguments, opener);
+    exportSheet(gridSheet(grid), opener, &grid);
     return 0;
 }

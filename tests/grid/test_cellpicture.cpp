@@ -1,3 +1,4 @@
+#include "tests/support/gridaccess.h"
 #include "tests/support/fieldvalue_testing.h"
 #include "ui/grid/cellpicture.h"
 

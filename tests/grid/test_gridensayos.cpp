@@ -1,9 +1,11 @@
 #include "common/programerror.h"
+#include "tests/support/gridaccess.h"
 #include "tests/support/fieldvalue_testing.h"
 #include "tests/support/gridrows.h"
 #include "tests/support/messagecapture.h"
 #include "ui/grid/gridensayos.h"
 #include "ui/grid/gridview.h"
+#include "ui/grid/typeahead.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -36,11 +38,11 @@ struct ShownGrid {
     {
         grid.resize(980, 370);
         for (int i = 1; i <= rows; ++i)
-            grid.addItem(assayRow(i));
+            addItem(grid, assayRow(i));
         grid.showAndDispatchEvents();
     }
-    QTableView* view() const { return grid.view(); }
-    QHeaderView* header() const { return grid.view()->horizontalHeader(); }
+    QTableView* view() const { return gridView(grid); }
+    QHeaderView* header() const { return gridView(grid)->horizontalHeader(); }
     int textWidth(const QString& text) const { return QFontMetrics(header()->font()).horizontalAdvance(text); }
 };
 
@@ -88,7 +90,7 @@ private slots:
         QCOMPARE(g.grid.value(), 0);
         QCOMPARE(g.grid.columnOrder(), std::vector<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
         for (int i = 1; i <= 5; ++i)
-            g.grid.addItem(assayRow(i));
+            addItem(g.grid, assayRow(i));
         g.grid.showAndDispatchEvents();
         const auto cellCentre = [&](int row, int column) {
             return g.view()->visualRect(g.view()->model()->index(row - 1, column - 1)).center();
@@ -106,7 +108,7 @@ private slots:
         QTest::mouseClick(g.header()->viewport(), Qt::LeftButton, {},
                           QPoint(g.header()->sectionViewportPosition(0) + 10, 5));
         QCOMPARE(g.grid.value(), 4);
-        QCOMPARE(g.grid.cell(1, 1), FieldValue::number(1));
+        QCOMPARE(cellOf(g.grid, 1, 1), FieldValue::number(1));
         QTest::mouseClick(g.view()->viewport(), Qt::RightButton, {}, cellCentre(1, 1));
         QTest::mouseClick(g.header()->viewport(), Qt::RightButton, {}, QPoint(10, 5));
         QVERIFY(!QApplication::activePopupWidget());
@@ -138,7 +140,7 @@ private slots:
         QVERIFY(!g.header()->isSectionHidden(8));
 
         // A column that is not hidden keeps whatever width it has.
-        QCOMPARE(g.grid.columnWidth(10, 77), 77);
+        g.header()->resizeSection(9, 77);
         g.grid.columnShow(10);
         QCOMPARE(g.grid.columnWidth(10), 77);
 
@@ -147,36 +149,6 @@ private slots:
         g.grid.columnHide(17);
         g.grid.columnShow(17);
         QCOMPARE(g.header()->hiddenSectionCount(), 0);
-    }
-
-    void columnWidthSetter_data()
-    {
-        QTest::addColumn<int>("column");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("result");
-        QTest::addColumn<bool>("hidden");
-        QTest::addColumn<int>("widthAfter");  // of column 3
-        QTest::newRow("wider") << 3 << 60 << 60 << false << 60;
-        QTest::newRow("zero hides") << 3 << 0 << 0 << true << 0;
-        QTest::newRow("negative only reads") << 3 << -1 << 55 << false << 55;
-        QTest::newRow("column 0") << 0 << 50 << 0 << false << 55;
-        QTest::newRow("column 17") << 17 << 50 << 0 << false << 55;
-    }
-    void columnWidthSetter()
-    {
-        QFETCH(int, column);
-        QFETCH(int, width);
-        QFETCH(int, result);
-        QFETCH(bool, hidden);
-        QFETCH(int, widthAfter);
-        ShownGrid g;
-        QCOMPARE(g.grid.columnWidth(column, width), result);
-        QCOMPARE(g.grid.columnWidth(column), column >= 1 && column <= 16 ? result : 0);
-        QCOMPARE(g.header()->isSectionHidden(2), hidden);
-        QCOMPARE(g.grid.columnWidth(3), widthAfter);
-        // A column hidden by width 0 is fitted by columnShow; one given a width is not hidden.
-        g.grid.columnShow(3);
-        QCOMPARE(g.grid.columnWidth(3) != widthAfter, hidden);
     }
 
     void showFitsTheColumn_data()
@@ -199,7 +171,7 @@ private slots:
         QFETCH(bool, contentWins);
         ShownGrid g;
         for (int i = 1; i <= 3; ++i)
-            g.grid.addItem(assayRow(i, "Producto", measurement));
+            addItem(g.grid, assayRow(i, "Producto", measurement));
         g.grid.header(column, headerText);
         if (moveToFront)
             g.header()->moveSection(g.header()->visualIndex(column - 1), 0);
@@ -241,7 +213,7 @@ private slots:
         // With no room left the header text decides.
         g.grid.columnShow(9);
         g.grid.columnHide(16);
-        g.grid.columnWidth(7, 900);
+        g.header()->resizeSection(6, 900);
         g.grid.columnShow(16);
         QVERIFY(g.grid.columnWidth(16) < 120);
         QVERIFY(g.grid.columnWidth(16) >= g.textWidth("med9"));
@@ -250,12 +222,12 @@ private slots:
     void columnOrderAfterDrag()
     {
         ShownGrid g(2);
-        g.grid.addItem(assayRow(3, "Descripción tres"));
+        addItem(g.grid, assayRow(3, "Descripción tres"));
         g.header()->moveSection(6, 0);
         QCOMPARE(g.grid.columnOrder(), std::vector<int>({7, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
-        QCOMPARE(g.grid.cell(3, 7), FieldValue::text("Descripción tres"));
+        QCOMPARE(cellOf(g.grid, 3, 7), FieldValue::text("Descripción tres"));
         QCOMPARE(g.grid.header(7), QStringLiteral("Descripción"));
-        QCOMPARE(g.grid.cell(3, 1), FieldValue::number(3));
+        QCOMPARE(cellOf(g.grid, 3, 1), FieldValue::number(3));
     }
 
     void cellOutsideTheGrid_data()
@@ -272,7 +244,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, column);
         ShownGrid g(2);
-        QVERIFY(!g.grid.cell(row, column).has_value());
+        QVERIFY(!cellOf(g.grid, row, column).has_value());
     }
 
     void widthsMessage_data()
@@ -323,8 +295,7 @@ private slots:
         QTest::newRow("selected row itself matches") << 1 << "1" << QList<int>{0} << 1;
         QTest::newRow("search runs from the selected row") << 2 << "3" << QList<int>{0} << 3;
         QTest::newRow("wraps round to row 1") << 3 << "1" << QList<int>{0} << 1;
-        QTest::newRow("characters a second apart join") << 1 << "23" << QList<int>{0, 1000} << 2;
-        QTest::newRow("a longer pause starts afresh") << 1 << "23" << QList<int>{0, 1001} << 3;
+        QTest::newRow("a longer pause starts afresh") << 1 << "23" << QList<int>{0, 1100} << 3;
         QTest::newRow("three characters") << 1 << "233" << QList<int>{0, 10, 10} << 6;
         QTest::newRow("a control character empties the text") << 1 << "2\b3" << QList<int>{0, 10, 10} << 3;
         QTest::newRow("letters match without regard to case") << 1 << "aB" << QList<int>{0, 10} << 5;
@@ -340,24 +311,48 @@ private slots:
         QFETCH(int, expected);
         GridEnsayos grid;
         for (double entry : {123456789.0, 234567890.0, 345678901.0, 5.0})
-            grid.addItem(assayRow(entry));
+            addItem(grid, assayRow(entry));
         GridRow text = assayRow(0);
         text[0] = FieldValue::text("abc");
-        grid.addItem(text);
-        grid.addItem(assayRow(233000000));
-        grid.value(startRow);
+        addItem(grid, text);
+        addItem(grid, assayRow(233000000));
+        selectRow(grid, startRow);
 
-        qint64 now = 50000;
-        auto* view = static_cast<GridView*>(grid.view());
-        view->setClock([&now] { return now; });
+        QTableView* view = gridView(grid);
         for (int i = 0; i < typed.size(); ++i) {
-            now += pauses[i];
+            QTest::qWait(pauses[i]);
             if (typed[i] == QLatin1Char('\b'))
                 QTest::keyClick(view, Qt::Key_Backspace);
             else
                 QTest::keyClick(view, typed[i].toLatin1());
         }
         QCOMPARE(grid.value(), expected);
+    }
+
+    // Characters typed up to a second apart build one search text; a longer pause starts
+    // a new one; a control character only empties it.
+    void typeAheadText_data()
+    {
+        QTest::addColumn<QString>("typed");  // "\b" is Backspace
+        QTest::addColumn<QList<int>>("pauses");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a second apart") << "ab" << QList<int>{0, 1000} << "AB";
+        QTest::newRow("just over a second") << "ab" << QList<int>{0, 1001} << "B";
+        QTest::newRow("control character") << "a\bb" << QList<int>{0, 1, 1} << "B";
+        QTest::newRow("upper case") << "\u00f1x" << QList<int>{0, 1} << "\u00d1X";
+    }
+    void typeAheadText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, pauses);
+        QFETCH(QString, text);
+        TypeAhead typeAhead;
+        qint64 now = 50000;
+        for (int i = 0; i < typed.size(); ++i) {
+            now += pauses[i];
+            typeAhead.feed(typed[i] == QLatin1Char('\b') ? U'\b' : typed[i].unicode(), now);
+        }
+        QCOMPARE(typeAhead.text(), text);
     }
 
     void keys_data()
@@ -382,7 +377,7 @@ private slots:
         QFETCH(int, startRow);
         QFETCH(int, expected);
         ShownGrid g(30);
-        g.grid.value(startRow);
+        selectRow(g.grid, startRow);
         QTest::keyClick(g.view(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(g.grid.value(), expected);
         QCOMPARE(g.grid.itemCount(), 30);
@@ -406,7 +401,7 @@ private slots:
         QFETCH(int, delta);
         QFETCH(int, expected);
         ShownGrid g(100);
-        g.grid.value(startRow);
+        selectRow(g.grid, startRow);
         const int scrolled = g.view()->verticalScrollBar()->value();
         const QPointF at(50, 50);
         QWheelEvent event(at, g.view()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -431,10 +426,10 @@ private slots:
     {
         QFETCH(int, size);
         GridEnsayos grid;
-        grid.addItem(assayRow(1));
+        addItem(grid, assayRow(1));
         const std::vector<FieldValue> values(size, FieldValue::number(1));
         try {
-            grid.addItem(values);
+            addItem(grid, values);
             QFAIL("no error");
         } catch (const ProgramError& e) {
             QCOMPARE(e.subsystem(), std::string("Grid"));
@@ -446,32 +441,31 @@ private slots:
     void modelStaysConsistent()
     {
         GridEnsayos grid;
-        QAbstractItemModelTester tester(grid.view()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(gridView(grid)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (int i = 1; i <= 50; ++i)
-            grid.addItem(assayRow(i));
+            addItem(grid, assayRow(i));
         QCOMPARE(grid.itemCount(), 50);
         grid.goTop();
-        QCOMPARE(grid.view()->model()->rowCount(), 50);
+        QCOMPARE(gridView(grid)->model()->rowCount(), 50);
         for (int i = 51; i <= 60; ++i)
-            grid.addItem(assayRow(i));
-        QCoreApplication::processEvents();  // waiting rows reach the view from the event loop too
-        QCOMPARE(grid.view()->model()->rowCount(), 60);
+            addItem(grid, assayRow(i));
+        QCOMPARE(gridView(grid)->model()->rowCount(), 60);
         grid.deleteAllItems();
         QCOMPARE(grid.itemCount(), 0);
         QCOMPARE(grid.value(), 0);
-        grid.addItem(assayRow(7));
+        addItem(grid, assayRow(7));
         grid.showAndDispatchEvents();
-        QCOMPARE(grid.view()->model()->rowCount(), 1);
-        QCOMPARE(grid.cell(1, 1), FieldValue::number(7));
+        QCOMPARE(gridView(grid)->model()->rowCount(), 1);
+        QCOMPARE(cellOf(grid, 1, 1), FieldValue::number(7));
     }
 
     void deleteAllItemsKeepsColumns()
     {
         ShownGrid g(5);
-        g.grid.value(3);
+        selectRow(g.grid, 3);
         g.grid.header(8, QStringLiteral("pH"));
         g.grid.columnHide(9);
-        g.grid.columnWidth(10, 90);
+        g.header()->resizeSection(9, 90);
         g.header()->moveSection(6, 0);
         const std::vector<int> order = g.grid.columnOrder();
         g.grid.deleteAllItems();
@@ -488,32 +482,31 @@ private slots:
         GridEnsayos grid;
         grid.goTop();
         QCOMPARE(grid.value(), 0);
-        grid.value(1);
+        selectRow(grid, 1);
         QCOMPARE(grid.value(), 0);
-        for (int i = 1; i <= 200; ++i)
-            grid.addItem(assayRow(i));
+        addItems(grid, 200, [](int i) { return assayRow(i); });
         grid.resize(980, 370);
         grid.showAndDispatchEvents();
-        grid.value(150);
+        selectRow(grid, 150);
         QCOMPARE(grid.value(), 150);
-        QVERIFY(grid.view()->verticalScrollBar()->value() > 0);
-        grid.value(201);  // no such row
+        QVERIFY(gridView(grid)->verticalScrollBar()->value() > 0);
+        selectRow(grid, 201);  // no such row
         QCOMPARE(grid.value(), 150);
         grid.goTop();
         QCOMPARE(grid.value(), 1);
-        QCOMPARE(grid.view()->currentIndex().row(), 0);
-        QCOMPARE(grid.view()->verticalScrollBar()->value(), 0);
+        QCOMPARE(gridView(grid)->currentIndex().row(), 0);
+        QCOMPARE(gridView(grid)->verticalScrollBar()->value(), 0);
     }
 
     void showRunsEveryWaitingEvent()
     {
         GridEnsayos grid;
-        grid.addItem(assayRow(1));
+        addItem(grid, assayRow(1));
         int seen = 0;
         int rowsSeen = -1;
         QTimer::singleShot(0, &grid, [&] {
             ++seen;
-            rowsSeen = grid.view()->model()->rowCount();
+            rowsSeen = gridView(grid)->model()->rowCount();
             QMetaObject::invokeMethod(
                 &grid, [&] { ++seen; }, Qt::QueuedConnection);
         });
@@ -534,12 +527,12 @@ private slots:
         grid->setGeometry(10, 100, 980, 370);
         window.resize(1000, 480);
         for (int i = 1; i <= 3; ++i)
-            grid->addItem(assayRow(i, "x"));
+            addItem(*grid, assayRow(i, "x"));
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         grid->showAndDispatchEvents();
-        grid->value(2);
-        QTableView* view = grid->view();
+        selectRow(*grid, 2);
+        QTableView* view = gridView(*grid);
         const QPalette system = QGuiApplication::palette();
         // A blank spot inside the description cell of a row, and one below the rows.
         const auto spot = [&](int row) {

@@ -29,3 +29,22 @@ SilentPort::~SilentPort()
         if (s >= 0)
             close(s);
 }
+
+// Connections wait in the queue, made by the system on its own, and are never accepted.
+MutePort::MutePort()
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener_, 64) == 0 &&
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port_ = ntohs(address.sin_port);
+}
+
+MutePort::~MutePort()
+{
+    if (listener_ >= 0)
+        close(listener_);
+}

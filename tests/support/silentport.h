@@ -17,3 +17,20 @@ private:
     int waiting_ = -1;  // the one connection the queue holds
     unsigned port_ = 0;
 };
+
+// A loopback port whose server takes every connection and never says a word, as a
+// server that is frozen or stopped: the client's connection is made and then waits for
+// the greeting.
+class MutePort {
+public:
+    MutePort();
+    ~MutePort();
+    MutePort(const MutePort&) = delete;
+    MutePort& operator=(const MutePort&) = delete;
+
+    unsigned port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    unsigned port_ = 0;
+};

@@ -10,6 +10,7 @@
 #include "export/exceltarget.h"
 #include "export/exportgrid.h"
 #include "export/failurecode.h"
+#include "tests/support/gridaccess.h"
 #include "tests/support/gridrows.h"
 #include "tests/support/messagecapture.h"
 #include "tests/windows/excelstandin/excelstandin.h"
@@ -250,10 +251,10 @@ private slots:
         if (SUCCEEDED(CLSIDFromProgID(L"Excel.Application", &installed)))
             QSKIP("Excel.Application is registered on this computer");
         GridEnsayos grid;
-        grid.addItem(assayRow(1));
+        addItem(grid, assayRow(1));
         ExcelOpener opener(makeComAutomation());
         MessageCapture messages;
-        exportGrid(grid, {}, opener);
+        exportSheet(gridSheet(grid), opener, &grid);
         QCOMPARE(messages.texts(), QStringList{"Error: MS Excel not available. [CO_E_CLASSSTRING]"});
         QCOMPARE(messages.shown.first().icon, MessageIcon::Stop);
         QVERIFY(!QFile::exists(recordPath_));
@@ -263,35 +264,33 @@ private slots:
     void gridArrivesThroughCom()
     {
         GridEnsayos grid;
-        grid.addItem(assayRow(101, "Ácido cítrico", 1.5));  // above the selected row: stays out
+        addItem(grid, assayRow(101, "Ácido cítrico", 1.5));  // above the selected row: stays out
         GridRow second = assayRow(12345, "Ñandú «prueba»", 2.25);
         second[7] = FieldValue();
         second[8] = FieldValue::number(1000000.25);
         second[9] = FieldValue::text("100,25");
         second[10] = FieldValue::number(0);
         second[11] = FieldValue::number(-12.5);
-        grid.addItem(second);
+        addItem(grid, second);
         GridRow third = assayRow(3, "Café crème", 3.125);
         third[3] = FieldValue::text("");
-        grid.addItem(third);
-        grid.addItem(assayRow(4, "Pingüino", 12.3456));
-        grid.addItem(assayRow(12345678901.0, "Entrada grande", 7));
-        grid.addItem(assayRow(6, "Última fila", 9.999));
+        addItem(grid, third);
+        addItem(grid, assayRow(4, "Pingüino", 12.3456));
+        addItem(grid, assayRow(12345678901.0, "Entrada grande", 7));
+        addItem(grid, assayRow(6, "Última fila", 9.999));
         grid.header(9, "Dureza \"Shore\"");
         grid.header(12, QString());
-        QHeaderView* header = grid.view()->horizontalHeader();
+        QHeaderView* header = gridView(grid)->horizontalHeader();
         header->moveSection(header->visualIndex(6), 0);  // Descripción first
-        grid.value(2);
+        selectRow(grid, 2);
 
-        ToExcelArguments arguments;
-        arguments.title = QStringLiteral("Dureza — línea «3»");
         MessageCapture messages;
         {
             const StandinRegistration registration(standin_);
             QVERIFY(registration.registered());
             ExcelOpener opener(makeComAutomation(), 2);  // rows 2 to 6: blocks of 2, 2 and 1
             try {
-                exportGrid(grid, arguments, opener);
+                exportSheet(gridSheet(grid), opener, &grid);
             } catch (const ProgramError& e) {
                 QFAIL(qPrintable(QString("the export stopped: ") + e.what()));
             }
@@ -326,7 +325,7 @@ private slots:
             expected << QString("get Sheet.Columns I4 %1 -> Columns(%1)").arg(j)
                      << QString("get Columns(%1).AutoFit").arg(j);
         expected << "get Sheet.Cells I4 1 I4 1 -> Range(A1)"
-                 << "put Range(A1).Value " + bstr(*arguments.title) << "get Range(A1).Font -> Range(A1).Font"
+                 << "put Range(A1).Value " + bstr(QString()) << "get Range(A1).Font -> Range(A1).Font"
                  << "put Range(A1).Font.Bold BOOL true"
                  << "get Range(A1).Select"
                  << "put Application.Visible BOOL true";
@@ -416,7 +415,7 @@ private slots:
             QCOMPARE(cellAt(4, p), bstr(grid.header(column)));
             for (int row = 2; row <= 6; ++row) {
                 const QString got = cellAt(row + 4, p);
-                QVERIFY2(holds(got, *grid.cell(row, column)),
+                QVERIFY2(holds(got, *cellOf(grid, row, column)),
                          qPrintable(QString("grid row %1, column %2: %3").arg(row).arg(column).arg(got)));
             }
         }
@@ -433,7 +432,7 @@ private slots:
         ExcelOpener opener(makeComAutomation());
         Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
         QVERIFY(target);
-        QVERIFY((*target)->startWorkbook({"Arial", 10, "", 1}));
+        QVERIFY((*target)->startWorkbook({"Arial", 10, 1}));
         QVERIFY((*target)->writeHeaderRow(std::vector<std::string>{"N\u00ba ingreso"}));
         (*target)->abandon();
         target->reset();

@@ -257,16 +257,3 @@ Cell showCell(GridColumn column, const FieldValue& value, std::string& text)
     return picture.type == CellPicture::Type::Numeric ? numericCell(picture, value, text)
                                                       : characterCell(picture.mask, value, text);
 }
-
-FieldValue cellValue(const Cell& cell)
-{
-    switch (cell.kind) {
-    case Cell::Kind::Number:
-        return FieldValue::number(cell.number);
-    case Cell::Kind::Text:
-        return FieldValue::text(std::string(cell.text));
-    case Cell::Kind::Empty:
-        break;
-    }
-    return FieldValue();
-}

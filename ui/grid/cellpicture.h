@@ -29,6 +29,3 @@ Cell showCell(GridColumn column, const FieldValue& value, std::string& text);
 // Text back to value: the number that a picture of the column shows; its digits, ","
 // before the decimals, "-" for a negative.
 double pictureNumber(std::string_view text);
-
-// A cell as the grid's read-back gives it: none for an empty cell.
-FieldValue cellValue(const Cell& cell);

@@ -58,7 +58,16 @@ struct ColumnDefinition {
     int width;                // pixels at start
     ColumnAlignment alignment;
     CellPicture picture;
-    std::string_view field;  // the column of the result query that fills it
+    // The field of the result query that fills it, as the select list names it (with its
+    // table where the join needs one).
+    std::string_view field;
+
+    // The field's name as the server reports it in the reply: without its table.
+    constexpr std::string_view reportedName() const
+    {
+        const std::size_t dot = field.find('.');
+        return dot == std::string_view::npos ? field : field.substr(dot + 1);
+    }
 };
 
 namespace gridcolumns_detail {
@@ -78,9 +87,9 @@ inline constexpr std::array<ColumnDefinition, kGridColumnCount> kGridColumns = [
         {C::Fecha, "Fecha", 85, L, characters(10), "fecha"},
         {C::Hora, "Hora", 55, L, characters(5), "hora"},
         {C::Usuario, "Usuario", 80, L, characters(15), "usuario"},
-        {C::Codigo, "Código", 95, L, characters(9), "codi_prod"},
-        {C::Formula, "Formula", 45, L, characters(3), "codi_form"},
-        {C::Descripcion, "Descripción", 180, L, characters(50), "desc_prod"},
+        {C::Codigo, "Código", 95, L, characters(9), "i.codi_prod"},
+        {C::Formula, "Formula", 45, L, characters(3), "i.codi_form"},
+        {C::Descripcion, "Descripción", 180, L, characters(50), "p.desc_prod"},
         {C::Med1, "med1", 120, R, kMeasurement, "medicion_1"},
         {C::Med2, "med2", 120, R, kMeasurement, "medicion_2"},
         {C::Med3, "med3", 120, R, kMeasurement, "medicion_3"},

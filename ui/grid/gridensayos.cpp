@@ -1,6 +1,5 @@
 #include "ui/grid/gridensayos.h"
 
-#include "common/programerror.h"
 #include "ui/grid/gridmodel.h"
 #include "ui/grid/gridview.h"
 #include "ui/messagebox.h"
@@ -133,8 +132,6 @@ GridEnsayos::GridEnsayos(QWidget* parent) : QFrame(parent), d(std::make_unique<P
 
 GridEnsayos::~GridEnsayos() = default;
 
-QTableView* GridEnsayos::view() const { return d->view; }
-
 void GridEnsayos::deleteAllItems() { d->model->clear(); }
 
 QString GridEnsayos::header(int column) const
@@ -162,7 +159,6 @@ void GridEnsayos::columnShow(int column)
 {
     if (!d->isHidden(column))
         return;
-    d->model->commitRows();
     d->header()->setSectionHidden(column - 1, false);
     const int fit = std::max(d->view->headerFitWidth(column - 1), d->view->contentFitWidth(column - 1));
     d->setWidth(column, std::max(1, fit + (d->isFirstVisible(column) ? kFirstColumnExtraWidth : 0)));
@@ -171,36 +167,16 @@ void GridEnsayos::columnShow(int column)
 
 int GridEnsayos::columnWidth(int column) { return validColumn(column) ? d->width(column) : 0; }
 
-int GridEnsayos::columnWidth(int column, int width)
-{
-    if (!validColumn(column))
-        return 0;
-    if (width < 0)
-        return d->width(column);
-    d->setWidth(column, width);
-    d->setHidden(column, width == 0);
-    return d->width(column);
-}
-
-void GridEnsayos::addItem(std::span<const FieldValue> values)
-{
-    if (values.size() != static_cast<std::size_t>(kGridColumnCount))
-        throw ProgramError("Grid", "Grid.AddItem: Item size mismatch. Program Terminated.");
-    d->model->appendRow(values);
-}
-
 void GridEnsayos::addRows(RowStore&& rows) { d->model->appendRows(std::move(rows)); }
 
 void GridEnsayos::goTop()
 {
-    d->model->commitRows();
     if (d->model->rowCount() > 0)
         d->view->selectAndShowRow(0);
 }
 
 void GridEnsayos::showAndDispatchEvents()
 {
-    d->model->commitRows();
     show();
     QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher();
     QCoreApplication::sendPostedEvents();
@@ -210,34 +186,15 @@ void GridEnsayos::showAndDispatchEvents()
 
 void GridEnsayos::refresh()
 {
-    d->model->commitRows();
     d->header()->viewport()->update();
     d->view->viewport()->update();
 }
 
-int GridEnsayos::value() const
-{
-    d->model->commitRows();
-    return d->view->selectedRow() + 1;
-}
+int GridEnsayos::value() const { return d->view->selectedRow() + 1; }
 
-void GridEnsayos::value(int row)
-{
-    d->model->commitRows();
-    if (row >= 1 && row <= d->model->rowCount())
-        d->view->selectAndShowRow(row - 1);
-}
+int GridEnsayos::itemCount() const { return d->model->rowCount(); }
 
-int GridEnsayos::itemCount() const { return d->model->storedRowCount(); }
-
-std::optional<FieldValue> GridEnsayos::cell(int row, int column) const
-{
-    if (row < 1 || row > d->model->storedRowCount() || !validColumn(column))
-        return std::nullopt;
-    return cellValue(d->model->cell(row - 1, column - 1));
-}
-
-void GridEnsayos::readRow(int row, std::span<Cell, kGridColumnCount> cells) const { d->model->readRow(row - 1, cells); }
+const RowStore& GridEnsayos::rows() const { return d->model->rows(); }
 
 std::vector<int> GridEnsayos::columnOrder() const
 {
@@ -246,10 +203,4 @@ std::vector<int> GridEnsayos::columnOrder() const
     for (int v = 0; v < kGridColumnCount; ++v)
         order.push_back(d->header()->logicalIndex(v) + 1);
     return order;
-}
-
-void GridEnsayos::toExcel(const ToExcelArguments& arguments)
-{
-    if (exporter_)
-        exporter_(*this, arguments);
 }

@@ -1,7 +1,5 @@
 #include "ui/grid/gridmodel.h"
 
-#include <QMetaObject>
-
 namespace {
 
 Qt::Alignment alignmentOf(int column)
@@ -20,34 +18,13 @@ GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
     }
 }
 
-void GridModel::appendRow(std::span<const FieldValue> values)
-{
-    store_.append(values);
-    if (!commitPosted_) {
-        commitPosted_ = true;
-        QMetaObject::invokeMethod(this, &GridModel::commitPostedRows, Qt::QueuedConnection);
-    }
-}
-
 void GridModel::appendRows(RowStore&& rows)
 {
-    store_.append(std::move(rows));
-    commitRows();
-}
-
-void GridModel::commitPostedRows()
-{
-    commitPosted_ = false;
-    commitRows();
-}
-
-void GridModel::commitRows()
-{
-    const int total = store_.rowCount();
-    if (total <= committed_)
+    if (rows.rowCount() == 0)
         return;
-    beginInsertRows(QModelIndex(), committed_, total - 1);
-    committed_ = total;
+    const int first = store_.rowCount();
+    beginInsertRows(QModelIndex(), first, first + rows.rowCount() - 1);
+    store_.append(std::move(rows));
     endInsertRows();
 }
 
@@ -55,7 +32,6 @@ void GridModel::clear()
 {
     beginResetModel();
     store_.clear();
-    committed_ = 0;
     endResetModel();
 }
 
@@ -65,13 +41,13 @@ void GridModel::setHeaderText(int column, const QString& text)
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
-int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : committed_; }
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : store_.rowCount(); }
 
 int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kGridColumnCount; }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= committed_)
+    if (!index.isValid() || index.row() >= store_.rowCount())
         return {};
     switch (role) {
     case Qt::DisplayRole: {

@@ -10,26 +10,19 @@
 #include <array>
 #include <span>
 
-// The grid's rows as a table model of texts. Appended rows wait in the store and reach
-// the views in one insertion when something next reads the grid, or from the event loop
-// before the next paint: a view told about each of a million rows one by one would
-// spend far longer on the notifications than on the rows.
+// The grid's rows as a table model of texts. Rows come a block at a time, each block
+// one insertion: a view told about each of a million rows one by one would spend far
+// longer on the notifications than on the rows.
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit GridModel(QObject* parent = nullptr);
 
-    void appendRow(std::span<const FieldValue> values);
     // Rows packed elsewhere, shown at once.
     void appendRows(RowStore&& rows);
-    void commitRows();
     void clear();
 
-    // Every row, waiting ones included. Row and column from 0.
-    int storedRowCount() const { return store_.rowCount(); }
-    Cell cell(int row, int column) const { return store_.cell(row, column); }
-    void readRow(int row, std::span<Cell, kGridColumnCount> cells) const { store_.readRow(row, cells); }
-    std::size_t bytesHeld() const { return store_.bytesHeld(); }
+    const RowStore& rows() const { return store_; }
 
     QString headerText(int column) const { return headers_[static_cast<std::size_t>(column)]; }
     void setHeaderText(int column, const QString& text);
@@ -41,10 +34,6 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    void commitPostedRows();
-
     RowStore store_;
-    int committed_ = 0;
-    bool commitPosted_ = false;
     std::array<QString, kGridColumnCount> headers_;
 };

@@ -3,7 +3,6 @@
 #include "ui/grid/celldelegate.h"
 #include "ui/grid/gridcolumns.h"
 #include "ui/grid/gridmodel.h"
-#include "ui/userinput.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,7 +14,6 @@
 GridView::GridView(GridModel* model, QWidget* parent) : QTableView(parent), model_(model)
 {
     started_.start();
-    clock_ = [this] { return started_.elapsed(); };
     setModel(model);
     setItemDelegate(new CellDelegate(this));
 }
@@ -71,20 +69,6 @@ int GridView::contentFitWidth(int column) const
     return width > 0 && showGrid() ? width + 1 : width;
 }
 
-bool GridView::event(QEvent* event)
-{
-    if (isUserInput(event->type()))
-        model_->commitRows();
-    return QTableView::event(event);
-}
-
-bool GridView::viewportEvent(QEvent* event)
-{
-    if (isUserInput(event->type()))
-        model_->commitRows();
-    return QTableView::viewportEvent(event);
-}
-
 QModelIndex GridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     // Home and End go to the first and last row, as in a list, not along the row.
@@ -123,7 +107,7 @@ void GridView::keyPressEvent(QKeyEvent* event)
 void GridView::typeAhead(const QString& typed)
 {
     for (const char32_t c : typed.toUcs4())
-        if (typeAhead_.feed(c, clock_()))
+        if (typeAhead_.feed(c, started_.elapsed()))
             selectFirstMatch(typeAhead_.text());
 }
 
@@ -133,7 +117,7 @@ void GridView::selectFirstMatch(const QString& wanted)
     const int start = std::max(0, selectedRow());
     for (int i = 0; i < count; ++i) {
         const int row = (start + i) % count;
-        const std::string_view text = model_->cell(row, 0).text;
+        const std::string_view text = model_->rows().cell(row, 0).text;
         if (QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
                 .startsWith(wanted, Qt::CaseInsensitive)) {
             selectAndShowRow(row);

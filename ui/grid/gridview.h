@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QTableView>
 
-#include <functional>
 
 class GridModel;
 
@@ -15,10 +14,6 @@ class GridView : public QTableView {
     Q_OBJECT
 public:
     explicit GridView(GridModel* model, QWidget* parent = nullptr);
-
-    // Milliseconds of a monotonic clock; the type-ahead pause is measured with it.
-    using Clock = std::function<qint64()>;
-    void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // Row from 0, or -1 for none.
     int selectedRow() const;
@@ -32,8 +27,6 @@ signals:
     void rowAreaDoubleClicked();
 
 protected:
-    bool event(QEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -47,7 +40,6 @@ private:
     void selectFirstMatch(const QString& wanted);
 
     GridModel* model_;
-    QElapsedTimer started_;
-    Clock clock_;
+    QElapsedTimer started_;  // the type-ahead's pauses are measured on it
     TypeAhead typeAhead_;
 };

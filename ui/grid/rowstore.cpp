@@ -1,5 +1,7 @@
 #include "ui/grid/rowstore.h"
 
+#include "common/programerror.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -83,6 +85,9 @@ void RowStore::append(std::span<const Cell> cells)
 
 void RowStore::append(std::span<const FieldValue> values)
 {
+    // A row is the grid's 16 columns; anything else is a fault of the program's own.
+    if (values.size() != static_cast<std::size_t>(kGridColumnCount))
+        throw ProgramError("Grid", "Grid.AddItem: Item size mismatch. Program Terminated.");
     row_.clear();
     for (std::size_t c = 0; c < values.size(); ++c)
         appendCell(row_, showCell(static_cast<GridColumn>(c + 1), values[c], text_));
@@ -96,7 +101,6 @@ void RowStore::store()
         lastBlockSize_ = (row_.size() + kRowBlockSize - 1) / kRowBlockSize * kRowBlockSize;
         lastBlockSize_ = std::max(lastBlockSize_, kRowBlockSize);
         blocks_.push_back(newRowBlock(lastBlockSize_));
-        blockBytes_ += lastBlockSize_;
         lastBlockUsed_ = 0;
         lastBlockFirstRow_ = rows_.size();
     }
@@ -114,7 +118,6 @@ void RowStore::append(RowStore&& rows)
     // appended later start a block of their own: the last one taken is not ours to fill.
     blocks_.insert(blocks_.end(), std::make_move_iterator(rows.blocks_.begin()),
                    std::make_move_iterator(rows.blocks_.end()));
-    blockBytes_ += rows.blockBytes_;
     lastBlockSize_ = lastBlockUsed_ = 0;
     rows_.insert(rows_.end(), rows.rows_.begin(), rows.rows_.end());
     rows.clear();
@@ -133,15 +136,13 @@ RowStore RowStore::takeFullBlocks()
     full.rows_.assign(rows_.begin(), firstKeptRow);
     rows_.erase(rows_.begin(), firstKeptRow);
     lastBlockFirstRow_ = 0;
-    full.blockBytes_ = blockBytes_ - lastBlockSize_;
-    blockBytes_ = lastBlockSize_;
     return full;
 }
 
 void RowStore::clear()
 {
     blocks_.clear();
-    blockBytes_ = lastBlockSize_ = lastBlockUsed_ = lastBlockFirstRow_ = 0;
+    lastBlockSize_ = lastBlockUsed_ = lastBlockFirstRow_ = 0;
     rows_.clear();
     rows_.shrink_to_fit();
 }
@@ -161,5 +162,3 @@ void RowStore::readRow(int row, std::span<Cell, kGridColumnCount> cells) const
     for (Cell& cell : cells)
         p = readCell(p, cell);
 }
-
-std::size_t RowStore::bytesHeld() const { return blockBytes_ + rows_.capacity() * sizeof(const char*); }

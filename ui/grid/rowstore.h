@@ -20,7 +20,8 @@ class RowStore {
 public:
     // `cells` must hold one cell per grid column.
     void append(std::span<const Cell> cells);
-    // The same from one value per grid column, each shown by its column's picture.
+    // The same from one value per grid column, each shown by its column's picture;
+    // anything but 16 values is a ProgramError.
     void append(std::span<const FieldValue> values);
     // Moves every row of `rows` to the end of this store, without copying a byte.
     void append(RowStore&& rows);
@@ -34,11 +35,8 @@ public:
     Cell cell(int row, int column) const;
     void readRow(int row, std::span<Cell, kGridColumnCount> cells) const;
 
-    std::size_t bytesHeld() const;
-
 private:
     std::vector<RowBlock> blocks_;
-    std::size_t blockBytes_ = 0;
     std::size_t lastBlockSize_ = 0;  // 0: no block is being filled
     std::size_t lastBlockUsed_ = 0;
     std::size_t lastBlockFirstRow_ = 0;
