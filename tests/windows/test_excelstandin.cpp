@@ -325,7 +325,7 @@ private slots:
             expected << QString("get Sheet.Columns I4 %1 -> Columns(%1)").arg(j)
                      << QString("get Columns(%1).AutoFit").arg(j);
         expected << "get Sheet.Cells I4 1 I4 1 -> Range(A1)"
-                 << "put Range(A1).Value " + bstr(QString()) << "get Range(A1).Font -> Range(A1).Font"
+                 << R"(put Range(A1).Value BSTR "")" << "get Range(A1).Font -> Range(A1).Font"
                  << "put Range(A1).Font.Bold BOOL true"
                  << "get Range(A1).Select"
                  << "put Application.Visible BOOL true";
