@@ -86,8 +86,11 @@ xdotool key Return
 sleep 0.5
 
 # A search that waits on the server shows its progress window after a second; Escape
-# there cancels it: the window goes, and nothing is said.
-admin_sql "$ENSAYOS_TEST_DB_SOCKET" tarvo -e "LOCK TABLES ensayos_ingresos WRITE; SELECT SLEEP(30)" >/dev/null 2>&1 &
+# there cancels it: the window goes, and nothing is said. The client is the background
+# process itself, not a function's subshell, so that killing it ends the locking session.
+mariadb --no-defaults -h "$ENSAYOS_TEST_DB_HOST" -P "$ENSAYOS_TEST_DB_PORT" -u "$ENSAYOS_TEST_DB_ADMIN_USER" \
+    -p"$ENSAYOS_TEST_DB_ADMIN_PASSWORD" --skip-ssl tarvo -e "LOCK TABLES ensayos_ingresos WRITE; SELECT SLEEP(30)" \
+    >/dev/null 2>&1 &
 lock=$!
 sleep 0.5
 : >"$work/messages.log"
