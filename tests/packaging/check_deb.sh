@@ -16,13 +16,7 @@
 #   - lintian finds no error and no warning.
 # Exits with 77 (skipped) where there is no dpkg to ask.
 set -euo pipefail
-
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-
-fail() {
-    echo "check_deb: FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/base.sh"
 
 for tool in dpkg dpkg-deb dpkg-query ldd readelf; do
     command -v "$tool" >/dev/null || { echo "check_deb: no $tool here; skipped"; exit 77; }
@@ -34,7 +28,7 @@ trap 'rm -rf "$work"' EXIT
 if (($#)); then
     deb=$1
 else
-    bash "$root/scripts/package-linux" >"$work/package.log" 2>&1 || {
+    bash "$ENSAYOS_ROOT/scripts/package-linux" >"$work/package.log" 2>&1 || {
         cat "$work/package.log" >&2
         fail "scripts/package-linux failed"
     }

@@ -7,17 +7,12 @@
 # store it; then the uninstaller, which removes the program and leaves the settings.
 # Usage: install_wine.sh SETUP_EXE DEMO_SQL OUTPUT_DIR BUILT_ENSAYOS_EXE
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib.sh"
+source "$(dirname "$0")/../../scripts/lib/base.sh"
 setup=$(realpath "$1")
 demo_sql=$2
 out=$3
 built=$4
 : "${WINEPREFIX:?run the Windows tests through scripts/test-windows}"
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
 
 hash=$(echo ABC1234 | wine "$built" --hash-access-code | tr -d '\r' | sed -n 's/^AccessCodeHash=//p')
 [[ -n $hash ]] || fail "no access-code hash from $built"
@@ -60,10 +55,10 @@ log=$out/missing-password.log
 rm -f "$log"
 ENSAYOS_MESSAGE_LOG=$(winepath -w "$log") wine "$folder/ensayos.exe" >/dev/null 2>&1 &
 app=$!
-for _ in $(seq 300); do [[ -s $log ]] && break; sleep 0.1; done
+wait_until 30 test -s "$log" || true
 sleep 0.5
 xdotool key Return
-wait_for_exit "$app" 20000 || { kill "$app"; fail "the program did not end after the missing-password box"; }
+wait_for_exit "$app" 20 || { kill "$app"; fail "the program did not end after the missing-password box"; }
 [[ $(tr -d '\r' <"$log") == "stop||Falta la contrase"*"--store-password" ]] ||
     fail "start-up without a password showed: $(cat "$log")"
 
