@@ -3,12 +3,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 #ifndef _WIN32
+#include "tests/support/localusers.h"
+
+#include <QProcess>
+
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -29,6 +35,10 @@ const QByteArray kComplete =
 class TestStartupSettings : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
+#ifndef _WIN32
+    // Made by the first test that needs them, removed with the test object.
+    std::unique_ptr<LocalUsers> users;
+#endif
 
     std::string write(const QByteArray& content, bool everybodyReads = false, const QString& name = "ensayos.ini")
     {
@@ -283,6 +293,144 @@ private slots:
         const std::string path = write(kComplete);
         QCOMPARE(::chown(path.c_str(), 65534, 65534), 0);
         expectRefused(path, "pertenece a otro usuario");
+#endif
+    }
+
+    // Who owns a file and who else may read or change it, with real users: the reader,
+    // another user, and a third whose primary group is the other's own. A file with a
+    // password must be private; any file must be the reader's or root's, and no one
+    // else may change it, a group aside only when it is the reader's own.
+    void whoMayReadOrChangeIt_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<bool>("machineWide");
+        QTest::addColumn<bool>("password");
+        QTest::addColumn<QString>("owner");  // owner:group, test users or root
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("acl");      // for setfacl -m after the mode; empty for none
+        QTest::addColumn<QString>("problem");  // a part of the message; empty when the file is read
+        QTest::addColumn<QString>("fix");      // another part: the command that mends it
+
+        const QString ok;
+        const QString sharedPassword = "guarda una contrase\u00f1a y otros usuarios pueden leerlo o cambiarlo";
+        const QString othersChange = "pueden cambiarlo otros usuarios";
+        const QString someoneElses = "pertenece a otro usuario";
+        const QString rootFix = "sudo chown root:lector PATH && sudo chmod 640 PATH";
+
+        // The machine-wide file with the password.
+        QTest::newRow("password: root, the reader's own group, 640")
+            << "lector" << true << true << "root:lector" << 0640 << "" << ok << ok;
+        QTest::newRow("password: a group that is a third user's primary group")
+            << "otro" << true << true << "root:otro" << 0640 << "" << sharedPassword
+            << "sudo chown root:otro PATH && sudo chmod 640 PATH";
+        QTest::newRow("password: an ACL lets another user read")
+            << "lector" << true << true << "root:lector" << 0640 << "u:otro:r" << sharedPassword
+            << rootFix + " && sudo setfacl -b PATH";
+        QTest::newRow("password: an ACL lets another group read")
+            << "lector" << true << true << "root:lector" << 0640 << "g:otro:r" << sharedPassword
+            << rootFix + " && sudo setfacl -b PATH";
+        QTest::newRow("password: the group may write, 0660")
+            << "lector" << true << true << "root:lector" << 0660 << "" << sharedPassword << rootFix;
+        QTest::newRow("password: the reader's, not root's")
+            << "lector" << true << true << "lector:lector" << 0600 << "" << sharedPassword << rootFix;
+        // The user's file with the password.
+        QTest::newRow("password: the reader's alone")
+            << "lector" << false << true << "lector:lector" << 0600 << "" << ok << ok;
+        QTest::newRow("password: an ACL lets another user read")
+            << "lector" << false << true << "lector:lector" << 0600 << "u:otro:r"
+            << "guarda una contrase\u00f1a y otros usuarios pueden leerlo"
+            << "chmod 600 PATH";
+        QTest::newRow("password: an ACL entry its mask empties, as chmod 600 leaves it")
+            << "lector" << false << true << "lector:lector" << 0600 << "u:otro:r,m::-" << ok << ok;
+        // Files without a password, which choose the spreadsheet program and the server.
+        QTest::newRow("the reader's, readable by all")
+            << "lector" << false << false << "lector:lector" << 0644 << "" << ok << ok;
+        QTest::newRow("the reader's, its own group writes")
+            << "lector" << false << false << "lector:lector" << 0664 << "" << ok << ok;
+        QTest::newRow("root's, readable by all") << "lector" << false << false << "root:root" << 0644 << "" << ok << ok;
+        QTest::newRow("another user may read it through an ACL")
+            << "lector" << false << false << "lector:lector" << 0644 << "u:otro:r" << ok << ok;
+        QTest::newRow("another user's group writes")
+            << "lector" << false << false << "lector:otro" << 0664 << "" << othersChange << "chmod go-w PATH";
+        QTest::newRow("the reader's own group is a third user's primary group")
+            << "otro" << false << false << "otro:otro" << 0664 << "" << othersChange << "chmod go-w PATH";
+        QTest::newRow("everybody writes")
+            << "lector" << false << false << "lector:lector" << 0646 << "" << othersChange << "chmod go-w PATH";
+        QTest::newRow("an ACL lets another user write") << "lector" << false << false << "lector:lector" << 0644
+                                                        << "u:otro:rw" << othersChange << "chmod go-w PATH";
+        QTest::newRow("an ACL lets another group write")
+            << "lector" << false << false << "lector:lector" << 0644 << "g:otro:w" << othersChange << "chmod go-w PATH";
+        QTest::newRow("another user's") << "lector" << false << false << "otro:otro" << 0644 << "" << someoneElses
+                                        << "Use un archivo suyo";
+        QTest::newRow("root's, another user's group writes")
+            << "lector" << false << false << "root:otro" << 0664 << "" << othersChange
+            << "Un administrador lo protege con: sudo chown root: PATH && sudo chmod go-w PATH";
+        QTest::newRow("machine-wide: root's") << "lector" << true << false << "root:root" << 0644 << "" << ok << ok;
+        QTest::newRow("machine-wide: the reader's")
+            << "lector" << true << false << "lector:lector" << 0644 << "" << ok << ok;
+        QTest::newRow("machine-wide: another user's")
+            << "lector" << true << false << "otro:otro" << 0644 << "" << someoneElses
+            << "sudo chown root: PATH && sudo chmod go-w PATH";
+    }
+    void whoMayReadOrChangeIt()
+    {
+#ifdef _WIN32
+        QSKIP("POSIX owners, modes and access lists");
+#else
+        QFETCH(QString, reader);
+        QFETCH(bool, machineWide);
+        QFETCH(bool, password);
+        QFETCH(QString, owner);
+        QFETCH(int, mode);
+        QFETCH(QString, acl);
+        QFETCH(QString, problem);
+        QFETCH(QString, fix);
+        if (!users)
+            users = std::make_unique<LocalUsers>(QStringList{"lector", "otro", "tercero:otro"});
+        if (!users->problem().isEmpty())
+            QFAIL(qPrintable(users->problem()));
+
+        const auto named = [&](QString text) {
+            for (const char* user : {"lector", "otro"})
+                text.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(user)), users->name(user));
+            return text;
+        };
+        // Every user may reach the file's folder.
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const std::string path = writeFile(
+            "permisos.ini", password ? kComplete : kComplete.split('\n')[0] + "\n" + "AccessCodeHash=" + kHash + "\n",
+            letOnlyTheOwnerRead);
+        const QStringList owners = owner.split(':');
+        const uid_t ownerId = owners[0] == "root" ? 0 : users->uid(owners[0]);
+        const gid_t groupId = owners[1] == "root" ? 0 : users->gid(owners[1]);
+        QCOMPARE(::chown(path.c_str(), ownerId, groupId), 0);
+        QCOMPARE(::chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
+        if (!acl.isEmpty()) {
+            QProcess setfacl;
+            setfacl.setProcessChannelMode(QProcess::MergedChannels);
+            setfacl.start("setfacl", {"-m", named(acl), QString::fromStdString(path)});
+            QVERIFY2(setfacl.waitForFinished() && setfacl.exitStatus() == QProcess::NormalExit &&
+                         setfacl.exitCode() == 0,
+                     qPrintable("setfacl (package acl): " + setfacl.errorString() + " " + setfacl.readAll()));
+        }
+
+        const SettingsFiles files = machineWide ? SettingsFiles{path, absent("usuario-ausente.ini"), false}
+                                                : SettingsFiles{absent("equipo-ausente.ini"), path, true};
+        Outcome<StartupSettings> read = Outcome<StartupSettings>::failure("not read");
+        {
+            const ActingAs as(users->name(reader));
+            read = readStartupSettings(files);
+        }
+        if (problem.isEmpty()) {
+            QVERIFY2(read.ok(), read.ok() ? "" : read.error().c_str());
+            QCOMPARE(read->ServerPasswordGiven, password);
+            return;
+        }
+        expectRefused(read, path, problem);
+        if (QTest::currentTestFailed())
+            return;
+        const QString message = QString::fromStdString(read.error());
+        QVERIFY2(message.contains(named(fix).replace("PATH", QString::fromStdString(path))), qPrintable(message));
 #endif
     }
 
