@@ -259,6 +259,35 @@ private slots:
         QVERIFY2(message.contains("ServerPassword"), qPrintable(message));
         QVERIFY2(message.contains(settingsFile), qPrintable(message));
     }
+
+    // A locked keyring that no prompt unlocks (none can be shown here) is named as
+    // locked, not as one without the password. It stays locked: this test comes last.
+    void aLockedKeyringSaysSo()
+    {
+#ifdef _WIN32
+        QSKIP("Windows' Credential Manager is never locked on its own");
+#else
+        QVERIFY(storeKeyringPassword(serverAccount(settings), "guardada-antes"));
+        QProcess lock;
+        lock.start("gdbus", {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                             "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
+                             "['/org/freedesktop/secrets/collection/login']"});
+        QVERIFY(lock.waitForFinished() && lock.exitCode() == 0);
+
+        const QString locked = QStringLiteral("El llavero del sistema (Secret Service) est\u00e1 bloqueado");
+        const Run forgotten = program({"--config", settingsFile, "--forget-password"});
+        QCOMPARE(forgotten.exitCode, 1);
+        QVERIFY2(forgotten.err.startsWith(locked + ", as\u00ed que no se pudo quitar la contrase\u00f1a"),
+                 qPrintable(forgotten.err));
+        const Run stored = program({"--config", settingsFile, "--store-password"}, "otra-clave\n");
+        QCOMPARE(stored.exitCode, 1);
+        QVERIFY2(stored.err.startsWith(locked + ", as\u00ed que no se pudo guardar la contrase\u00f1a"),
+                 qPrintable(stored.err));
+        const QString message = startupMessage();
+        QVERIFY2(message.startsWith("stop||" + locked), qPrintable(message));
+        QVERIFY2(message.contains("ServerPassword"), qPrintable(message));
+#endif
+    }
 };
 
 int main(int argc, char** argv)
