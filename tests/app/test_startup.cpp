@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -20,7 +21,12 @@
 #include <QTimer>
 
 #ifndef _WIN32
+#include "tests/support/localusers.h"
+
 #include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -256,6 +262,55 @@ private slots:
         QVERIFY(html.contains("<h1>"));
         QVERIFY(html.contains("Grid.AddItem: Item size mismatch. Program Terminated."));
         QVERIFY(!html.contains(QString::fromStdString(fixtureSettings().ServerPassword)));
+    }
+
+    // The installed program starts in a folder its user may not write: the entry goes to
+    // the user's own data folder, and the box says where. As a user of the test's own,
+    // since root writes anywhere.
+    void anEntryTheCurrentFolderRefusesGoesToTheUsersDataFolder()
+    {
+#ifdef _WIN32
+        QSKIP("a folder the user may not write, with POSIX users");
+#else
+        const LocalUsers users({"informe"});
+        if (!users.problem().isEmpty())
+            QFAIL(qPrintable(users.problem()));
+        QTemporaryDir start;  // root's: the user may enter it, not write in it
+        QTemporaryDir home;
+        const uid_t uid = users.uid("informe");
+        const gid_t gid = users.gid("informe");
+        QCOMPARE(::chmod(QFile::encodeName(start.path()).constData(), 0755), 0);
+        QCOMPARE(::chown(QFile::encodeName(home.path()).constData(), uid, gid), 0);
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_DATA_HOME", home.filePath("datos"));
+        environment.remove("XDG_RUNTIME_DIR");
+        child.setProcessEnvironment(environment);
+        child.setChildProcessModifier([uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(97);
+        });
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {"--scenario", "unexpectedError", start.path()});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        const QString shown = QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY2(shown.startsWith("stop|Error de Programa|Grid.AddItem: Item size mismatch."), qPrintable(shown));
+
+        QVERIFY(!QFile::exists(start.filePath("ErrorLog.htm")));
+        QDirIterator logs(home.filePath("datos"), {"ErrorLog.htm"}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY2(logs.hasNext(), qPrintable(shown));
+        const QString log = logs.next();
+        QVERIFY2(shown.contains(QString::fromUtf8("La carpeta actual no admite escritura: este error qued\u00f3 "
+                                                  "anotado en \u00ab") +
+                                log + QString::fromUtf8("\u00bb.")),
+                 qPrintable(shown));
+        QFile entry(log);
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().contains("Grid.AddItem: Item size mismatch. Program Terminated."));
+#endif
     }
 
     // An error that does not come from the program's own code has no chain of calls
