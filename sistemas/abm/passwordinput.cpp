@@ -19,7 +19,7 @@ std::string readSecretLine(const char* prompt)
     // PowerShell may start what it pipes with one.
     if (line.starts_with("\xEF\xBB\xBF"))
         line.erase(0, 3);
-    return line;
+    return utf8Line(line);
 }
 
 PasswordLine passwordOfLine(const std::string& line)

@@ -18,8 +18,14 @@ struct PasswordLine {
 };
 PasswordLine passwordOfLine(const std::string& line);
 
-// While it lives, what is typed at the terminal on standard input does not show. The
-// one part of reading a secret that differs between platforms.
+// A line of standard input as UTF-8, the program's text. On Windows a line that is not
+// UTF-8 came in the console's code page: typed at the console, or piped in by cmd.exe's
+// echo, which writes in it; "contraseña" would otherwise reach the keyring in other
+// bytes than the server knows.
+std::string utf8Line(const std::string& line);
+
+// While it lives, what is typed at the terminal on standard input does not show. With
+// utf8Line, the part of reading a secret that differs between platforms.
 class HiddenTyping {
 public:
     HiddenTyping();
