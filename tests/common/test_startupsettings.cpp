@@ -201,6 +201,13 @@ private slots:
             << machine << +EverybodyReads << password << +EverybodyReads << false << "otros usuarios pueden leerlo"
             << "user"
             << "" << 0u << false;
+        QTest::newRow("the user's file without a password that everybody may change")
+            << machine << +EverybodyReads << user << +EverybodyChanges << false << "pueden cambiarlo otros usuarios"
+            << "user"
+            << "" << 0u << false;
+        QTest::newRow("the machine's file without a password that everybody may change")
+            << machine << +EverybodyChanges << none << +Private << false << mine << "machine"
+            << "" << 0u << false;
         QTest::newRow("a wrong value names the file it came from")
             << machine + "ServerTls=si\n"
             << +EverybodyReads << QByteArray("ServerUser=lab\n") << +Private << false << "\u00abServerTls\u00bb"
