@@ -10,7 +10,11 @@
 #include <functional>
 #include <memory>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <sddl.h>
+#else
 #include "tests/support/localusers.h"
 
 #include <QProcess>
@@ -31,6 +35,27 @@ const QByteArray kComplete =
     QByteArray("ServerAddress = db.local\nServerPassword=\"p@ss;word,16ch\"\nAccessCodeHash=") + kHash + "\n";
 
 }  // namespace
+
+#ifdef _WIN32
+// The SID of the user the tests run as, in its string form.
+QString currentUserSid()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    auto user = std::make_unique<char[]>(size);
+    const bool got = GetTokenInformation(token, TokenUser, user.get(), size, &size);
+    CloseHandle(token);
+    wchar_t* text = nullptr;
+    if (!got || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid, &text))
+        return {};
+    const QString sid = QString::fromWCharArray(text);
+    LocalFree(text);
+    return sid;
+}
+#endif
 
 class TestStartupSettings : public QObject {
     Q_OBJECT
@@ -438,6 +463,79 @@ private slots:
             return;
         const QString message = QString::fromStdString(read.error());
         QVERIFY2(message.contains(named(fix).replace("PATH", QString::fromStdString(path))), qPrintable(message));
+#endif
+    }
+
+    // The same rules on Windows, by owner and access list, as far as Wine keeps them:
+    // each row's security descriptor in SDDL, ME standing for the test's user and
+    // OTHER for a user of no account here.
+    void windowsOwnersAndAccessLists_data()
+    {
+        QTest::addColumn<bool>("machineWide");
+        QTest::addColumn<bool>("password");
+        QTest::addColumn<QString>("security");
+        QTest::addColumn<QString>("problem");  // a part of the message; empty when the file is read
+
+        const QString mine = "O:MED:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;ME)";
+        const QString administrators = "O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)";
+        const QString othersChange = "pueden cambiarlo otros usuarios";
+        QTest::newRow("mine alone") << false << true << mine << "";
+        QTest::newRow("mine, everybody reads") << false << false << mine + "(A;;FR;;;WD)"
+                                               << "";
+        QTest::newRow("mine, Users may change") << false << false << mine + "(A;;FRFW;;;BU)" << othersChange;
+        QTest::newRow("mine, another user may change") << false << false << mine + "(A;;FRFW;;;OTHER)" << othersChange;
+        QTest::newRow("mine, everybody may change its access list")
+            << false << false << mine + "(A;;FRWD;;;WD)" << othersChange;
+        QTest::newRow("another user's") << false << false << "O:OTHERD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;ME)"
+                                        << "pertenece a otro usuario";
+        QTest::newRow("machine-wide: the administrators', Users read")
+            << true << false << administrators + "(A;;FR;;;BU)"
+            << "";
+        QTest::newRow("machine-wide: another user's")
+            << true << false << "O:OTHERD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;WD)"
+            << "pertenece a otro usuario";
+        QTest::newRow("machine-wide with a password: the administrators', the user reads")
+            << true << true << administrators + "(A;;FR;;;ME)"
+            << "";
+        QTest::newRow("machine-wide with a password: Users read")
+            << true << true << administrators + "(A;;FR;;;ME)(A;;FR;;;BU)"
+            << "guarda una contrase\u00f1a y otros usuarios pueden leerlo";
+    }
+    void windowsOwnersAndAccessLists()
+    {
+#ifndef _WIN32
+        QSKIP("Windows owners and access lists; whoMayReadOrChangeIt holds the POSIX rules");
+#else
+        QFETCH(bool, machineWide);
+        QFETCH(bool, password);
+        QFETCH(QString, security);
+        QFETCH(QString, problem);
+        const std::string path = writeFile(
+            "acceso.ini", password ? kComplete : QByteArray("ServerAddress=db.local\nAccessCodeHash=") + kHash + "\n",
+            letOnlyTheOwnerRead);
+        const QString me = currentUserSid();
+        QVERIFY(!me.isEmpty());
+        security.replace("OTHER", "S-1-5-21-1004336348-1177238915-682003330-1001").replace("ME", me);
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        QVERIFY(ConvertStringSecurityDescriptorToSecurityDescriptorW(reinterpret_cast<LPCWSTR>(security.utf16()),
+                                                                     SDDL_REVISION_1, &descriptor, nullptr));
+        const bool set = SetFileSecurityW(
+            QString::fromStdString(path).toStdWString().c_str(),
+            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, descriptor);
+        const DWORD error = GetLastError();
+        LocalFree(descriptor);
+        if (!set && error == ERROR_INVALID_OWNER)
+            QSKIP("this system lets no one give a file to another owner");
+        QVERIFY2(set, qPrintable(QString::number(error)));
+
+        const SettingsFiles files = machineWide ? SettingsFiles{path, absent("usuario-ausente.ini"), false}
+                                                : SettingsFiles{absent("equipo-ausente.ini"), path, true};
+        const Outcome<StartupSettings> read = readStartupSettings(files);
+        if (problem.isEmpty()) {
+            QVERIFY2(read.ok(), read.ok() ? "" : read.error().c_str());
+            return;
+        }
+        expectRefused(read, path, problem);
 #endif
     }
 
