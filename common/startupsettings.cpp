@@ -188,17 +188,17 @@ Why plantedFileProblem(const FileAccess& access, const std::string& path, bool m
     if (access.onlyReaderAndAdministratorsWrite)
         return {};
     const std::string file =
-        (machineWide ? "El archivo de configuraci\u00f3n del equipo " : "El archivo de configuraci\u00f3n ") +
+        std::string(machineWide ? "archivo de configuraci\u00f3n del equipo " : "archivo de configuraci\u00f3n ") +
         quoted(path);
-    const std::string why = ": quien lo cambie elige el programa que abre las planillas y el servidor al que va la "
+    const bool someoneElses = access.owner == FileOwner::SomeoneElse;
+    const std::string what =
+        someoneElses ? "El " + file + " pertenece a otro usuario" : "Otros usuarios pueden cambiar el " + file;
+    const std::string why = "; quien lo cambie elige el programa que abre las planillas y el servidor al que va la "
                             "contrase\u00f1a. ";
-    if (access.owner == FileOwner::SomeoneElse && !machineWide)
-        return file + " pertenece a otro usuario" + why +
-               "Use un archivo suyo, o uno que solo un administrador pueda cambiar.";
+    if (someoneElses && !machineWide)
+        return what + why + "Use un archivo suyo, o uno que solo un administrador pueda cambiar.";
     const bool byAdministrator = machineWide || access.owner == FileOwner::Administrators;
-    return file +
-           (access.owner == FileOwner::SomeoneElse ? " pertenece a otro usuario" : " pueden cambiarlo otros usuarios") +
-           why + (byAdministrator ? "Un administrador lo protege con: " : "Prot\u00e9jalo con: ") +
+    return what + why + (byAdministrator ? "Un administrador lo protege con: " : "Prot\u00e9jalo con: ") +
            othersMayNotChangeCommand(path, byAdministrator);
 }
 

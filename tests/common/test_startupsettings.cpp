@@ -227,7 +227,7 @@ private slots:
             << "user"
             << "" << 0u << false;
         QTest::newRow("the user's file without a password that everybody may change")
-            << machine << +EverybodyReads << user << +EverybodyChanges << false << "pueden cambiarlo otros usuarios"
+            << machine << +EverybodyReads << user << +EverybodyChanges << false << "Otros usuarios pueden cambiar"
             << "user"
             << "" << 0u << false;
         QTest::newRow("the machine's file without a password that everybody may change")
@@ -345,7 +345,7 @@ private slots:
 
         const QString ok;
         const QString sharedPassword = "guarda una contrase\u00f1a y otros usuarios pueden leerlo o cambiarlo";
-        const QString othersChange = "pueden cambiarlo otros usuarios";
+        const QString othersChange = "Otros usuarios pueden cambiar el archivo de configuraci\u00f3n";
         const QString someoneElses = "pertenece a otro usuario";
         const QString rootFix = "sudo chown root:lector PATH && sudo chmod 640 PATH";
 
@@ -478,7 +478,7 @@ private slots:
 
         const QString mine = "O:MED:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;ME)";
         const QString administrators = "O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)";
-        const QString othersChange = "pueden cambiarlo otros usuarios";
+        const QString othersChange = "Otros usuarios pueden cambiar el archivo de configuraci\u00f3n";
         QTest::newRow("mine alone") << false << true << mine << "";
         QTest::newRow("mine, everybody reads") << false << false << mine + "(A;;FR;;;WD)"
                                                << "";
