@@ -64,12 +64,8 @@ private:
     {
         pending_.append(text, count);
         const std::size_t whole = pending_.size() - incompleteEnd(pending_);
-        std::wstring wide;
-        for (const wchar_t c : wideText(std::string_view(pending_).substr(0, whole))) {
-            if (c == L'\n')
-                wide += L'\r';
-            wide += c;
-        }
+        // A console starts a new line at a line feed by itself.
+        const std::wstring wide = wideText(std::string_view(pending_).substr(0, whole));
         pending_.erase(0, whole);
         for (std::size_t done = 0; done < wide.size();) {
             DWORD written = 0;

@@ -14,6 +14,8 @@
 #include <windows.h>
 
 #include <sddl.h>
+
+#include <vector>
 #else
 #include "tests/support/localusers.h"
 
@@ -56,6 +58,53 @@ QString currentUserSid()
     return sid;
 }
 #endif
+
+// Whether the file's owner and access list hold what `sddl` set: the same owner, and
+// every right it gives to someone besides SYSTEM and Administrators.
+bool keptAsSet(const std::string& path, const QString& sddl)
+{
+    const std::wstring file = QString::fromStdString(path).toStdWString();
+    DWORD size = 0;
+    constexpr SECURITY_INFORMATION kWhat = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    GetFileSecurityW(file.c_str(), kWhat, nullptr, 0, &size);
+    std::vector<char> kept(size);
+    PSECURITY_DESCRIPTOR asked = nullptr;
+    if (!GetFileSecurityW(file.c_str(), kWhat, kept.data(), size, &size) ||
+        !ConvertStringSecurityDescriptorToSecurityDescriptorW(reinterpret_cast<LPCWSTR>(sddl.utf16()), SDDL_REVISION_1,
+                                                              &asked, nullptr))
+        return false;
+    const std::unique_ptr<void, decltype(&LocalFree)> freeAsked(asked, &LocalFree);
+    PSID keptOwner = nullptr;
+    PSID askedOwner = nullptr;
+    PACL keptList = nullptr;
+    PACL askedList = nullptr;
+    BOOL defaulted = FALSE;
+    BOOL present = FALSE;
+    if (!GetSecurityDescriptorOwner(kept.data(), &keptOwner, &defaulted) ||
+        !GetSecurityDescriptorOwner(asked, &askedOwner, &defaulted) || !EqualSid(keptOwner, askedOwner) ||
+        !GetSecurityDescriptorDacl(kept.data(), &present, &keptList, &defaulted) || !keptList ||
+        !GetSecurityDescriptorDacl(asked, &present, &askedList, &defaulted) || !askedList)
+        return false;
+    const auto grant = [](PACL list, DWORD i) {
+        void* entry = nullptr;
+        GetAce(list, i, &entry);
+        return static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    };
+    for (DWORD i = 0; i < askedList->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* wanted = grant(askedList, i);
+        const PSID who = &wanted->SidStart;
+        if (IsWellKnownSid(who, WinLocalSystemSid) || IsWellKnownSid(who, WinBuiltinAdministratorsSid))
+            continue;
+        bool found = false;
+        for (DWORD j = 0; j < keptList->AceCount && !found; ++j) {
+            ACCESS_ALLOWED_ACE* there = grant(keptList, j);
+            found = EqualSid(&there->SidStart, who) && (there->Mask & wanted->Mask) == wanted->Mask;
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
 
 class TestStartupSettings : public QObject {
     Q_OBJECT
@@ -483,6 +532,7 @@ private slots:
         QTest::newRow("mine, everybody reads") << false << false << mine + "(A;;FR;;;WD)"
                                                << "";
         QTest::newRow("mine, Users may change") << false << false << mine + "(A;;FRFW;;;BU)" << othersChange;
+        QTest::newRow("mine, everybody may change") << false << false << mine + "(A;;FRFW;;;WD)" << othersChange;
         QTest::newRow("mine, another user may change") << false << false << mine + "(A;;FRFW;;;OTHER)" << othersChange;
         QTest::newRow("mine, everybody may change its access list")
             << false << false << mine + "(A;;FRWD;;;WD)" << othersChange;
@@ -527,6 +577,9 @@ private slots:
         if (!set && error == ERROR_INVALID_OWNER)
             QSKIP("this system lets no one give a file to another owner");
         QVERIFY2(set, qPrintable(QString::number(error)));
+        if (!keptAsSet(path, security))
+            QSKIP("this system does not keep such an owner or entry: Wine keeps only the running user as owner, "
+                  "and rights only for the owner, SYSTEM and Everyone, as the file's Unix mode holds them");
 
         const SettingsFiles files = machineWide ? SettingsFiles{path, absent("usuario-ausente.ini"), false}
                                                 : SettingsFiles{absent("equipo-ausente.ini"), path, true};

@@ -15,9 +15,10 @@ fail() {
     exit 1
 }
 
-# What the program shows in a terminal of its own (script's), as the terminal shows it.
+# What the program shows in a terminal of its own (script's), as the terminal shows it,
+# whatever its exit status.
 in_console() {
-    script -qec "$(printf '%q ' "$@")" /dev/null </dev/null | tr -d '\r'
+    script -qec "$(printf '%q ' "$@")" /dev/null </dev/null | tr -d '\r' || true
 }
 
 shown=$(in_console wine "$exe" --help)
