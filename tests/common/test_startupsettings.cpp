@@ -57,7 +57,6 @@ QString currentUserSid()
     LocalFree(text);
     return sid;
 }
-#endif
 
 // Whether the file's owner and access list hold what `sddl` set: the same owner, and
 // every right it gives to someone besides SYSTEM and Administrators.
@@ -105,6 +104,8 @@ bool keptAsSet(const std::string& path, const QString& sddl)
     }
     return true;
 }
+
+#endif
 
 class TestStartupSettings : public QObject {
     Q_OBJECT
