@@ -201,6 +201,10 @@ private slots:
                                                 << "clave-2" << false;
         QTest::newRow("a blank inside is the password's") << "echo clave 3| {ensayos} --store-password"
                                                           << "clave 3" << false;
+        // cmd.exe's echo writes in the console's code page; a POSIX shell's in UTF-8.
+        QTest::newRow("a letter beyond ASCII")
+            << QString::fromUtf8("echo contrase\u00f1a-6| {ensayos} --store-password")
+            << QString::fromUtf8("contrase\u00f1a-6") << false;
 #ifndef _WIN32
         QTest::newRow("blanks and a tab around it") << "printf '  clave-4\\t\\n' | {ensayos} --store-password"
                                                     << "clave-4" << true;
