@@ -23,7 +23,8 @@ std::string keyringName();
 enum class KeyringProblem {
     NotFound,   // the keyring answered and holds no such entry
     NoKeyring,  // no keyring answered
-    Refused,    // the keyring answered and refused: locked, or access denied
+    Refused,    // the keyring answered and refused access
+    Locked,     // the keyring is locked, and was not unlocked when asked
 };
 
 struct KeyringFailure {

@@ -169,15 +169,37 @@ Why passwordFileProblem(const FileAccess& access, const std::string& path, bool 
         return "El archivo de configuraci\u00f3n del equipo " + quoted(path) +
                " guarda una contrase\u00f1a y otros usuarios pueden leerlo o cambiarlo. Un administrador lo "
                "protege con: " +
-               administratorsOnlyCommand(path) + kKeyringHint;
+               administratorsOnlyCommand(path, access.extendedAccessList) + kKeyringHint;
     }
     const std::string file = "El archivo de configuraci\u00f3n " + quoted(path);
-    if (!access.readerOwnsIt)
+    if (access.owner != FileOwner::Reader)
         return file + " guarda una contrase\u00f1a y pertenece a otro usuario. Use un archivo propio" + kKeyringHint;
     if (access.othersMayRead)
         return file + " guarda una contrase\u00f1a y otros usuarios pueden leerlo. Prot\u00e9jalo con: " +
                ownerOnlyCommand(path) + kKeyringHint;
     return {};
+}
+
+// Why a file that someone else could have written may not be read; nothing when it may.
+// Whoever writes it chooses the program that opens the workbooks and the server the
+// keyring's password goes to.
+Why plantedFileProblem(const FileAccess& access, const std::string& path, bool machineWide)
+{
+    if (access.onlyReaderAndAdministratorsWrite)
+        return {};
+    const std::string file =
+        std::string(machineWide ? "archivo de configuraci\u00f3n del equipo " : "archivo de configuraci\u00f3n ") +
+        quoted(path);
+    const bool someoneElses = access.owner == FileOwner::SomeoneElse;
+    const std::string what =
+        someoneElses ? "El " + file + " pertenece a otro usuario" : "Otros usuarios pueden cambiar el " + file;
+    const std::string why = "; quien lo cambie elige el programa que abre las planillas y el servidor al que va la "
+                            "contrase\u00f1a. ";
+    if (someoneElses && !machineWide)
+        return what + why + "Use un archivo suyo, o uno que solo un administrador pueda cambiar.";
+    const bool byAdministrator = machineWide || access.owner == FileOwner::Administrators;
+    return what + why + (byAdministrator ? "Un administrador lo protege con: " : "Prot\u00e9jalo con: ") +
+           othersMayNotChangeCommand(path, byAdministrator);
 }
 
 // The KEY=value lines of the file's text. A line that is not one of them is named by its
@@ -296,6 +318,8 @@ Read readStartupSettings(const SettingsFiles& paths)
         if (values->count("ServerPassword"))
             if (const Why why = passwordFileProblem(file->access, path, machineWide))
                 return Read::failure(*why);
+        if (const Why why = plantedFileProblem(file->access, path, machineWide))
+            return Read::failure(*why);
         files.push_back({path, std::move(*values)});
     }
     if (files.empty())

@@ -77,6 +77,7 @@ set(ENSAYOS_DEB_DEPENDS
     "libqt6core6 (>= 6.4.2)" "libqt6gui6 (>= 6.4.2)" "libqt6widgets6 (>= 6.4.2)"
     "libmariadb3 (>= 1:10.11.19)" "libxlsxwriter4 (>= 1.1.4)" "libsodium23 (>= 1.0.18)"
     "libqt6keychain1 (>= 0.13.2)"
+    "libqt6dbus6 (>= 6.4.2)"
     # qtkeychain reaches the Secret Service through libsecret, which it loads at start.
     "libsecret-1-0 (>= 0.20.5)"
     "libstdc++6 (>= 12.2.0)" "libgcc-s1 (>= 12.2.0)" "libc6 (>= 2.36)"

@@ -1,6 +1,7 @@
 #include "common/accesscode.h"
 #include "common/processend.h"
 #include "common/startupsettings.h"
+#include "common/texthelpers.h"
 #include "sistemas/abm/commandline.h"
 #include "sistemas/abm/ensayosapplication.h"
 #include "sistemas/abm/passwordinput.h"
@@ -18,7 +19,8 @@ namespace {
 
 int printAccessCodeHash()
 {
-    const Outcome<std::string> hashed = hashAccessCode(readSecretLine("Clave de acceso: "));
+    // Trimmed as the code box trims it, so that cmd.exe's blank before "|" does no harm.
+    const Outcome<std::string> hashed = hashAccessCode(TrimBlanks(readSecretLine("Clave de acceso: ")));
     if (!hashed) {
         std::cerr << hashed.error() << '\n';
         return 1;
@@ -39,12 +41,17 @@ int keepPassword(const CommandLine& line)
     const bool storing = line.command == Command::StorePassword;
     std::string password;
     if (storing) {
-        password = readSecretLine("Contrase\u00f1a: ");
+        const PasswordLine typed = passwordOfLine(readSecretLine("Contrase\u00f1a: "));
+        password = typed.password;
         if (password.empty()) {
             std::cerr << "No lleg\u00f3 ninguna contrase\u00f1a por la entrada est\u00e1ndar. Escr\u00edbala as\u00ed: "
                          "echo CONTRASE\u00d1A | ensayos --store-password\n";
             return 1;
         }
+        if (typed.blanksDropped)
+            std::cerr << "La l\u00ednea le\u00edda tiene espacios en blanco al principio o al final (cmd.exe deja "
+                         "el espacio anterior a \u00ab|\u00bb): no forman parte de la contrase\u00f1a y no se "
+                         "guardan.\n";
     }
     const Outcome<std::string> answer =
         storing ? storePassword(*settings, password, files.user) : forgetPassword(*settings, files.user);

@@ -16,5 +16,20 @@ std::string readSecretLine(const char* prompt)
     }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    return line;
+    // PowerShell may start what it pipes with one.
+    if (line.starts_with("\xEF\xBB\xBF"))
+        line.erase(0, 3);
+    return utf8Line(line);
+}
+
+PasswordLine passwordOfLine(const std::string& line)
+{
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t begin = 0;
+    std::size_t end = line.size();
+    while (begin < end && isBlank(line[begin]))
+        ++begin;
+    while (end > begin && isBlank(line[end - 1]))
+        --end;
+    return {line.substr(begin, end - begin), begin != 0 || end != line.size()};
 }

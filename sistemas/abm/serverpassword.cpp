@@ -28,6 +28,13 @@ std::string inTheFileInstead(const std::string& userFile)
 // Why the keyring gave nothing, with the other way of giving the password.
 std::string keyringFailureText(const KeyringFailure& failure, const std::string& action, const std::string& userFile)
 {
+    if (failure.problem == KeyringProblem::Locked) {
+        const std::string message = capitalized(keyringName()) + " est\u00e1 bloqueado, as\u00ed que no se pudo " +
+                                    action +
+                                    ". Desbloqu\u00e9elo (se desbloquea al iniciar la sesi\u00f3n del escritorio, o "
+                                    "desde su programa de contrase\u00f1as) y repita la orden, o ";
+        return withDetail(message + inTheFileInstead(userFile), failure);
+    }
     if (failure.problem == KeyringProblem::Refused)
         return withDetail(capitalized(keyringName()) + " no permiti\u00f3 " + action +
                               ": est\u00e1 bloqueado o neg\u00f3 el acceso. Desbloqu\u00e9elo, o " +

@@ -1,5 +1,7 @@
+#include "common/accesscode.h"
 #include "sistemas/abm/commandline.h"
 #include "tests/support/builtprogram.h"
+#include "tests/support/typedline.h"
 
 #include <QProcess>
 #include <QTest>
@@ -95,6 +97,42 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()).remove('\r'), answer);
         QCOMPARE(program.readAllStandardError(), QByteArray());
+    }
+
+    // The access code piped in as the documented command types it, in the platform's
+    // shell: trimmed as the code box trims it, so cmd.exe's blank before "|" does no harm.
+    void theCodeIsHashedAsTheBoxTrimsIt_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("error");  // a part of the message; empty when the code is hashed
+        QTest::newRow("echo CODE | ensayos") << "echo DEM2026 | {ensayos} --hash-access-code"
+                                             << "";
+        QTest::newRow("echo CODE| ensayos") << "echo DEM2026| {ensayos} --hash-access-code"
+                                            << "";
+#ifndef _WIN32
+        QTest::newRow("blanks around it") << "echo '  DEM2026  ' | {ensayos} --hash-access-code"
+                                          << "";
+        QTest::newRow("a tab before it") << "printf '\\tDEM2026\\n' | {ensayos} --hash-access-code"
+                                         << "";
+        QTest::newRow("a blank inside") << "echo 'DEM 2026' | {ensayos} --hash-access-code"
+                                        << "tres letras may\u00fasculas";
+#endif
+        QTest::newRow("small letters") << "echo dem2026 | {ensayos} --hash-access-code"
+                                       << "tres letras may\u00fasculas";
+    }
+    void theCodeIsHashedAsTheBoxTrimsIt()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, error);
+        const TypedRun run = runTypedLine(line, builtProgram(ENSAYOS_PROGRAM));
+        if (!error.isEmpty()) {
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.contains(error), qPrintable(run.err));
+            return;
+        }
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.startsWith("AccessCodeHash=") && run.out.count('\n') == 1, qPrintable(run.out));
+        QVERIFY(accessCodeMatches(run.out.mid(15).trimmed().toStdString(), "DEM2026"));
     }
 
     // The version that Windows shows in the file's properties is the one --version says.

@@ -12,11 +12,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,7 +26,12 @@
 #include <optional>
 
 #ifndef _WIN32
+#include "tests/support/localusers.h"
+
 #include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -362,6 +369,65 @@ private slots:
         QVERIFY(html.contains("<h1>"));
         QVERIFY(html.contains("Grid.AddItem: Item size mismatch. Program Terminated."));
         QVERIFY(!html.contains(QString::fromStdString(fixtureSettings().ServerPassword)));
+    }
+
+    // The installed program starts in a folder its user may not write: the entry goes to
+    // the user's own data folder, and the box says where. On Linux as a user of the
+    // test's own, since root writes anywhere; under Wine, whose user writes anywhere too,
+    // a folder where the log would go keeps it out of the current folder all the same.
+    void anEntryTheCurrentFolderRefusesGoesToTheUsersDataFolder()
+    {
+        QTemporaryDir start;
+        QString shown;
+        QString log;
+#ifdef _WIN32
+        QVERIFY(QDir(start.path()).mkdir("ErrorLog.htm"));
+        log = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                                       "/ErrorLog.htm");
+        QFile::remove(log);
+        const ChildRun run = runScenario("unexpectedError", {start.path()});
+        QCOMPARE(run.exitCode, 0);
+        shown = run.lines.join('\n');
+#else
+        const LocalUsers users({"informe"});
+        if (!users.problem().isEmpty())
+            QFAIL(qPrintable(users.problem()));
+        QTemporaryDir home;
+        const uid_t uid = users.uid("informe");
+        const gid_t gid = users.gid("informe");
+        // The start folder stays root's: the user may enter it, not write in it.
+        QCOMPARE(::chmod(QFile::encodeName(start.path()).constData(), 0755), 0);
+        QCOMPARE(::chown(QFile::encodeName(home.path()).constData(), uid, gid), 0);
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_DATA_HOME", home.filePath("datos"));
+        environment.remove("XDG_RUNTIME_DIR");
+        child.setProcessEnvironment(environment);
+        child.setChildProcessModifier([uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(97);
+        });
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {"--scenario", "unexpectedError", start.path()});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        shown = QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY(!QFile::exists(start.filePath("ErrorLog.htm")));
+        QDirIterator logs(home.filePath("datos"), {"ErrorLog.htm"}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY2(logs.hasNext(), qPrintable(shown));
+        log = logs.next();
+#endif
+        QVERIFY2(shown.startsWith("stop|Error de Programa|Grid.AddItem: Item size mismatch."), qPrintable(shown));
+        QVERIFY2(shown.contains(QString::fromUtf8("La carpeta actual no admite escritura: este error qued\u00f3 "
+                                                  "anotado en \u00ab") +
+                                log + QString::fromUtf8("\u00bb.")),
+                 qPrintable(shown));
+        QFile entry(log);
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().contains("Grid.AddItem: Item size mismatch. Program Terminated."));
+        entry.remove();
     }
 
     // An error that does not come from the program's own code has no chain of calls
