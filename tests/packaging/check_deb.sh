@@ -80,6 +80,7 @@ ldd_output=$(env -u LD_LIBRARY_PATH -u LD_PRELOAD ldd "$program" 2>&1) || fail "
 libraries=0
 for library in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     line=$(grep -F -- "$library " <<<"$ldd_output" | head -n 1)
+    line=${line#"${line%%[![:space:]]*}"}
     case $line in
         *"=> not found"*) fail "the program needs $library, which this machine lacks" ;;
         *" => /"*) path=${line#*=> }; path=${path%% (*} ;;
