@@ -9,8 +9,8 @@
 ; ServerCaFile, ServerTimeout, AccessCodeHash, SpreadsheetCommand); each user's own file
 ; may replace any key. machinesettings.exe checks the options before anything is
 ; installed: an unknown option or a value the program would refuse ends the installer
-; with exit status 2 and a message (a box, or the console and the Application event log
-; when silent), changing nothing. The file never holds a password, and uninstalling
+; with exit status 2 and a message (a box, or when silent the Application event log),
+; changing nothing. The file never holds a password, and uninstalling
 ; leaves it.
 ; A 64-bit installer for a 64-bit program: 32-bit Windows refuses both alike.
 Target amd64-unicode
