@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/outcome.h"
+#include "common/secret.h"
 
 #include <string>
 
@@ -32,6 +33,6 @@ struct KeyringFailure {
     std::string detail;  // the keyring's own words, for the terminal; never a secret
 };
 
-Outcome<std::string, KeyringFailure> readKeyringPassword(const ServerAccount& account);
-Outcome<void, KeyringFailure> storeKeyringPassword(const ServerAccount& account, const std::string& password);
+Outcome<Secret, KeyringFailure> readKeyringPassword(const ServerAccount& account);
+Outcome<void, KeyringFailure> storeKeyringPassword(const ServerAccount& account, const Secret& password);
 Outcome<void, KeyringFailure> forgetKeyringPassword(const ServerAccount& account);

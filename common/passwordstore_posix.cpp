@@ -68,19 +68,20 @@ KeyringFailure lockedOr(const KeyringFailure& failure)
 
 std::string keyringName() { return "el llavero del sistema (Secret Service)"; }
 
-Outcome<std::string, KeyringFailure> readKeyringPassword(const ServerAccount& account)
+Outcome<Secret, KeyringFailure> readKeyringPassword(const ServerAccount& account)
 {
     QKeychain::ReadPasswordJob job(kService);
     const KeyringFailure failure = runJob(job, account);
     if (job.error() != QKeychain::NoError)
-        return Outcome<std::string, KeyringFailure>::failure(lockedOr(failure));
-    return job.binaryData().toStdString();
+        return Outcome<Secret, KeyringFailure>::failure(lockedOr(failure));
+    const QByteArray password = job.binaryData();
+    return Secret(std::string_view(password.constData(), static_cast<std::size_t>(password.size())));
 }
 
-Outcome<void, KeyringFailure> storeKeyringPassword(const ServerAccount& account, const std::string& password)
+Outcome<void, KeyringFailure> storeKeyringPassword(const ServerAccount& account, const Secret& password)
 {
     QKeychain::WritePasswordJob job(kService);
-    job.setBinaryData(QByteArray::fromStdString(password));
+    job.setBinaryData(QByteArray(password.view().data(), static_cast<qsizetype>(password.view().size())));
     const KeyringFailure failure = runJob(job, account);
     if (job.error() != QKeychain::NoError)
         return Outcome<void, KeyringFailure>::failure(lockedOr(failure));

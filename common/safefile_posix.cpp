@@ -1,5 +1,7 @@
 #include "common/safefile.h"
 
+#include "common/secret.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -43,19 +45,13 @@ constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 // Everything from the descriptor's position to its end; none when a read fails.
 std::optional<std::string> readToEnd(int fd)
 {
-    std::string content;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            return content;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
+    return readLeavingNoCopies([fd](char* into, std::size_t room) -> long long {
+        for (;;) {
+            const ssize_t n = ::read(fd, into, room);
+            if (n >= 0 || errno != EINTR)
+                return n;
         }
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
+    });
 }
 
 // The passwd or group record behind a lookup, in a buffer that grows until it fits.

@@ -1,5 +1,9 @@
 #include "common/safefile.h"
 
+#include "common/secret.h"
+
+#include <algorithm>
+
 #include "common/widetext_windows.h"
 
 #include <windows.h>
@@ -42,16 +46,11 @@ std::string lastErrorText()
 // Everything from the file's position to its end; none when a read fails.
 std::optional<std::string> readToEnd(HANDLE file)
 {
-    std::string content;
-    char buffer[8192];
-    for (;;) {
+    return readLeavingNoCopies([file](char* into, std::size_t room) -> long long {
         DWORD n = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr))
-            return std::nullopt;
-        if (n == 0)
-            return content;
-        content.append(buffer, n);
-    }
+        const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 20));
+        return ReadFile(file, into, asked, &n, nullptr) ? static_cast<long long>(n) : -1;
+    });
 }
 
 // The user this process runs as; empty when the token cannot be read.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/outcome.h"
+#include "common/secret.h"
 #include "common/tlsmode.h"
 
 #include <optional>
@@ -14,7 +15,7 @@ struct StartupSettings {
     std::string ServerAddress;
     unsigned ServerPort = 3306;
     std::string ServerUser = "usuario_sistemas";
-    std::string ServerPassword;
+    Secret ServerPassword;
     std::string AccessCodeHash;
     std::string SpreadsheetCommand;  // empty: the desktop's default application for .xlsx
     // Seconds a statement may wait on a silent server before it counts as lost.

@@ -20,7 +20,7 @@ namespace {
 int printAccessCodeHash()
 {
     // Trimmed as the code box trims it, so that cmd.exe's blank before "|" does no harm.
-    const Outcome<std::string> hashed = hashAccessCode(TrimBlanks(readSecretLine("Clave de acceso: ")));
+    const Outcome<std::string> hashed = hashAccessCode(TrimBlanks(readSecretLine("Clave de acceso: ").view()));
     if (!hashed) {
         std::cerr << hashed.error() << '\n';
         return 1;
@@ -39,7 +39,7 @@ int keepPassword(const CommandLine& line)
         return 1;
     }
     const bool storing = line.command == Command::StorePassword;
-    std::string password;
+    Secret password;
     if (storing) {
         const PasswordLine typed = passwordOfLine(readSecretLine("Contrase\u00f1a: "));
         password = typed.password;

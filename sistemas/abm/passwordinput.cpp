@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-std::string readSecretLine(const char* prompt)
+Secret readSecretLine(const char* prompt)
 {
     std::string line;
     {
@@ -19,11 +19,16 @@ std::string readSecretLine(const char* prompt)
     // PowerShell may start what it pipes with one.
     if (line.starts_with("\xEF\xBB\xBF"))
         line.erase(0, 3);
-    return utf8Line(line);
+    std::string text = utf8Line(line);
+    Secret secret(text);
+    wipe(line);
+    wipe(text);
+    return secret;
 }
 
-PasswordLine passwordOfLine(const std::string& line)
+PasswordLine passwordOfLine(const Secret& secret)
 {
+    const std::string_view line = secret.view();
     const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
     std::size_t begin = 0;
     std::size_t end = line.size();
@@ -31,5 +36,5 @@ PasswordLine passwordOfLine(const std::string& line)
         ++begin;
     while (end > begin && isBlank(line[end - 1]))
         --end;
-    return {line.substr(begin, end - begin), begin != 0 || end != line.size()};
+    return {Secret(line.substr(begin, end - begin)), begin != 0 || end != line.size()};
 }

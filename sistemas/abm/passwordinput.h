@@ -1,22 +1,24 @@
 #pragma once
 
+#include "common/secret.h"
+
 #include <memory>
 #include <string>
 
 // One line of standard input that holds a secret. Typed at a terminal, it is not shown
 // and `prompt` on the terminal asks for it; piped in (echo ... | ensayos), it is read as
 // it comes. The line end is not part of it, nor a byte-order mark before it.
-std::string readSecretLine(const char* prompt);
+Secret readSecretLine(const char* prompt);
 
 // The server's password on such a line. Blanks (spaces, tabs) at its ends are never
 // part of one, as in a settings file's ServerPassword: cmd.exe's echo keeps the blank
 // before "|", so `echo PASSWORD | ensayos --store-password` would otherwise store one
 // the user never typed. `blanksDropped` says that some were, for the user to be told.
 struct PasswordLine {
-    std::string password;
+    Secret password;
     bool blanksDropped = false;
 };
-PasswordLine passwordOfLine(const std::string& line);
+PasswordLine passwordOfLine(const Secret& line);
 
 // A line of standard input as UTF-8, the program's text. On Windows a line that is not
 // UTF-8 came in the console's code page: typed at the console, or piped in by cmd.exe's

@@ -137,7 +137,7 @@ void startFromSettings(const std::optional<std::string>& configFile)
     Outcome<StartupSettings> settings = readStartupSettings(files);
     if (!settings)
         endWithSettingsProblem(settings.error());
-    Outcome<std::string> password = startupPassword(*settings, configFile, files.user);
+    Outcome<Secret> password = startupPassword(*settings, configFile, files.user);
     if (!password)
         endWithSettingsProblem(password.error());
     settings->ServerPassword = std::move(*password);

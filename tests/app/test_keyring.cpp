@@ -109,16 +109,16 @@ private slots:
         const ServerAccount second{"lab", "db1.local", 3307};
         QVERIFY(storeKeyringPassword(first, "primera-clave"));
         QVERIFY(storeKeyringPassword(second, "segunda-clave"));
-        QCOMPARE(readKeyringPassword(first).value(), std::string("primera-clave"));
-        QCOMPARE(readKeyringPassword(second).value(), std::string("segunda-clave"));
+        QCOMPARE(std::string(readKeyringPassword(first).value().view()), std::string("primera-clave"));
+        QCOMPARE(std::string(readKeyringPassword(second).value().view()), std::string("segunda-clave"));
         QVERIFY(storeKeyringPassword(first, "clave-nueva"));
-        QCOMPARE(readKeyringPassword(first).value(), std::string("clave-nueva"));
+        QCOMPARE(std::string(readKeyringPassword(first).value().view()), std::string("clave-nueva"));
 
         QVERIFY(forgetKeyringPassword(first));
         const auto gone = readKeyringPassword(first);
         QVERIFY(!gone);
         QVERIFY(gone.error().problem == KeyringProblem::NotFound);
-        QCOMPARE(readKeyringPassword(second).value(), std::string("segunda-clave"));
+        QCOMPARE(std::string(readKeyringPassword(second).value().view()), std::string("segunda-clave"));
         QVERIFY(forgetKeyringPassword(second));
     }
 
@@ -131,11 +131,11 @@ private slots:
         StartupSettings fromFile = settings;
         fromFile.ServerPassword = "la-del-archivo";
         fromFile.ServerPasswordGiven = true;
-        QCOMPARE(startupPassword(fromFile, {}, "u.ini").value(), std::string("la-del-archivo"));
-        QCOMPARE(startupPassword(settings, {}, "u.ini").value(), std::string("la-del-llavero"));
+        QCOMPARE(std::string(startupPassword(fromFile, {}, "u.ini").value().view()), std::string("la-del-archivo"));
+        QCOMPARE(std::string(startupPassword(settings, {}, "u.ini").value().view()), std::string("la-del-llavero"));
 
         QVERIFY(forgetKeyringPassword(account));
-        const Outcome<std::string> missing = startupPassword(settings, std::string("mi config.ini"), "mi config.ini");
+        const Outcome<Secret> missing = startupPassword(settings, std::string("mi config.ini"), "mi config.ini");
         QVERIFY(!missing);
         const QString message = QString::fromStdString(missing.error());
         QVERIFY2(message.contains(QString::fromStdString("Falta la contrase\u00f1a de " + keyringEntryName(account))),
@@ -161,7 +161,7 @@ private slots:
             readStartupSettings({dir.filePath("no-hay.ini").toStdString(), settingsFile.toStdString(), true});
         QVERIFY2(read.ok(), read.ok() ? "" : read.error().c_str());
         QVERIFY(!read->ServerPasswordGiven);
-        const Outcome<std::string> kept = startupPassword(*read, {}, settingsFile.toStdString());
+        const Outcome<Secret> kept = startupPassword(*read, {}, settingsFile.toStdString());
         QVERIFY2(kept.ok(), kept.ok() ? "" : kept.error().c_str());
         ConnectionOptions options;
         options.port = read->ServerPort;
@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(run.err.contains("no forman parte de la contrase\u00f1a"), told);
         const auto kept = readKeyringPassword(account);
         QVERIFY(kept);
-        QCOMPARE(QString::fromStdString(*kept), stored);
+        QCOMPARE(QString::fromUtf8(kept->c_str()), stored);
         QVERIFY(forgetKeyringPassword(account));
     }
 

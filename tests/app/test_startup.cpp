@@ -81,6 +81,12 @@ const std::map<QString, Scenario> kScenarios = {
          s.ServerCaFile = arguments.at(0).toStdString();
          MAIN(s);
      }},
+    // The program as it starts from a settings file, up to its window.
+    {"fromAFile",
+     [](const QStringList& arguments) {
+         whenWindowShown([] { report("ready"); });
+         startFromSettings(arguments.at(0).toStdString());
+     }},
     {"salir",
      [](const QStringList&) {
          whenWindowShown([] {
@@ -353,6 +359,58 @@ private slots:
 #endif
     }
 
+    // A core dump of the running program does not hold the server's password: its copies
+    // live where dumps leave them out, and those on their way were wiped.
+    void thePasswordIsNotInACoreDump()
+    {
+#ifdef _WIN32
+        QSKIP("core dumps are taken with gdb on the Linux side");
+#else
+        const StartupSettings settings = fixtureSettings();
+        const QByteArray password(settings.ServerPassword.c_str());
+        QVERIFY(password.size() >= 16);
+        QTemporaryDir dir;
+        const QString config = dir.filePath("ensayos.ini");
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        file.write(
+            QStringLiteral("ServerAddress=%1\nServerPort=%2\nServerUser=%3\nServerPassword=%4\nAccessCodeHash=%5\n")
+                .arg(QString::fromStdString(settings.ServerAddress))
+                .arg(settings.ServerPort)
+                .arg(QString::fromStdString(settings.ServerUser), QString::fromUtf8(password),
+                     QString::fromStdString(settings.AccessCodeHash))
+                .toUtf8());
+        file.close();
+
+        // The test's own environment names the password: the program's does not.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("ENSAYOS_TEST_DB_PASSWORD");
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {"--scenario", "fromAFile", config});
+        QVERIFY(child.waitForReadyRead(30000));
+        QCOMPARE(child.readAll().trimmed(), QByteArray("ready"));
+        const qint64 pid = child.processId();
+        QProcess gcore;
+        gcore.start("gcore", {"-o", dir.filePath("core"), QString::number(pid)});
+        QVERIFY(gcore.waitForFinished(120000));
+        child.kill();
+        child.waitForFinished();
+        QFile core(dir.filePath(QStringLiteral("core.%1").arg(pid)));
+        QVERIFY2(core.open(QIODevice::ReadOnly), qPrintable(QString::fromUtf8(gcore.readAllStandardError())));
+        int copies = 0;
+        QByteArray tail;
+        while (!core.atEnd()) {
+            const QByteArray chunk = tail + core.read(64 << 20);
+            for (qsizetype at = chunk.indexOf(password); at >= 0; at = chunk.indexOf(password, at + 1))
+                ++copies;
+            tail = chunk.right(password.size() - 1);
+        }
+        QCOMPARE(copies, 0);
+#endif
+    }
+
     void unexpectedErrorIsLoggedShownAndEnds()
     {
         QTemporaryDir dir;
@@ -368,7 +426,7 @@ private slots:
         const QString html = QString::fromUtf8(log.readAll());
         QVERIFY(html.contains("<h1>"));
         QVERIFY(html.contains("Grid.AddItem: Item size mismatch. Program Terminated."));
-        QVERIFY(!html.contains(QString::fromStdString(fixtureSettings().ServerPassword)));
+        QVERIFY(!html.contains(QString::fromUtf8(fixtureSettings().ServerPassword.c_str())));
     }
 
     // The installed program starts in a folder its user may not write: the entry goes to

@@ -212,7 +212,7 @@ private slots:
         QVERIFY2(read.ok(), read.ok() ? "" : read.error().c_str());
         QCOMPARE(read->ServerAddress, std::string("db.local"));
         QVERIFY(read->ServerPasswordGiven);
-        QCOMPARE(read->ServerPassword, std::string("p@ss;word,16ch"));
+        QCOMPARE(std::string(read->ServerPassword.view()), std::string("p@ss;word,16ch"));
         QCOMPARE(read->AccessCodeHash, std::string(kHash));
     }
 
