@@ -9,13 +9,8 @@
 #   - run again, changes the password and nothing else;
 #   - leaves every row and every other account as they were.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-source "$root/scripts/lib.sh"
-
-fail() {
-    echo "check_grants: FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/database.sh"
+root=$ENSAYOS_ROOT
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/ensayos-grants.XXXXXX")
 trap 'bash "$root/scripts/db-stop" "$dir" >/dev/null 2>&1 || true; rm -rf "$dir"' EXIT

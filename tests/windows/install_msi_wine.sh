@@ -7,7 +7,7 @@
 # msiexec /x removes the program and leaves the settings.
 # Usage: install_msi_wine.sh MSI DEMO_SQL OUTPUT_DIR BUILT_ENSAYOS_EXE
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib.sh"
+source "$(dirname "$0")/../../scripts/lib/base.sh"
 msi=$(winepath -w "$(realpath "$1")")
 demo_sql=$2
 out=$3
