@@ -25,7 +25,8 @@ start_virtual_display 1280x720
 unset QT_QPA_PLATFORM
 
 cd "$work"
-"$binary" --config "$work/ensayos.ini" &
+# "Planilla" writes among the user's documents: this folder's, not the real user's.
+HOME=$work XDG_CONFIG_HOME=$work/.config "$binary" --config "$work/ensayos.ini" &
 app=$!
 window=$(wait_for_window "$app") || fail "no window titled Ensayos"
 sleep 0.5

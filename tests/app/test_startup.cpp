@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -159,6 +160,9 @@ const std::map<QString, Scenario> kScenarios = {
      [](const QStringList& arguments) {
          for (const char* variable : {"TMPDIR", "TMP", "TEMP"})
              qputenv(variable, arguments.at(0).toLocal8Bit());
+         // The user's documents, where the workbook goes.
+         qputenv("HOME", arguments.at(1).toLocal8Bit());
+         qunsetenv("XDG_CONFIG_HOME");
          whenWindowShown([] {
              typeCode();
              qobject_cast<QDateEdit*>(form().control("fechaDesde"))->setDate({2019, 5, 1});
@@ -342,20 +346,26 @@ private slots:
                  QStringLiteral("0"));
     }
 
-    // "Salir" while the workbook is being written: what the export wrote goes with it.
-    void salirDuringAnExportLeavesNoFolder()
+    // "Salir" while the workbook is being written: what the export wrote goes with it,
+    // the workbook begun among the user's documents and the scratch folder of its rows.
+    void salirDuringAnExportLeavesNothing()
     {
 #ifdef _WIN32
-        QSKIP("the workbook's folder follows TMPDIR on the Linux side");
+        QSKIP("the folders follow TMPDIR and HOME on the Linux side");
 #else
         QCOMPARE(testdb::loadFixture(kBigAssay), QString());
         QTemporaryDir temporary;
-        const ChildRun run = runScenario("salirDuringAnExport", {temporary.path()}, 120000);
+        QTemporaryDir home;
+        const ChildRun run = runScenario("salirDuringAnExport", {temporary.path(), home.path()}, 120000);
         QCOMPARE(testdb::loadFixture(kSearchFixture), QString());
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.lines == QStringList{QStringLiteral("rows=%1").arg(kBigRows)}, qPrintable(run.lines.join(';')));
-        QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList());
+        const auto contents = [](const QString& folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        };
+        QCOMPARE(contents(temporary.path()), QStringList());
+        QCOMPARE(contents(home.filePath("Documents/Ensayos")), QStringList());
+        QVERIFY(QFileInfo::exists(home.filePath("Documents/Ensayos")));
 #endif
     }
 
