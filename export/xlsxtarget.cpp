@@ -219,8 +219,14 @@ public:
     }
 
     // The file being written goes at once, from whichever thread cancels: also when the
-    // program ends before the copy has returned.
-    void abandon() override { QFile::remove(file_.partial); }
+    // program ends before the copy has returned (packing a large workbook does not stop
+    // to look). The scratch folder goes too once only its mark is left: the rows' file
+    // in it has no name, and a folder that still holds more stays for the destructor.
+    void abandon() override
+    {
+        QFile::remove(file_.partial);
+        removeScratchFolder(scratch_);
+    }
 
 private:
     lxw_format* sheetFormat(const WorkbookStart& start, bool bold, bool text)
