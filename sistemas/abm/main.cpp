@@ -4,12 +4,14 @@
 #include "common/texthelpers.h"
 #include "sistemas/abm/commandline.h"
 #include "sistemas/abm/ensayosapplication.h"
+#include "sistemas/abm/exportcommand.h"
 #include "sistemas/abm/passwordinput.h"
 #include "sistemas/abm/platformstart.h"
 #include "sistemas/abm/serverpassword.h"
 #include "sistemas/abm/startup.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <iostream>
 #include <optional>
@@ -63,6 +65,14 @@ int keepPassword(const CommandLine& line)
     return 0;
 }
 
+// Qt's own notes to a developer ("XDG_RUNTIME_DIR not set" under cron) would reach the
+// mail of a scheduled job with the program's messages; only its fatal ones go out.
+void onlyFatalNotes(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtFatalMsg)
+        std::cerr << text.toStdString() << '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -92,6 +102,14 @@ int main(int argc, char** argv)
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("ensayos"));
         return keepPassword(*line);
+    }
+    case Command::Export:
+    case Command::ListAssays: {
+        prepareForNoWindow();
+        qInstallMessageHandler(onlyFatalNotes);
+        QGuiApplication gui(argc, argv);
+        QGuiApplication::setApplicationName(QStringLiteral("ensayos"));
+        return static_cast<int>(line->command == Command::Export ? exportWorkbook(*line) : listAssays(*line));
     }
     case Command::Run:
         break;

@@ -111,3 +111,5 @@ void prepareForPlatform()
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("windows:dpiawareness=0"));
 }
+
+void prepareForNoWindow() {}
