@@ -5,6 +5,7 @@
 #include "tests/app/searchfixture.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/closedport.h"
+#include "tests/support/filepermissions.h"
 #include "tests/support/gridaccess.h"
 #include "tests/support/testdb.h"
 #include "tests/support/zipparts.h"
@@ -34,13 +35,14 @@ QString writeSettings(const QString& folder, unsigned port)
     const QString path = folder + "/ensayos.ini";
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     file.write(QStringLiteral("ServerAddress=%1\nServerPort=%2\nServerUser=%3\nServerPassword=%4\nAccessCodeHash=%5\n")
                    .arg(QString::fromStdString(s.ServerAddress))
                    .arg(port)
                    .arg(QString::fromStdString(s.ServerUser), QString::fromUtf8(s.ServerPassword.c_str()),
                         QString::fromStdString(s.AccessCodeHash))
                    .toUtf8());
+    file.close();
+    letOnlyTheOwnerRead(path);
     return path;
 }
 
