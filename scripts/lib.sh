@@ -202,3 +202,18 @@ note_wine_retry() {
 windows_signing_configured() {
     [[ -n ${ENSAYOS_SIGN_PKCS12:-} || (-n ${ENSAYOS_SIGN_CERT:-} && -n ${ENSAYOS_SIGN_KEY:-}) ]]
 }
+
+# Starts the tests' stand-in server (tests/support/standin_server.py) with the options
+# given, its files in folder $1: sets STANDIN_PORT and holds its standard input open on
+# descriptor 7; closing that (exec 7>&-) ends it.
+start_standin_server() {
+    local dir=$1
+    shift
+    mkfifo "$dir/server.in"
+    python3 "$ENSAYOS_ROOT/tests/support/standin_server.py" "$@" <"$dir/server.in" >"$dir/server.out" \
+        2>"$dir/server.log" &
+    exec 7>"$dir/server.in"
+    for _ in $(seq 100); do grep -q '^port=' "$dir/server.out" 2>/dev/null && break; sleep 0.05; done
+    STANDIN_PORT=$(sed -n 's/^port=//p' "$dir/server.out")
+    [[ -n $STANDIN_PORT ]] || die "the stand-in server did not start"
+}
