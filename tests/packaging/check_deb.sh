@@ -163,6 +163,11 @@ head -n 1 "$doc/copyright" 2>/dev/null | grep -q '^Format: https://www.debian.or
     fail "usr/share/doc/ensayos/copyright is not in the machine-readable format"
 [[ $(zcat "$doc/changelog.gz" 2>/dev/null | head -n 1) == "ensayos ($version) "* ]] ||
     fail "the changelog's latest entry is not of version $version"
+# The user guide with every picture it shows.
+[[ -f $doc/guia/index.html ]] || fail "usr/share/doc/ensayos/guia/index.html, the user guide, is missing"
+for shown in $(grep -o 'src="[^"]*"' "$doc/guia/index.html" | sed 's/^src="//; s/"$//'); do
+    [[ -s $doc/guia/$shown ]] || fail "the user guide shows $shown, which the package lacks"
+done
 manual=$unpacked/usr/share/man/man1/ensayos.1.gz
 # The manual page's text as man shows it: every option of --help is there.
 manual_text=$(man -l "$manual" 2>/dev/null | col -b) || fail "man cannot show usr/share/man/man1/ensayos.1.gz"
