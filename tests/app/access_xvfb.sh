@@ -41,9 +41,10 @@ dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesk
     string:org.a11y.Status string:ScreenReaderEnabled variant:boolean:true >/dev/null ||
     die "the accessibility bus did not start"
 
-# Starts the program on the settings file $1 and waits for its window; sets `app`.
+# Starts the program on the settings file $1 and waits for its window; sets `app`. The
+# pictures show the dates as the lab staff's Spanish desktop does.
 start_program() {
-    (cd "$work" && exec "$binary" --config "$1") >"$work/program.out" 2>&1 &
+    (cd "$work" && LC_ALL=es_ES.UTF-8 exec "$binary" --config "$1") >"$work/program.out" 2>&1 &
     app=$!
     window=$(wait_for_window "$app") || { cat "$work/program.out"; die "no window titled Ensayos"; }
     sleep 0.5
