@@ -14,7 +14,8 @@
 #include <uiautomation.h>
 #include <wrl/client.h>
 
-#include <functional>
+#include <atomic>
+#include <thread>
 
 using Microsoft::WRL::ComPtr;
 
@@ -53,20 +54,35 @@ void collect(IUIAutomationTreeWalker& walker, IUIAutomationElement& parent, QLis
     }
 }
 
+// What a client on a thread of its own, as UI Automation wants its clients, reads of the
+// window `window`: its name, then every element under it.
+QList<Element> readWindow(HWND window)
+{
+    QList<Element> found;
+    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
+        return found;
+    {
+        ComPtr<IUIAutomation> automation;
+        ComPtr<IUIAutomationElement> root;
+        ComPtr<IUIAutomationTreeWalker> walker;
+        if (SUCCEEDED(
+                CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&automation))) &&
+            SUCCEEDED(automation->ElementFromHandle(window, &root)) && root &&
+            SUCCEEDED(automation->get_ControlViewWalker(&walker))) {
+            found.append({nameOf(*root.Get()), 0});
+            collect(*walker.Get(), *root.Get(), found);
+        }
+    }
+    CoUninitialize();
+    return found;
+}
+
 }  // namespace
 
 class TestUia : public QObject {
     Q_OBJECT
-    ComPtr<IUIAutomation> automation;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) || true);
-        QVERIFY(
-            SUCCEEDED(CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&automation))));
-    }
-
     void controlsAreNamedByTheirLabels()
     {
         const QStringList catalogue{QStringLiteral("Adherencia").leftJustified(60)};
@@ -76,15 +92,21 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-        ComPtr<IUIAutomationElement> window;
-        QVERIFY(SUCCEEDED(automation->ElementFromHandle(reinterpret_cast<HWND>(form.winId()), &window)));
-        QVERIFY(window);
-        QCOMPARE(nameOf(*window.Get()), QStringLiteral("Ensayos"));
-        ComPtr<IUIAutomationTreeWalker> walker;
-        QVERIFY(SUCCEEDED(automation->get_ControlViewWalker(&walker)));
+        // The window answers the client from its own thread, which keeps turning meanwhile.
+        const auto window = reinterpret_cast<HWND>(form.winId());
+        std::atomic<bool> done = false;
         QList<Element> found;
-        collect(*walker.Get(), *window.Get(), found);
+        std::thread client([&] {
+            found = readWindow(window);
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        client.join();
 
+        QStringList all;
+        for (const Element& e : found)
+            all << QStringLiteral("%1:%2").arg(e.type).arg(e.name);
+        QVERIFY2(!found.isEmpty() && found.first().name == QStringLiteral("Ensayos"), qPrintable(all.join(", ")));
         QStringList inputs;
         QString grid;
         for (const Element& e : found) {
@@ -94,9 +116,6 @@ private slots:
             if (e.type == UIA_DataGridControlTypeId || e.type == UIA_TableControlTypeId)
                 grid = e.name;
         }
-        QStringList all;
-        for (const Element& e : found)
-            all << QStringLiteral("%1:%2").arg(e.type).arg(e.name);
         QVERIFY2(inputs == QStringList({"Ensayo", "Desde", "Hasta", "Orden", "clave"}), qPrintable(all.join(", ")));
         QCOMPARE(grid, QStringLiteral("Resultados"));
     }
