@@ -28,13 +28,8 @@ fail() {
 
 # The stand-in answers the catalogue and the titles, then holds the search's rows; it
 # ends when this script closes its standard input.
-mkfifo "$work/server.in"
-python3 "$(dirname "$0")/../support/standin_server.py" --silent <"$work/server.in" >"$work/server.out" \
-    2>"$work/server.log" &
-exec 7>"$work/server.in"
-for _ in $(seq 100); do grep -q '^port=' "$work/server.out" 2>/dev/null && break; sleep 0.05; done
-port=$(sed -n 's/^port=//p' "$work/server.out")
-[[ -n $port ]] || fail "the stand-in server did not start"
+start_standin_server "$work" --silent
+port=$STANDIN_PORT
 
 (
     umask 077
