@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/outcome.h"
+#include "common/secret.h"
 
 #include <string>
 
@@ -23,7 +24,8 @@ std::string keyringName();
 enum class KeyringProblem {
     NotFound,   // the keyring answered and holds no such entry
     NoKeyring,  // no keyring answered
-    Refused,    // the keyring answered and refused: locked, or access denied
+    Refused,    // the keyring answered and refused access
+    Locked,     // the keyring is locked, and was not unlocked when asked
 };
 
 struct KeyringFailure {
@@ -31,6 +33,6 @@ struct KeyringFailure {
     std::string detail;  // the keyring's own words, for the terminal; never a secret
 };
 
-Outcome<std::string, KeyringFailure> readKeyringPassword(const ServerAccount& account);
-Outcome<void, KeyringFailure> storeKeyringPassword(const ServerAccount& account, const std::string& password);
+Outcome<Secret, KeyringFailure> readKeyringPassword(const ServerAccount& account);
+Outcome<void, KeyringFailure> storeKeyringPassword(const ServerAccount& account, const Secret& password);
 Outcome<void, KeyringFailure> forgetKeyringPassword(const ServerAccount& account);

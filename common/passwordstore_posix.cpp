@@ -1,5 +1,9 @@
 #include "common/passwordstore.h"
 
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
@@ -34,26 +38,53 @@ KeyringFailure runJob(QKeychain::Job& job, const ServerAccount& account)
     }
 }
 
+// Whether the collection that qtkeychain's entries go to is locked. A lookup in a locked
+// collection asks the desktop to unlock it; when that prompt is dismissed or cannot be
+// shown, the lookup finds nothing and qtkeychain says there is no such entry, and a
+// write is refused like one without access.
+bool defaultCollectionLocked()
+{
+    const QString service = QStringLiteral("org.freedesktop.secrets");
+    QDBusInterface secrets(service, QStringLiteral("/org/freedesktop/secrets"),
+                           QStringLiteral("org.freedesktop.Secret.Service"), QDBusConnection::sessionBus());
+    const QDBusReply<QDBusObjectPath> alias = secrets.call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
+    if (!alias.isValid() || alias.value().path() == QLatin1String("/"))
+        return false;
+    QDBusInterface collection(service, alias.value().path(), QStringLiteral("org.freedesktop.Secret.Collection"),
+                              QDBusConnection::sessionBus());
+    return collection.property("Locked").toBool();
+}
+
+// A failure told apart from a locked keyring's.
+KeyringFailure lockedOr(const KeyringFailure& failure)
+{
+    if ((failure.problem == KeyringProblem::NotFound || failure.problem == KeyringProblem::Refused) &&
+        defaultCollectionLocked())
+        return {KeyringProblem::Locked, failure.detail};
+    return failure;
+}
+
 }  // namespace
 
 std::string keyringName() { return "el llavero del sistema (Secret Service)"; }
 
-Outcome<std::string, KeyringFailure> readKeyringPassword(const ServerAccount& account)
+Outcome<Secret, KeyringFailure> readKeyringPassword(const ServerAccount& account)
 {
     QKeychain::ReadPasswordJob job(kService);
     const KeyringFailure failure = runJob(job, account);
     if (job.error() != QKeychain::NoError)
-        return Outcome<std::string, KeyringFailure>::failure(failure);
-    return job.binaryData().toStdString();
+        return Outcome<Secret, KeyringFailure>::failure(lockedOr(failure));
+    const QByteArray password = job.binaryData();
+    return Secret(std::string_view(password.constData(), static_cast<std::size_t>(password.size())));
 }
 
-Outcome<void, KeyringFailure> storeKeyringPassword(const ServerAccount& account, const std::string& password)
+Outcome<void, KeyringFailure> storeKeyringPassword(const ServerAccount& account, const Secret& password)
 {
     QKeychain::WritePasswordJob job(kService);
-    job.setBinaryData(QByteArray::fromStdString(password));
+    job.setBinaryData(QByteArray(password.view().data(), static_cast<qsizetype>(password.view().size())));
     const KeyringFailure failure = runJob(job, account);
     if (job.error() != QKeychain::NoError)
-        return Outcome<void, KeyringFailure>::failure(failure);
+        return Outcome<void, KeyringFailure>::failure(lockedOr(failure));
     return {};
 }
 
@@ -62,6 +93,6 @@ Outcome<void, KeyringFailure> forgetKeyringPassword(const ServerAccount& account
     QKeychain::DeletePasswordJob job(kService);
     const KeyringFailure failure = runJob(job, account);
     if (job.error() != QKeychain::NoError)
-        return Outcome<void, KeyringFailure>::failure(failure);
+        return Outcome<void, KeyringFailure>::failure(lockedOr(failure));
     return {};
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-using Read = Outcome<std::string, KeyringFailure>;
+using Read = Outcome<Secret, KeyringFailure>;
 using Done = Outcome<void, KeyringFailure>;
 
 std::wstring targetName(const ServerAccount& account) { return wideText("ensayos/" + keyringEntryName(account)); }
@@ -32,28 +32,28 @@ Read readKeyringPassword(const ServerAccount& account)
     CREDENTIALW* credential = nullptr;
     if (!CredReadW(targetName(account).c_str(), CRED_TYPE_GENERIC, 0, &credential))
         return Read::failure(lastFailure());
-    std::string password(reinterpret_cast<const char*>(credential->CredentialBlob), credential->CredentialBlobSize);
+    Secret password(
+        std::string_view(reinterpret_cast<const char*>(credential->CredentialBlob), credential->CredentialBlobSize));
     SecureZeroMemory(credential->CredentialBlob, credential->CredentialBlobSize);
     CredFree(credential);
     return password;
 }
 
-Done storeKeyringPassword(const ServerAccount& account, const std::string& password)
+Done storeKeyringPassword(const ServerAccount& account, const Secret& password)
 {
     std::wstring target = targetName(account);
     std::wstring user = wideText(account.user);
-    std::string blob = password;
+    Secret blob = password;
     CREDENTIALW credential{};
     credential.Type = CRED_TYPE_GENERIC;
     credential.TargetName = target.data();
     credential.UserName = user.data();
-    credential.CredentialBlobSize = static_cast<DWORD>(blob.size());
-    credential.CredentialBlob = reinterpret_cast<BYTE*>(blob.data());
+    credential.CredentialBlobSize = static_cast<DWORD>(blob.view().size());
+    credential.CredentialBlob = reinterpret_cast<BYTE*>(const_cast<char*>(blob.c_str()));
     // This PC only: the password does not travel with a roaming profile.
     credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
     const bool written = CredWriteW(&credential, 0);
     const KeyringFailure failure = written ? KeyringFailure{} : lastFailure();
-    SecureZeroMemory(blob.data(), blob.size());
     if (!written)
         return Done::failure(failure);
     return {};

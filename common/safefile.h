@@ -15,20 +15,37 @@ enum class FileProblem {
     NotAFile,  // a folder, a pipe, a device
 };
 
+// Who owns a file, as the program trusts it.
+enum class FileOwner {
+    Reader,          // the user running the program
+    Administrators,  // root; SYSTEM or Administrators
+    SomeoneElse,
+};
+
 // Who may read and change a file besides the user running the program (the reader),
-// as the file that was opened says: its mode and owner on POSIX, its owner and access
-// list on Windows.
+// as the file that was opened says: its mode, access list and owner on POSIX, its owner
+// and access list on Windows. The owner of a file may always change who may read and
+// change it, so a file of someone else's counts as one that anyone may.
 struct FileAccess {
-    bool readerOwnsIt = false;
-    // Anyone but its owner: on POSIX any group or other bit; on Windows an entry that lets
-    // someone besides the owner, the reader, SYSTEM and Administrators read it.
+    FileOwner owner = FileOwner::SomeoneElse;
+    // Anyone but its owner: on POSIX any group or other bit, or any entry of its access
+    // list; on Windows an entry that lets someone besides the owner, the reader, SYSTEM
+    // and Administrators read it.
     bool othersMayRead = false;
     // Owned by root (SYSTEM, Administrators, or the reader when the reader is one of
     // them), and no one else may write it.
     bool onlyAdministratorsWrite = false;
-    // No one may read it but root (SYSTEM, Administrators) and the reader; on POSIX the
-    // group may read it when it is the reader's own group, named after the reader.
+    // No one may read it but root (SYSTEM, Administrators) and the reader; on POSIX a
+    // group may read it when it is the reader's own: named after the reader, no one else
+    // listed in it and no one else's primary group.
     bool onlyReaderAndAdministratorsRead = false;
+    // Owned by the reader or root (SYSTEM, Administrators), and no one else may write it
+    // (on POSIX, a group that is the reader's own aside): no one else could have written
+    // what the file says.
+    bool onlyReaderAndAdministratorsWrite = false;
+    // On POSIX, access-list entries beyond the mode bits, which chmod alone does not
+    // remove.
+    bool extendedAccessList = false;
 };
 
 struct CheckedFile {

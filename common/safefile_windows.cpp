@@ -1,5 +1,9 @@
 #include "common/safefile.h"
 
+#include "common/secret.h"
+
+#include <algorithm>
+
 #include "common/widetext_windows.h"
 
 #include <windows.h>
@@ -42,16 +46,11 @@ std::string lastErrorText()
 // Everything from the file's position to its end; none when a read fails.
 std::optional<std::string> readToEnd(HANDLE file)
 {
-    std::string content;
-    char buffer[8192];
-    for (;;) {
+    return readLeavingNoCopies([file](char* into, std::size_t room) -> long long {
         DWORD n = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr))
-            return std::nullopt;
-        if (n == 0)
-            return content;
-        content.append(buffer, n);
-    }
+        const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 20));
+        return ReadFile(file, into, asked, &n, nullptr) ? static_cast<long long>(n) : -1;
+    });
 }
 
 // The user this process runs as; empty when the token cannot be read.
@@ -104,8 +103,20 @@ bool grantsAnyoneElse(PACL dacl, ACCESS_MASK what, Allowed allowed)
         if (!GetAce(dacl, i, &entry))
             return true;
         const auto* header = static_cast<ACE_HEADER*>(entry);
-        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE))
+        if (header->AceFlags & INHERIT_ONLY_ACE)
             continue;
+        switch (header->AceType) {
+        case ACCESS_ALLOWED_ACE_TYPE:
+            break;
+        case ACCESS_DENIED_ACE_TYPE:
+        case ACCESS_DENIED_OBJECT_ACE_TYPE:
+        case ACCESS_DENIED_CALLBACK_ACE_TYPE:
+        case ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE:
+            continue;
+        default:
+            // A grant of another shape (an object's, a conditional one) could be anyone's.
+            return true;
+        }
         const auto* grant = static_cast<ACCESS_ALLOWED_ACE*>(entry);
         if ((grant->Mask & what) && !allowed(const_cast<DWORD*>(&grant->SidStart)))
             return true;
@@ -144,20 +155,23 @@ Read readCheckedFile(const std::string& path)
     const PSID me = reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid;
 
     FileAccess access;
-    access.readerOwnsIt = owner && EqualSid(owner, me);
+    access.owner = owner && EqualSid(owner, me)       ? FileOwner::Reader
+                   : owner && isAdministration(owner) ? FileOwner::Administrators
+                                                      : FileOwner::SomeoneElse;
     // No access list at all lets everyone in.
     if (dacl) {
-        access.othersMayRead = grantsAnyoneElse(dacl, kReading, [&](PSID who) {
-            return EqualSid(who, me) || (owner && EqualSid(who, owner)) || isAdministration(who);
-        });
+        const auto readerOrAdministration = [&](PSID who) { return EqualSid(who, me) || isAdministration(who); };
+        access.othersMayRead = grantsAnyoneElse(
+            dacl, kReading, [&](PSID who) { return readerOrAdministration(who) || (owner && EqualSid(who, owner)); });
         // An elevated reader is one of the administrators.
         const bool readerAdministers = readerIsAdministrator();
         const auto administers = [&](PSID who) {
             return isAdministration(who) || (readerAdministers && EqualSid(who, me));
         };
         access.onlyAdministratorsWrite = owner && administers(owner) && !grantsAnyoneElse(dacl, kChanging, administers);
-        access.onlyReaderAndAdministratorsRead =
-            !grantsAnyoneElse(dacl, kReading, [&](PSID who) { return EqualSid(who, me) || isAdministration(who); });
+        access.onlyReaderAndAdministratorsRead = !grantsAnyoneElse(dacl, kReading, readerOrAdministration);
+        access.onlyReaderAndAdministratorsWrite =
+            access.owner != FileOwner::SomeoneElse && !grantsAnyoneElse(dacl, kChanging, readerOrAdministration);
     } else {
         access.othersMayRead = true;
     }

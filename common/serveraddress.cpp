@@ -25,18 +25,25 @@ bool isHostName(std::string_view text)
     return true;
 }
 
-// An IPv6 address, with an optional "%zone"; the shortest, "::", has two colons.
-bool isIpv6(std::string_view text)
+enum class Ipv6 { No, Yes, BadZone };
+
+// An IPv6 address, with an optional "%zone": an interface's name (letters, digits, ".",
+// "-", "_") or number, nothing the library could read as more options. The shortest
+// address, "::", has two colons.
+Ipv6 ipv6Of(std::string_view text)
 {
     const std::size_t percent = text.find('%');
     const std::string_view address = text.substr(0, percent);
     if (std::count(address.begin(), address.end(), ':') < 2)
-        return false;
+        return Ipv6::No;
     for (const char c : address)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.'))
-            return false;
-    return percent == std::string_view::npos || isHostName(text.substr(percent + 1));
+            return Ipv6::No;
+    return percent == std::string_view::npos || isHostName(text.substr(percent + 1)) ? Ipv6::Yes : Ipv6::BadZone;
 }
+
+constexpr char kZone[] = "la zona de la direcci\u00f3n IPv6, tras \u00ab%\u00bb, debe ser el nombre o el n\u00famero "
+                         "de una interfaz de red.";
 
 bool isPort(std::string_view text)
 {
@@ -56,13 +63,15 @@ std::optional<std::string> entryProblem(std::string_view entry, std::size_t numb
     if (entry.starts_with('[')) {
         const std::size_t close = entry.find(']');
         const std::string_view rest = close == std::string_view::npos ? entry : entry.substr(close + 1);
-        if (close == std::string_view::npos || !isIpv6(entry.substr(1, close - 1)) ||
-            !(rest.empty() || rest.starts_with(':')))
+        const Ipv6 inside = close == std::string_view::npos ? Ipv6::No : ipv6Of(entry.substr(1, close - 1));
+        if (inside == Ipv6::BadZone)
+            return "en " + which + ", " + kZone;
+        if (inside == Ipv6::No || !(rest.empty() || rest.starts_with(':')))
             return which + " no es una direcci\u00f3n IPv6 entre corchetes.";
         if (!rest.empty())
             port = rest.substr(1);
     } else {
-        if (isIpv6(entry))
+        if (ipv6Of(entry) != Ipv6::No)
             return which + " es una direcci\u00f3n IPv6: en una lista va entre corchetes.";
         const std::size_t colon = entry.find(':');
         if (!isHostName(entry.substr(0, colon)))
@@ -82,8 +91,11 @@ std::optional<std::string> serverAddressProblem(std::string_view address)
     // The library reads a list only where it finds a comma; a lone host goes to the
     // resolver whole, so a port or brackets there would be part of its name.
     if (address.find(',') == std::string_view::npos) {
-        if (isHostName(address) || isIpv6(address))
+        const Ipv6 ipv6 = ipv6Of(address);
+        if (isHostName(address) || ipv6 == Ipv6::Yes)
             return std::nullopt;
+        if (ipv6 == Ipv6::BadZone)
+            return kZone;
         if (address.find(':') != std::string_view::npos)
             return "un solo servidor se indica sin puerto ni corchetes; el puerto va en ServerPort.";
         return "debe ser el nombre o la direcci\u00f3n del servidor, o una lista de ellos separados por comas.";

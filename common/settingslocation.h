@@ -17,5 +17,12 @@ std::string ownerOnlyCommand(const std::string& path);
 std::string machineSettingsFile();
 
 // The command that leaves the machine-wide file `path` changeable by administrators
-// alone and readable by them and the user who types it, as an administrator types it.
-std::string administratorsOnlyCommand(const std::string& path);
+// alone and readable by them and the user running the program, as an administrator
+// types it for that user; `extendedAccessList`: the file has POSIX access-list entries
+// to drop.
+std::string administratorsOnlyCommand(const std::string& path, bool extendedAccessList);
+
+// The command that leaves `path` changeable by no one but its owner and the
+// administrators: as its owner types it, or as an administrator types it, who also
+// takes the file over.
+std::string othersMayNotChangeCommand(const std::string& path, bool byAdministrator);

@@ -1,5 +1,6 @@
 #include "common/settingslocation.h"
 
+#include "common/username.h"
 #include "common/widetext_windows.h"
 
 #include <QDir>
@@ -34,7 +35,18 @@ std::string machineSettingsFile()
 }
 
 // By well-known identifiers, which every language of Windows understands.
-std::string administratorsOnlyCommand(const std::string& path)
+std::string administratorsOnlyCommand(const std::string& path, bool)
 {
-    return "icacls \"" + path + "\" /inheritance:r /grant:r *S-1-5-18:F *S-1-5-32-544:F %USERNAME%:R";
+    // The user by name: %USERNAME% would name the administrator in an administrator's
+    // console.
+    return "icacls \"" + path + "\" /inheritance:r /grant:r *S-1-5-18:F *S-1-5-32-544:F \"" + currentUserName() +
+           "\":R";
+}
+
+std::string othersMayNotChangeCommand(const std::string& path, bool byAdministrator)
+{
+    if (!byAdministrator)
+        return ownerOnlyCommand(path);
+    return "icacls \"" + path + "\" /setowner *S-1-5-32-544 && icacls \"" + path +
+           "\" /inheritance:r /grant:r *S-1-5-18:F *S-1-5-32-544:F *S-1-5-32-545:R";
 }

@@ -6,9 +6,6 @@
 #include "common/settingslocation.h"
 #include "common/texthelpers.h"
 
-#include <QByteArray>
-#include <QList>
-
 #include <charconv>
 #include <cstdlib>
 #include <map>
@@ -16,8 +13,19 @@
 namespace {
 
 using Read = Outcome<StartupSettings>;
-// The text of each key that a file gives.
-using Values = std::map<std::string, std::string>;
+// The text of each key that a file gives; one may be the password, so every one is wiped
+// when the map goes.
+class Values : public std::map<std::string, std::string> {
+public:
+    Values() = default;
+    Values(Values&&) = default;
+    Values& operator=(Values&&) = default;
+    ~Values()
+    {
+        for (auto& [key, text] : *this)
+            wipe(text);
+    }
+};
 // The keys of one file.
 struct FileValues {
     std::string path;
@@ -82,7 +90,7 @@ constexpr Key kKeys[] = {
      }},
     {"ServerPassword", false,
      [](StartupSettings& s, const std::string& text) -> Why {
-         s.ServerPassword = text;
+         s.ServerPassword = Secret(text);
          s.ServerPasswordGiven = true;
          return {};
      }},
@@ -169,10 +177,10 @@ Why passwordFileProblem(const FileAccess& access, const std::string& path, bool 
         return "El archivo de configuraci\u00f3n del equipo " + quoted(path) +
                " guarda una contrase\u00f1a y otros usuarios pueden leerlo o cambiarlo. Un administrador lo "
                "protege con: " +
-               administratorsOnlyCommand(path) + kKeyringHint;
+               administratorsOnlyCommand(path, access.extendedAccessList) + kKeyringHint;
     }
     const std::string file = "El archivo de configuraci\u00f3n " + quoted(path);
-    if (!access.readerOwnsIt)
+    if (access.owner != FileOwner::Reader)
         return file + " guarda una contrase\u00f1a y pertenece a otro usuario. Use un archivo propio" + kKeyringHint;
     if (access.othersMayRead)
         return file + " guarda una contrase\u00f1a y otros usuarios pueden leerlo. Prot\u00e9jalo con: " +
@@ -180,39 +188,74 @@ Why passwordFileProblem(const FileAccess& access, const std::string& path, bool 
     return {};
 }
 
+// Why a file that someone else could have written may not be read; nothing when it may.
+// Whoever writes it chooses the program that opens the workbooks and the server the
+// keyring's password goes to.
+Why plantedFileProblem(const FileAccess& access, const std::string& path, bool machineWide)
+{
+    if (access.onlyReaderAndAdministratorsWrite)
+        return {};
+    const std::string file =
+        std::string(machineWide ? "archivo de configuraci\u00f3n del equipo " : "archivo de configuraci\u00f3n ") +
+        quoted(path);
+    const bool someoneElses = access.owner == FileOwner::SomeoneElse;
+    const std::string what =
+        someoneElses ? "El " + file + " pertenece a otro usuario" : "Otros usuarios pueden cambiar el " + file;
+    const std::string why = "; quien lo cambie elige el programa que abre las planillas y el servidor al que va la "
+                            "contrase\u00f1a. ";
+    if (someoneElses && !machineWide)
+        return what + why + "Use un archivo suyo, o uno que solo un administrador pueda cambiar.";
+    const bool byAdministrator = machineWide || access.owner == FileOwner::Administrators;
+    return what + why + (byAdministrator ? "Un administrador lo protege con: " : "Prot\u00e9jalo con: ") +
+           othersMayNotChangeCommand(path, byAdministrator);
+}
+
+// Blanks at both ends, as QByteArray::trimmed() takes them.
+std::string_view trimmed(std::string_view text)
+{
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
 // The KEY=value lines of the file's text. A line that is not one of them is named by its
 // number alone: it may be a password typed on a line of its own, or one that holds "=".
-Outcome<Values> keyValues(std::string_view content, const std::string& path)
+// The text is read in place: a value's one copy is the one kept, to be wiped.
+Outcome<Values> keyValues(std::string_view text, const std::string& path)
 {
     const auto atLine = [&](int line) {
         return "L\u00ednea " + std::to_string(line) + " del archivo de configuraci\u00f3n " + quoted(path) + ": ";
     };
-    QByteArray text(content.data(), static_cast<qsizetype>(content.size()));
     // Windows editors often start a UTF-8 file with a byte-order mark.
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text.remove(0, 3);
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
 
     Values values;
     int lineNo = 0;
-    for (const QByteArray& rawLine : text.split('\n')) {
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = trimmed(text.substr(start, end - start));
+        start = end + 1;
         ++lineNo;
-        const QByteArray line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';'))
+        if (line.empty() || line.starts_with('#') || line.starts_with(';'))
             continue;
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0)
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
             return Outcome<Values>::failure(atLine(lineNo) + "no tiene la forma CLAVE=valor.");
-        const std::string key = line.left(eq).trimmed().toStdString();
+        const std::string key(trimmed(line.substr(0, eq)));
         if (!isKnownKey(key))
             return Outcome<Values>::failure(atLine(lineNo) + "no empieza por un valor conocido. Los valores son " +
                                             keyList() + ", cada uno como CLAVE=valor.");
         if (values.count(key))
             return Outcome<Values>::failure(atLine(lineNo) + quoted(key) +
                                             " ya se dio antes; cada valor se da una sola vez.");
-        QByteArray value = line.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-            value = value.mid(1, value.size() - 2);
-        values[key] = value.toStdString();
+        std::string_view value = trimmed(line.substr(eq + 1));
+        if (value.size() >= 2 && value.starts_with('"') && value.ends_with('"'))
+            value = value.substr(1, value.size() - 2);
+        // In place: a temporary would leave a short value's copy on the stack.
+        values[key].assign(value.data(), value.size());
     }
     return values;
 }
@@ -284,18 +327,21 @@ Read readStartupSettings(const SettingsFiles& paths)
     std::vector<FileValues> files;
     for (const bool machineWide : {true, false}) {
         const std::string& path = machineWide ? paths.machine : paths.user;
-        const Outcome<CheckedFile, FileProblem> file = readCheckedFile(path);
+        Outcome<CheckedFile, FileProblem> file = readCheckedFile(path);
         if (!file) {
             if (file.error() == FileProblem::Missing && (machineWide || !paths.userNamed))
                 continue;
             return Read::failure(problemText(file.error(), path));
         }
         Outcome<Values> values = keyValues(file->content, path);
+        wipe(file->content);
         if (!values)
             return Read::failure(values.error());
         if (values->count("ServerPassword"))
             if (const Why why = passwordFileProblem(file->access, path, machineWide))
                 return Read::failure(*why);
+        if (const Why why = plantedFileProblem(file->access, path, machineWide))
+            return Read::failure(*why);
         files.push_back({path, std::move(*values)});
     }
     if (files.empty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/outcome.h"
+#include "common/secret.h"
 #include "common/tlsmode.h"
 
 #include <optional>
@@ -14,7 +15,7 @@ struct StartupSettings {
     std::string ServerAddress;
     unsigned ServerPort = 3306;
     std::string ServerUser = "usuario_sistemas";
-    std::string ServerPassword;
+    Secret ServerPassword;
     std::string AccessCodeHash;
     std::string SpreadsheetCommand;  // empty: the desktop's default application for .xlsx
     // Seconds a statement may wait on a silent server before it counts as lost.
@@ -45,7 +46,9 @@ SettingsFiles locateSettingsFiles(const std::optional<std::string>& configOption
 // program's own, since whatever else stands before an "=" may be part of a value.
 // A file that holds ServerPassword must be private: the user's readable by its owner
 // alone, the machine-wide one changeable by administrators alone and readable by no
-// other user.
+// other user. Every file must be the reader's or the administrators', and no one else
+// may change it: it chooses the program that opens workbooks and the server that the
+// keyring's password goes to.
 Outcome<StartupSettings> readStartupSettings(const SettingsFiles& files);
 
 // The text of a settings file and the path that names it in messages.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -206,14 +207,23 @@ struct KillOrder {
     unsigned long connectionId = 0;  // 0: no statement on its way
     ServerEndpoint server;
     std::string user;
-    std::string password;
+    Secret password;
     ConnectionOptions options;
     std::thread killer;
 };
 
+// The library keeps a copy of the password with the connection, for a reconnect or a
+// change of user of its own, neither of which the session asks for: it goes once
+// connecting is over.
+void forgetPassword(MYSQL* handle)
+{
+    if (handle->passwd)
+        wipe(handle->passwd, std::strlen(handle->passwd));
+}
+
 // "KILL QUERY" over a connection of its own, as the command-line client does on Ctrl+C;
 // nothing to do when it fails: the step then drops its link.
-void killStatement(const ServerEndpoint& server, const std::string& user, const std::string& password,
+void killStatement(const ServerEndpoint& server, const std::string& user, const Secret& password,
                    const ConnectionOptions& options, unsigned long connectionId)
 {
     MYSQL* handle = mysql_init(nullptr);
@@ -221,8 +231,10 @@ void killStatement(const ServerEndpoint& server, const std::string& user, const 
         return;
     const std::unique_ptr<MYSQL, MysqlCloser> owned(handle);
     setOptions(handle, options, kKillTimeoutSeconds, kKillTimeoutSeconds);
-    if (!mysql_real_connect(handle, server.host.c_str(), user.c_str(), password.c_str(), nullptr, server.port, nullptr,
-                            0))
+    const bool connected =
+        mysql_real_connect(handle, server.host.c_str(), user.c_str(), password.c_str(), nullptr, server.port, nullptr, 0);
+    forgetPassword(handle);
+    if (!connected)
         return;
     const std::string kill = "KILL QUERY " + std::to_string(connectionId);
     mysql_real_query(handle, kill.data(), kill.size());
@@ -269,8 +281,8 @@ public:
 
     // A statement goes out on `handle`, a connection to `server`: a cancel from now on is
     // sent to the server. False when the step was cancelled already: nothing goes out.
-    bool statementGoesOut(MYSQL* handle, const ServerEndpoint& server, const std::string& user,
-                          const std::string& password, const ConnectionOptions& options)
+    bool statementGoesOut(MYSQL* handle, const ServerEndpoint& server, const std::string& user, const Secret& password,
+                          const ConnectionOptions& options)
     {
         if (order_) {
             const std::lock_guard guard(order_->lock);
@@ -316,7 +328,7 @@ struct DbSession::Reply {
     NeededColumns needed;
 };
 
-DbSession DbSession::New(const std::string& host, const std::string& user, const std::string& password,
+DbSession DbSession::New(const std::string& host, const std::string& user, const Secret& password,
                          const ConnectionOptions& options)
 {
     DbSession session;
@@ -380,8 +392,10 @@ bool DbSession::connectTo(const ServerEndpoint& server, unsigned connectTimeout,
     std::shared_ptr<MYSQL> owned(handle, MysqlCloser{});
     setOptions(handle, options_, connectTimeout, options_.timeoutSeconds);
     mysql_optionsv(handle, MARIADB_OPT_IO_WAIT, reinterpret_cast<void*>(&waitOnSocket));
-    if (!mysql_real_connect(handle, server.host.c_str(), user_.c_str(), password_.c_str(), nullptr, server.port,
-                            nullptr, 0)) {
+    const bool connected = mysql_real_connect(handle, server.host.c_str(), user_.c_str(), password_.c_str(), nullptr,
+                                              server.port, nullptr, 0);
+    forgetPassword(handle);
+    if (!connected) {
         why = mysql_error(handle);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "common/cancellation.h"
 #include "common/outcome.h"
+#include "common/secret.h"
 #include "common/serveraddress.h"
 #include "common/tlsmode.h"
 #include "data/fieldconversion.h"
@@ -63,7 +64,7 @@ class DbSession {
 public:
     // Connects to the first server of `host` (one, or a comma-separated list tried in
     // order) that answers; NetErr() tells whether one did.
-    static DbSession New(const std::string& host, const std::string& user, const std::string& password,
+    static DbSession New(const std::string& host, const std::string& user, const Secret& password,
                          const ConnectionOptions& options = {});
 
     // The program's layer over the steps, as start-up calls it: a failure flag, and an
@@ -120,7 +121,8 @@ private:
     // before its next statement.
     bool reconnectFirst_ = false;
     std::vector<ServerEndpoint> servers_;
-    std::string user_, password_;
+    std::string user_;
+    Secret password_;
     ConnectionOptions options_;
     // Why each server failed at the last connect, for Error().
     std::vector<std::string> connectFailures_;

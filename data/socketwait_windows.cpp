@@ -2,10 +2,24 @@
 
 #include <winsock2.h>
 
+#include <cerrno>
+
 int pollSocket(my_socket socket, bool forReading, int milliseconds)
 {
     WSAPOLLFD watched{socket, static_cast<SHORT>(forReading ? POLLRDNORM : POLLWRNORM), 0};
-    return WSAPoll(&watched, 1, milliseconds);
+    const int ready = WSAPoll(&watched, 1, milliseconds);
+    // A connection that failed is no socket ready to write: the library here takes the
+    // wait's error for the connection's, as select() would report it.
+    if (ready > 0 && (watched.revents & (POLLERR | POLLHUP | POLLNVAL)) && !forReading) {
+        int error = 0;
+        int size = sizeof error;
+        if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0 && error != 0) {
+            WSASetLastError(error);
+            errno = error;
+            return -1;
+        }
+    }
+    return ready;
 }
 
 // The library leaves the socket blocking once connected and waits in recv() and send()

@@ -1,6 +1,8 @@
--- The "tarvo" database as the assay query tool reads it, and its read-only account.
+-- FOR TEST AND DEMO SERVERS ONLY. It drops the "tarvo" database and recreates it
+-- empty: every row in it is lost. On a laboratory's server that already holds the data,
+-- db/grants.sql creates the program's read-only account and touches nothing else.
 --
--- Recreates the database from nothing: every row in it is lost.
+-- The "tarvo" database as the assay query tool reads it, and its read-only account.
 -- Load it as an administrator after choosing the account's password, e.g.
 --   SET @usuario_sistemas_password = '...';
 --   SOURCE db/schema.sql

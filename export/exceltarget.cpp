@@ -11,10 +11,15 @@ Object member(AutomationObject& from, const std::string& name, const std::vector
     return objectOf(from.get(name, arguments), name);
 }
 
-std::string rangeName(int firstRow, int lastRow, int columns)
+std::string rangeName(int firstRow, int lastRow, int firstColumn, int lastColumn)
 {
-    return "A" + std::to_string(firstRow) + ":" + columnLetters(columns) + std::to_string(lastRow);
+    return columnLetters(firstColumn) + std::to_string(firstRow) + ":" + columnLetters(lastColumn) +
+           std::to_string(lastRow);
 }
+
+// Excel reads a text that arrives in a cell as if typed there, "0012" as 12 and "1-2" as a
+// date, unless the cell is formatted as text first.
+constexpr const char* kTextFormat = "@";
 
 ValueTable::Cell tableCell(const SheetValue& value)
 {
@@ -55,7 +60,8 @@ public:
         header->columns = static_cast<int>(texts.size());
         for (const std::string& text : texts)
             header->cells.emplace_back(text.empty() ? ValueTable::Cell() : ValueTable::Cell(text));
-        const Object range = member(*sheet_, "Range", {rangeName(kHeaderRow, kHeaderRow, start_.columns)});
+        const Object range = member(*sheet_, "Range", {rangeName(kHeaderRow, kHeaderRow, 1, start_.columns())});
+        range->put("NumberFormat", std::string(kTextFormat));
         range->put("Value", std::shared_ptr<const ValueTable>(std::move(header)));
         member(*range, "Font")->put("Bold", true);
         return {};
@@ -65,8 +71,8 @@ public:
     {
         if (!block_) {
             block_ = std::make_shared<ValueTable>();
-            block_->columns = start_.columns;
-            block_->cells.reserve(static_cast<std::size_t>(blockRows_ * start_.columns));
+            block_->columns = start_.columns();
+            block_->cells.reserve(static_cast<std::size_t>(blockRows_ * start_.columns()));
         }
         for (const SheetValue& value : values)
             block_->cells.push_back(tableCell(value));
@@ -78,7 +84,7 @@ public:
     Outcome<void> fitColumns() override
     {
         writeBlock();
-        for (int j = 1; j <= start_.columns; ++j)
+        for (int j = 1; j <= start_.columns(); ++j)
             member(*sheet_, "Columns", {static_cast<std::int32_t>(j)})->get("AutoFit");
         return {};
     }
@@ -126,9 +132,45 @@ private:
             return;
         const int first = nextRow_;
         nextRow_ += block_->rows;
-        const Object range = member(*sheet_, "Range", {rangeName(first, nextRow_ - 1, start_.columns)});
+        // Each run of neighbouring text columns is one range; a text in another column,
+        // a measurement that came as text, takes one for each run of rows.
+        const std::vector<bool>& texts = start_.textColumns;
+        const int columns = start_.columns();
+        for (int j = 0; j < columns;) {
+            if (!texts[static_cast<std::size_t>(j)]) {
+                ++j;
+                continue;
+            }
+            const int runStart = j;
+            while (j < columns && texts[static_cast<std::size_t>(j)])
+                ++j;
+            formatAsText(rangeName(first, nextRow_ - 1, runStart + 1, j));
+        }
+        const auto holdsText = [this, columns](int r, int j) {
+            return std::holds_alternative<std::string>(block_->cells[static_cast<std::size_t>(r * columns + j)]);
+        };
+        for (int j = 0; j < columns; ++j) {
+            if (texts[static_cast<std::size_t>(j)])
+                continue;
+            for (int r = 0; r < block_->rows;) {
+                if (!holdsText(r, j)) {
+                    ++r;
+                    continue;
+                }
+                const int runStart = r;
+                while (r < block_->rows && holdsText(r, j))
+                    ++r;
+                formatAsText(rangeName(first + runStart, first + r - 1, j + 1, j + 1));
+            }
+        }
+        const Object range = member(*sheet_, "Range", {rangeName(first, nextRow_ - 1, 1, start_.columns())});
         range->put("Value", std::shared_ptr<const ValueTable>(std::move(block_)));
         block_.reset();
+    }
+
+    void formatAsText(const std::string& range)
+    {
+        member(*sheet_, "Range", {range})->put("NumberFormat", std::string(kTextFormat));
     }
 
     Object application_;

@@ -90,12 +90,14 @@ Outcome<void> copySheet(const ExportSheet& sheet, SheetTarget& target, const Can
     const CNumericLocale numbers;
     std::vector<std::string> headers;
     std::vector<bool> wholeNumbers;
+    WorkbookStart start{kSheetFont, kSheetFontSize, {}};
     for (std::size_t j = 0; j < sheet.columns.size(); ++j) {
+        const CellPicture& picture = columnDefinition(sheet.columns[j]).picture;
         headers.push_back(sheetText(sheet.headers[j]));
-        wholeNumbers.push_back(columnDefinition(sheet.columns[j]).picture.decimals() == 0);
+        wholeNumbers.push_back(picture.decimals() == 0);
+        start.textColumns.push_back(picture.type == CellPicture::Type::Character);
     }
-    if (auto started = target.startWorkbook({kSheetFont, kSheetFontSize, static_cast<int>(sheet.columns.size())});
-        !started)
+    if (auto started = target.startWorkbook(start); !started)
         return started;
     if (auto header = target.writeHeaderRow(headers); !header)
         return header;
@@ -154,13 +156,17 @@ void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner,
             target->abandon();
     } else {
         // The target goes on the job's thread when the copy is cancelled or fails: what it
-        // wrote goes with it, also when the program ends meanwhile.
+        // wrote goes with it. The program's end does not wait for a long last step, so a
+        // cancel also takes what was written at once.
         work.run([&](QPromise<int>& promise, Cancellation& cancellation) {
             promise.setProgressRange(0, rows);
-            copied = copySheet(sheet, *target, cancellation, mostDataRows, [&](int written) {
-                if (written % kCountEvery == 0 || written == rows)
-                    promise.setProgressValueAndText(written, progressText(written, rows));
-            });
+            {
+                const Cancellation::Hook drop = cancellation.attach([&target] { target->abandon(); });
+                copied = copySheet(sheet, *target, cancellation, mostDataRows, [&](int written) {
+                    if (written % kCountEvery == 0 || written == rows)
+                        promise.setProgressValueAndText(written, progressText(written, rows));
+                });
+            }
             if (cancellation.cancelled() || !copied)
                 target.reset();
         });
@@ -180,6 +186,7 @@ void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner,
 
 std::shared_ptr<TargetOpener> spreadsheetOpener(const std::string& spreadsheetCommand)
 {
-    return spreadsheetCommand.empty() ? defaultSpreadsheet()
-                                      : std::make_shared<XlsxOpener>(makeCommandViewer(spreadsheetCommand));
+    return spreadsheetCommand.empty()
+               ? defaultSpreadsheet()
+               : std::make_shared<XlsxOpener>(documentsPlace(), makeCommandViewer(spreadsheetCommand));
 }

@@ -42,6 +42,7 @@ std::string rowLimitMessage(int mostDataRows, int copied, int leftOut);
 // Rows past the sheet's limit are left out and counted in a message.
 void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner, int mostDataRows = kMostDataRows);
 
-// Where "Planilla" copies to: a workbook file handed to `spreadsheetCommand` (the
-// desktop's default application when empty); on Windows without a command, Excel itself.
+// Where "Planilla" copies to: a workbook file among the user's documents (documentsPlace)
+// handed to `spreadsheetCommand` (the desktop's default application when empty); on
+// Windows without a command, Excel itself.
 std::shared_ptr<TargetOpener> spreadsheetOpener(const std::string& spreadsheetCommand);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The sheet's layout, rows numbered from 1: the title cell A1 (empty, in bold), the header
 // row, then the data rows, as many as the sheet has left below the rows above them.
@@ -25,12 +26,17 @@ struct SheetValue {
     std::string_view text;  // UTF-8 that a workbook can hold; valid during the call
 };
 
-// What a new workbook starts with: its font everywhere, and how many columns the export
-// writes from column A.
+// What a new workbook starts with: its font everywhere, and the columns the export writes
+// from column A, each marked when its cells hold texts. The cells of such a column, the
+// header row and any other cell given a text are formatted as text ("@") before their
+// values arrive, so that a spreadsheet keeps "0012", "1-2", "01/02/2026" or "=A1" as
+// those texts instead of reading them as if typed.
 struct WorkbookStart {
     std::string fontName;
     double fontSize = 0;
-    int columns = 0;
+    std::vector<bool> textColumns;
+
+    int columns() const { return static_cast<int>(textColumns.size()); }
 };
 
 // Where the export copies the grid. The export calls each step once, in this order,
@@ -50,12 +56,14 @@ public:
     virtual Outcome<void> fitColumns() = 0;
     // A1 (row kTitleRow) holds the empty title in bold and is the active cell.
     virtual Outcome<void> finishTitleCell() = 0;
-    // Stores the workbook where the user will get it.
+    // Completes the workbook.
     virtual Outcome<void> save() = 0;
-    // Hands the workbook to the user.
+    // Puts the complete workbook where the user gets it, and hands it over.
     virtual Outcome<void> show() = 0;
 
-    // A cancelled copy: whatever the target made for it goes, nothing is shown.
+    // A cancelled copy: whatever the target made for it goes, nothing is shown. A target
+    // that does not stay on its thread takes this from any thread, also while a step runs
+    // on the copy's: what it wrote goes at once, the rest when it is destroyed.
     virtual void abandon() {}
     // The copy runs on the thread that opened the target (an automation server's
     // apartment); otherwise it may run on a thread of its own.

@@ -1,25 +1,32 @@
 #include "export/temporaryfolder.h"
 
-#include "common/safefile.h"
+#include "export/temporaryfolder_p.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
 
 // QTemporaryDir puts six letters or digits in place of the X's.
+constexpr std::string_view kFolderPrefix = "ensayos-";
 const QString kFolderTemplate = QStringLiteral("ensayos-XXXXXX");
-constexpr qint64 kStaleAfterSeconds = 24 * 60 * 60;
+constexpr std::size_t kRandomLength = 6;
 
-bool isExportFolderName(const QString& name)
-{
-    static const QRegularExpression form(QStringLiteral("^ensayos-[A-Za-z0-9]{6}$"));
-    return form.match(name).hasMatch();
-}
+bool isLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 }  // namespace
+
+bool isScratchFolderName(std::string_view name)
+{
+    if (name.size() != kFolderPrefix.size() + kRandomLength || name.substr(0, kFolderPrefix.size()) != kFolderPrefix)
+        return false;
+    for (const char c : name.substr(kFolderPrefix.size()))
+        if (!isLetterOrDigit(c))
+            return false;
+    return true;
+}
 
 QString temporaryRoot()
 {
@@ -30,25 +37,22 @@ QString temporaryRoot()
     return platformTemporaryRoot();
 }
 
-Outcome<QString> makePrivateFolder(const QString& root)
+Outcome<QString> makeScratchFolder(const QString& root)
 {
+    const auto failed = [&root](const QString& why) {
+        return Outcome<QString>::failure("no se puede crear una carpeta en " +
+                                         QDir::toNativeSeparators(root).toStdString() + ": " + why.toStdString());
+    };
     QTemporaryDir folder(root + QLatin1Char('/') + kFolderTemplate);
     if (!folder.isValid())
-        return Outcome<QString>::failure("no se puede crear una carpeta en " +
-                                         QDir::toNativeSeparators(root).toStdString() + ": " +
-                                         folder.errorString().toStdString());
+        return failed(folder.errorString());
+    QFile mark(folder.filePath(QString::fromUtf8(kScratchMarkName.data(), kScratchMarkName.size())));
+    if (!mark.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        mark.write(kScratchMark.data(), static_cast<qint64>(kScratchMark.size())) !=
+            static_cast<qint64>(kScratchMark.size()) ||
+        !mark.flush())
+        return failed(mark.errorString());
+    mark.close();
     folder.setAutoRemove(false);
     return folder.path();
-}
-
-void removeStaleExportFolders(const QString& root, const QDateTime& now)
-{
-    const QFileInfoList entries =
-        QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo& entry : entries) {
-        if (!isExportFolderName(entry.fileName()) || entry.lastModified().secsTo(now) <= kStaleAfterSeconds ||
-            !isOwnFolder(QDir::toNativeSeparators(entry.filePath()).toStdString()))
-            continue;
-        QDir(entry.filePath()).removeRecursively();
-    }
 }

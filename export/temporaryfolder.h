@@ -5,19 +5,32 @@
 #include <QDateTime>
 #include <QString>
 
+#include <string_view>
+
 // The system's folder for temporary files; the platform's usual one (/tmp, the user's
 // own Temp folder on Windows) when the system names none, names the root, or names one
 // that is not there.
 QString temporaryRoot();
 
-// A new export folder under `root` that only the user can enter, left in place for
-// whoever opens what is put there; or why none could be made.
-Outcome<QString> makePrivateFolder(const QString& root);
+// A new scratch folder under `root` for libxlsxwriter's row files, which only the user
+// can enter, with the mark that tells the export's own folders from anyone else's; or
+// why none could be made.
+Outcome<QString> makeScratchFolder(const QString& root);
 
-// Removes the export folders under `root` that earlier exports left and that were last
-// changed more than a day before `now`: only folders of the user running the program,
-// with the name an export gives them.
-void removeStaleExportFolders(const QString& root, const QDateTime& now);
+// The mark, a file that nobody else writes with this name and this content; a folder
+// holding it and nothing else is an export's scratch folder that a run left behind.
+inline constexpr std::string_view kScratchMarkName = ".ensayos-exportacion";
+inline constexpr std::string_view kScratchMark =
+    "Carpeta de trabajo de una exportación de Ensayos: el programa la borra.\n";
+
+// Removes `folder` when it is a scratch folder of the user's own that holds its mark and
+// nothing else; what anybody else put there stays, and the folder with it.
+void removeScratchFolder(const QString& folder);
+
+// Removes, the same way, the scratch folders directly under `root` that runs of the
+// program left and in which nothing changed for a day before `now`. No link or junction
+// is followed, also one put in a folder's place while it is being removed.
+void removeStaleScratchFolders(const QString& root, const QDateTime& now);
 
 // The platform's usual temporary folder, for when the system names none.
 QString platformTemporaryRoot();

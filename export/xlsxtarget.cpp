@@ -6,6 +6,8 @@
 #include "export/temporaryfolder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
 
 #include <xlsxwriter.h>
 
@@ -48,15 +50,22 @@ Step failed(const std::string& why) { return Step::failure("No se pudo escribir 
 
 Step checked(lxw_error error) { return error == LXW_NO_ERROR ? Step() : failed(lxw_strerror(error)); }
 
+// Where one workbook goes: the file being written beside its final name, and the name.
+struct WorkbookFile {
+    WorkbookPlace place;
+    QDateTime when;
+    QString partial;
+};
+
 class XlsxTarget : public SheetTarget {
 public:
-    XlsxTarget(std::shared_ptr<WorkbookViewer> viewer, QString folder)
+    XlsxTarget(std::shared_ptr<WorkbookViewer> viewer, WorkbookFile file, QString scratch)
         : viewer_(std::move(viewer)),
-          folder_(std::move(folder)),
-          path_(folder_ + QStringLiteral("/") + QString::fromLatin1(kWorkbookFileName))
+          file_(std::move(file)),
+          scratch_(std::move(scratch))
     {}
 
-    // A workbook that is not shown goes with its folder; one not saved is not written.
+    // A workbook that did not reach its place goes, and so does the scratch folder.
     ~XlsxTarget() override
     {
         if (workbook_) {
@@ -68,16 +77,17 @@ public:
             }
             lxw_workbook_free(workbook_);
         }
-        if (!shown_)
-            QDir(folder_).removeRecursively();
+        if (!placed_)
+            QFile::remove(file_.partial);
+        removeScratchFolder(scratch_);
     }
 
     Step startWorkbook(const WorkbookStart& start) override
     {
-        columns_ = start.columns;
+        textColumns_ = start.textColumns;
         fitter_ = std::make_unique<ColumnFitter>(start.fontName, start.fontSize);
-        const QByteArray path = QDir::toNativeSeparators(path_).toUtf8();
-        const QByteArray scratch = QDir::toNativeSeparators(folder_).toUtf8();
+        const QByteArray path = QDir::toNativeSeparators(file_.partial).toUtf8();
+        const QByteArray scratch = QDir::toNativeSeparators(scratch_).toUtf8();
         lxw_workbook_options options{};
         // Rows go out in order and leave memory as they are written.
         options.constant_memory = LXW_TRUE;
@@ -93,10 +103,9 @@ public:
         format_set_font_name(defaults, start.fontName.c_str());
         format_set_font_size(defaults, start.fontSize);
         format_set_font_scheme(defaults, "");
-        bold_ = workbook_add_format(workbook_);
-        format_set_font_name(bold_, start.fontName.c_str());
-        format_set_font_size(bold_, start.fontSize);
-        format_set_bold(bold_);
+        bold_ = sheetFormat(start, true, false);
+        boldText_ = sheetFormat(start, true, true);
+        text_ = sheetFormat(start, false, true);
 
         sheet_ = workbook_add_worksheet(workbook_, nullptr);
         if (!sheet_)
@@ -107,13 +116,14 @@ public:
         return checked(worksheet_write_blank(sheet_, kTitleIndex, 0, bold_));
     }
 
+    // The header texts are texts to a spreadsheet too, whatever they look like.
     Step writeHeaderRow(std::span<const std::string> texts) override
     {
         for (std::size_t j = 0; j < texts.size(); ++j) {
             const auto column = static_cast<lxw_col_t>(j);
             const lxw_error written =
-                texts[j].empty() ? worksheet_write_blank(sheet_, kHeaderIndex, column, bold_)
-                                 : worksheet_write_string(sheet_, kHeaderIndex, column, literal(texts[j]), bold_);
+                texts[j].empty() ? worksheet_write_blank(sheet_, kHeaderIndex, column, boldText_)
+                                 : worksheet_write_string(sheet_, kHeaderIndex, column, literal(texts[j]), boldText_);
             if (written != LXW_NO_ERROR)
                 return checked(written);
             if (!texts[j].empty())
@@ -127,21 +137,26 @@ public:
         for (std::size_t j = 0; j < values.size(); ++j) {
             const SheetValue& value = values[j];
             const auto column = static_cast<lxw_col_t>(j);
+            // A text column's cells are formatted as text, the empty ones too, and so is a
+            // text in another column, as Excel's are.
+            lxw_format* format = textColumns_[j] || value.kind == SheetValue::Kind::Text ? text_ : nullptr;
             lxw_error written = LXW_NO_ERROR;
             switch (value.kind) {
             case SheetValue::Kind::WholeNumber:
-                written = worksheet_write_number(sheet_, nextRow_, column, value.whole, nullptr);
+                written = worksheet_write_number(sheet_, nextRow_, column, value.whole, format);
                 fitter_->takeNumber(static_cast<int>(j), value.whole);
                 break;
             case SheetValue::Kind::Number:
-                written = worksheet_write_number(sheet_, nextRow_, column, value.number, nullptr);
+                written = worksheet_write_number(sheet_, nextRow_, column, value.number, format);
                 fitter_->takeNumber(static_cast<int>(j), value.number);
                 break;
             case SheetValue::Kind::Text:
-                written = worksheet_write_string(sheet_, nextRow_, column, literal(value.text), nullptr);
+                written = worksheet_write_string(sheet_, nextRow_, column, literal(value.text), format);
                 fitter_->take(static_cast<int>(j), value.text, false);
                 break;
             case SheetValue::Kind::Empty:
+                if (format)
+                    written = worksheet_write_blank(sheet_, nextRow_, column, format);
                 break;
             }
             if (written != LXW_NO_ERROR)
@@ -153,7 +168,7 @@ public:
 
     Step fitColumns() override
     {
-        const std::vector<double> widths = fitter_->widths(columns_);
+        const std::vector<double> widths = fitter_->widths(static_cast<int>(textColumns_.size()));
         for (std::size_t c = 0; c < widths.size(); ++c)
             if (widths[c] > 0)
                 if (const Step set = checked(worksheet_set_column(sheet_, static_cast<lxw_col_t>(c),
@@ -175,25 +190,81 @@ public:
         // a full disk shows only in its error flag.
         if (sheet_->optimize_tmpfile &&
             (std::fflush(sheet_->optimize_tmpfile) != 0 || std::ferror(sheet_->optimize_tmpfile)))
-            return failed(std::string("no se pudo escribir en ") + QDir::toNativeSeparators(folder_).toStdString() +
+            return failed(std::string("no se pudo escribir en ") + QDir::toNativeSeparators(scratch_).toStdString() +
                           ": " + std::strerror(errno ? errno : EIO));
         const lxw_error closed = workbook_close(workbook_);
         workbook_ = nullptr;
+        removeScratchFolder(scratch_);
         if (closed != LXW_NO_ERROR)
             return failed(errno ? withoutFullStop(lxw_strerror(closed)) + ": " + std::strerror(errno)
                                 : std::string(lxw_strerror(closed)));
         return {};
     }
 
+    // The complete workbook takes its name, then goes to the viewer. One that the viewer
+    // cannot open stays where it is, and the message says where.
     Step show() override
     {
-        // A workbook that nobody opens is of no use: the folder goes with it.
-        Step opened = viewer_->open(QDir::toNativeSeparators(path_));
-        shown_ = opened.ok();
-        return opened;
+        const Outcome<QString> placed = moveToItsName();
+        if (!placed)
+            return failed(placed.error());
+        placed_ = true;
+        if (!viewer_)
+            return {};
+        const Step opened = viewer_->open(QDir::toNativeSeparators(*placed));
+        if (!opened)
+            return Step::failure(opened.error() + " La planilla qued\u00f3 en " +
+                                 QDir::toNativeSeparators(*placed).toStdString() + ".");
+        return {};
+    }
+
+    // The file being written goes at once, from whichever thread cancels: also when the
+    // program ends before the copy has returned (packing a large workbook does not stop
+    // to look). The scratch folder goes too once only its mark is left: the rows' file
+    // in it has no name, and a folder that still holds more stays for the destructor.
+    void abandon() override
+    {
+        QFile::remove(file_.partial);
+        removeScratchFolder(scratch_);
     }
 
 private:
+    lxw_format* sheetFormat(const WorkbookStart& start, bool bold, bool text)
+    {
+        lxw_format* format = workbook_add_format(workbook_);
+        format_set_font_name(format, start.fontName.c_str());
+        format_set_font_size(format, start.fontSize);
+        if (bold)
+            format_set_bold(format);
+        if (text)
+            format_set_num_format(format, "@");
+        return format;
+    }
+
+    // The complete workbook under its final name: the path, or why it could not get there.
+    Outcome<QString> moveToItsName()
+    {
+        const QString folder = file_.place.folder + QLatin1Char('/');
+        const auto failedAs = [](const QString& path, const std::string& why) {
+            return Outcome<QString>::failure("no se puede guardar como " +
+                                             QDir::toNativeSeparators(path).toStdString() + ": " + why);
+        };
+        if (!file_.place.fileName.isEmpty()) {
+            const QString path = folder + file_.place.fileName;
+            const Outcome<bool> moved = moveIntoPlace(file_.partial, path, true);
+            return moved ? Outcome<QString>(path) : failedAs(path, moved.error());
+        }
+        for (int copy = 1; copy <= kMostCopies; ++copy) {
+            const QString path = folder + datedWorkbookName(file_.when, copy);
+            const Outcome<bool> moved = moveIntoPlace(file_.partial, path, false);
+            if (!moved)
+                return failedAs(path, moved.error());
+            if (*moved)
+                return path;
+        }
+        return failedAs(folder + datedWorkbookName(file_.when, kMostCopies), "ya existe");
+    }
+
     // A NUL-terminated copy for libxlsxwriter, escaped as a workbook needs it.
     const char* literal(std::string_view text)
     {
@@ -203,18 +274,44 @@ private:
         return escaped_.c_str();
     }
 
+    // Workbooks made in the same second, each under a name of its own.
+    static constexpr int kMostCopies = 100;
+
     std::shared_ptr<WorkbookViewer> viewer_;
-    QString folder_;
-    QString path_;
+    WorkbookFile file_;
+    QString scratch_;
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     lxw_format* bold_ = nullptr;
+    lxw_format* boldText_ = nullptr;
+    lxw_format* text_ = nullptr;
     std::unique_ptr<ColumnFitter> fitter_;
-    int columns_ = 0;
+    std::vector<bool> textColumns_;
     lxw_row_t nextRow_ = kFirstDataIndex;
     std::string escaped_;
-    bool shown_ = false;
+    bool placed_ = false;
 };
+
+// A new empty file beside the final name, for the workbook while it is written: made
+// here, so that no other file of that name is written over.
+Outcome<QString> makePartialFile(const QString& folder, const QString& finalName)
+{
+    QFile file;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        file.setFileName(QStringLiteral("%1/.%2.%3")
+                             .arg(folder, finalName)
+                             .arg(QRandomGenerator::global()->generate() % 0x1000000, 6, 16, QLatin1Char('0')));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.close();
+            return file.fileName();
+        }
+        if (file.exists())
+            continue;
+        break;
+    }
+    return Outcome<QString>::failure("no se puede escribir en " + QDir::toNativeSeparators(folder).toStdString() +
+                                     ": " + file.errorString().toStdString());
+}
 
 }  // namespace
 
@@ -245,19 +342,32 @@ std::string_view xlsxLiteral(std::string_view text, std::string& buffer)
     return buffer;
 }
 
-XlsxOpener::XlsxOpener(std::shared_ptr<WorkbookViewer> viewer, QString tempRoot)
-    : viewer_(std::move(viewer)),
-      tempRoot_(std::move(tempRoot))
+XlsxOpener::XlsxOpener(WorkbookPlace place, std::shared_ptr<WorkbookViewer> viewer, QString scratchRoot)
+    : place_(std::move(place)),
+      viewer_(std::move(viewer)),
+      scratchRoot_(std::move(scratchRoot))
 {}
 
 Opened XlsxOpener::open()
 {
-    if (!viewer_ || !viewer_->available())
+    if (viewer_ && !viewer_->available())
         return Opened::failure(hresultName(kClassStringFailure));
-    const QString root = tempRoot_.isEmpty() ? temporaryRoot() : tempRoot_;
-    removeStaleExportFolders(root, QDateTime::currentDateTime());
-    const Outcome<QString> folder = makePrivateFolder(root);
-    if (!folder)
-        return Opened::failure(folder.error());
-    return std::unique_ptr<SheetTarget>(std::make_unique<XlsxTarget>(viewer_, *folder));
+    if (place_.folder.isEmpty())
+        return Opened::failure("no hay una carpeta de documentos donde guardar la planilla");
+    if (!QDir().mkpath(place_.folder))
+        return Opened::failure("no se puede crear la carpeta " + QDir::toNativeSeparators(place_.folder).toStdString());
+    WorkbookFile file{place_, QDateTime::currentDateTime(), {}};
+    const Outcome<QString> partial =
+        makePartialFile(place_.folder, place_.fileName.isEmpty() ? datedWorkbookName(file.when, 1) : place_.fileName);
+    if (!partial)
+        return Opened::failure(partial.error());
+    file.partial = *partial;
+    const QString root = scratchRoot_.isEmpty() ? temporaryRoot() : scratchRoot_;
+    removeStaleScratchFolders(root, file.when);
+    const Outcome<QString> scratch = makeScratchFolder(root);
+    if (!scratch) {
+        QFile::remove(file.partial);
+        return Opened::failure(scratch.error());
+    }
+    return std::unique_ptr<SheetTarget>(std::make_unique<XlsxTarget>(viewer_, std::move(file), *scratch));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/sheettarget.h"
+#include "export/workbookfile.h"
 #include "export/workbookviewer.h"
 
 #include <QString>
@@ -8,22 +9,22 @@
 #include <memory>
 
 // A workbook file written with libxlsxwriter as the rows come, in its constant-memory
-// mode, into a fresh folder of its own, then handed to the viewer.
+// mode: its rows wait in a scratch folder of its own, removed once the file is written;
+// the file goes to its place complete or not at all, and is then handed to the viewer.
 class XlsxOpener : public TargetOpener {
 public:
-    // The folder goes under tempRoot; the system's temporary folder when empty.
-    explicit XlsxOpener(std::shared_ptr<WorkbookViewer> viewer, QString tempRoot = {});
-    // Fails with "CO_E_CLASSSTRING" when there is no viewer, as when no spreadsheet
-    // application is there, and with the cause when no folder can be made.
+    // Without a viewer the workbook is only written. The scratch folder goes under
+    // `scratchRoot`; the system's temporary folder when empty.
+    XlsxOpener(WorkbookPlace place, std::shared_ptr<WorkbookViewer> viewer, QString scratchRoot = {});
+    // Fails with "CO_E_CLASSSTRING" when the viewer cannot open a workbook, as when no
+    // spreadsheet application is there, and with the cause when no file can be written.
     Outcome<std::unique_ptr<SheetTarget>> open() override;
 
 private:
+    WorkbookPlace place_;
     std::shared_ptr<WorkbookViewer> viewer_;
-    QString tempRoot_;
+    QString scratchRoot_;
 };
-
-// The name of the file in its folder.
-inline constexpr const char* kWorkbookFileName = "Planilla.xlsx";
 
 // A text as a workbook stores it: a literal "_xHHHH_" would be read back as the
 // character it names, so its underscore is escaped as "_x005F_"; what the escapes push

@@ -1,5 +1,5 @@
 // The export race: a grid of N generated rows copied through the xlsx target, which
-// writes the .xlsx into a private folder under DIR and opens nothing.
+// writes the .xlsx into DIR, its rows' scratch folder under DIR too, and opens nothing.
 //   bench_export ROWS DIR
 // Prints "rows=N export_s=T rss_grid_kib=K rss_peak_kib=K gui_gap_ms=G": the peak resident
 // memory once the grid is full and at the end, so what the export adds shows apart from
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     GridEnsayos grid;
     grid.resize(980, 370);
     auto viewer = std::make_shared<KeepFile>();
-    XlsxOpener opener(viewer, QString::fromLocal8Bit(argv[2]));
+    XlsxOpener opener({QString::fromLocal8Bit(argv[2]), {}}, viewer, QString::fromLocal8Bit(argv[2]));
     benchrows::Row row;
     RowStore packed;
     for (long i = 0; i < rows; ++i) {

@@ -9,7 +9,7 @@ install(TARGETS ensayos RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Debian's documentation of the package, made from the project's own files: the
 # copyright file in its machine-readable form from LICENSE, the changelog, and the
-# manual page from the program's own --help and --version.
+# manual page from its template and the program's own --help.
 set(ENSAYOS_DEB_DOC ${CMAKE_CURRENT_BINARY_DIR}/debian-doc)
 # Whoever builds the package for a laboratory puts their own address here.
 set(ENSAYOS_DEB_MAINTAINER "Ensayos <ensayos@example.org>" CACHE STRING "Maintainer of the Linux package")
@@ -22,21 +22,22 @@ string(REGEX REPLACE "\n\n" "\n.\n" ENSAYOS_LICENSE "${ENSAYOS_LICENSE}")
 string(REPLACE "\n" "\n " ENSAYOS_LICENSE_TEXT " ${ENSAYOS_LICENSE}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${ENSAYOS_DEB_DOC}/copyright @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${ENSAYOS_DEB_DOC}/changelog @ONLY)
-find_program(HELP2MAN help2man)
 find_program(GZIP gzip REQUIRED)
-if(HELP2MAN)
-    add_custom_command(
-        OUTPUT ${ENSAYOS_DEB_DOC}/ensayos.1.gz ${ENSAYOS_DEB_DOC}/changelog.gz
-        COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${HELP2MAN} -L C.UTF-8 --no-info --section=1
-                "--name=consulta de ensayos de laboratorio" --output=${ENSAYOS_DEB_DOC}/ensayos.1 $<TARGET_FILE:ensayos>
-        COMMAND ${GZIP} -9nf ${ENSAYOS_DEB_DOC}/ensayos.1
-        COMMAND ${GZIP} -9nc ${ENSAYOS_DEB_DOC}/changelog > ${ENSAYOS_DEB_DOC}/changelog.gz
-        DEPENDS ensayos ${ENSAYOS_DEB_DOC}/changelog
-        VERBATIM)
-    add_custom_target(debian-doc ALL DEPENDS ${ENSAYOS_DEB_DOC}/ensayos.1.gz ${ENSAYOS_DEB_DOC}/changelog.gz)
-    install(FILES ${ENSAYOS_DEB_DOC}/ensayos.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    install(FILES ${ENSAYOS_DEB_DOC}/copyright ${ENSAYOS_DEB_DOC}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ensayos)
-endif()
+add_custom_command(
+    OUTPUT ${ENSAYOS_DEB_DOC}/ensayos.1 ${ENSAYOS_DEB_DOC}/ensayos.1.gz ${ENSAYOS_DEB_DOC}/changelog.gz
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 $<TARGET_FILE:ensayos> --help > ${ENSAYOS_DEB_DOC}/help.txt
+    COMMAND ${CMAKE_COMMAND} -DHELP=${ENSAYOS_DEB_DOC}/help.txt -DTEMPLATE=${CMAKE_CURRENT_LIST_DIR}/ensayos.1.in
+            -DVERSION=${PROJECT_VERSION} -DOUTPUT=${ENSAYOS_DEB_DOC}/ensayos.1 -P ${CMAKE_CURRENT_LIST_DIR}/manpage.cmake
+    COMMAND ${GZIP} -9nc ${ENSAYOS_DEB_DOC}/ensayos.1 > ${ENSAYOS_DEB_DOC}/ensayos.1.gz
+    COMMAND ${GZIP} -9nc ${ENSAYOS_DEB_DOC}/changelog > ${ENSAYOS_DEB_DOC}/changelog.gz
+    DEPENDS ensayos ${ENSAYOS_DEB_DOC}/changelog ${CMAKE_CURRENT_LIST_DIR}/ensayos.1.in
+            ${CMAKE_CURRENT_LIST_DIR}/manpage.cmake
+    VERBATIM)
+add_custom_target(debian-doc ALL DEPENDS ${ENSAYOS_DEB_DOC}/ensayos.1.gz ${ENSAYOS_DEB_DOC}/changelog.gz)
+install(FILES ${ENSAYOS_DEB_DOC}/ensayos.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${ENSAYOS_DEB_DOC}/copyright ${ENSAYOS_DEB_DOC}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ensayos)
+# For IT: the read-only account on the laboratory's own server.
+install(FILES ${PROJECT_SOURCE_DIR}/db/grants.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ensayos)
 # The user guide, in Spanish, with its pictures.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/guia DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ensayos)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/ensayos.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -79,6 +80,7 @@ set(ENSAYOS_DEB_DEPENDS
     "libqt6core6 (>= 6.4.2)" "libqt6gui6 (>= 6.4.2)" "libqt6widgets6 (>= 6.4.2)"
     "libmariadb3 (>= 1:10.11.19)" "libxlsxwriter4 (>= 1.1.4)" "libsodium23 (>= 1.0.18)"
     "libqt6keychain1 (>= 0.13.2)"
+    "libqt6dbus6 (>= 6.4.2)"
     # qtkeychain reaches the Secret Service through libsecret, which it loads at start.
     "libsecret-1-0 (>= 0.20.5)"
     "libstdc++6 (>= 12.2.0)" "libgcc-s1 (>= 12.2.0)" "libc6 (>= 2.36)"

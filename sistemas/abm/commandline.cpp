@@ -3,8 +3,10 @@
 #include "common/settingslocation.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 #include <array>
+#include <tuple>
 
 namespace {
 
@@ -15,14 +17,42 @@ struct Option {
 
 // Every option of the program, in the order --help lists them. A description's lines
 // are broken where the help text breaks them.
-const std::array<Option, 6>& options()
+const std::array<Option, 12>& options()
 {
-    static const std::array<Option, 6> kOptions{{
+    static const std::array<Option, 12> kOptions{{
         {Command::Run, QCommandLineOption(QStringLiteral("config"),
                                           QStringLiteral("Lee la configuraci\u00f3n del usuario de <archivo>, en\n"
                                                          "lugar del archivo de ENSAYOS_CONFIG o del de su\n"
                                                          "carpeta de configuraci\u00f3n."),
                                           QStringLiteral("archivo"))},
+        {Command::Export,
+         QCommandLineOption(QStringLiteral("export"),
+                            QStringLiteral("Sin ventana: busca los ensayos de --assay y escribe\n"
+                                           "<libro> (.xlsx) como lo escribe \"Planilla\" tras esa\n"
+                                           "b\u00fasqueda. Lee la clave de acceso de la entrada\n"
+                                           "est\u00e1ndar. Reemplaza el libro solo si termina bien."),
+                            QStringLiteral("libro"))},
+        {Command::Run, QCommandLineOption(QStringLiteral("assay"),
+                                          QStringLiteral("El c\u00f3digo del tipo de ensayo (--list-assays los\n"
+                                                         "muestra)."),
+                                          QStringLiteral("c\u00f3digo"))},
+        {Command::Run,
+         QCommandLineOption(QStringLiteral("from"),
+                            QStringLiteral("El primer d\u00eda, como AAAA-MM-DD; sin \u00e9l, el primero\n"
+                                           "del mes de hace 30 d\u00edas, como la ventana."),
+                            QStringLiteral("fecha"))},
+        {Command::Run, QCommandLineOption(QStringLiteral("to"),
+                                          QStringLiteral("El \u00faltimo d\u00eda, como AAAA-MM-DD; sin \u00e9l, hoy."),
+                                          QStringLiteral("fecha"))},
+        {Command::Run,
+         QCommandLineOption(QStringLiteral("order"),
+                            QStringLiteral("date (fecha y hora, si falta), product (producto y\n"
+                                           "f\u00f3rmula) o description (descripci\u00f3n)."),
+                            QStringLiteral("orden"))},
+        {Command::ListAssays,
+         QCommandLineOption(QStringLiteral("list-assays"),
+                            QStringLiteral("Sin ventana: muestra el c\u00f3digo y la descripci\u00f3n de\n"
+                                           "cada tipo de ensayo."))},
         {Command::HashAccessCode,
          QCommandLineOption(QStringLiteral("hash-access-code"),
                             QStringLiteral("Lee la clave de acceso de la entrada est\u00e1ndar e\n"
@@ -45,6 +75,48 @@ const std::array<Option, 6>& options()
                                               QStringLiteral("Muestra la versi\u00f3n del programa."))},
     }};
     return kOptions;
+}
+
+// YYYY-MM-DD, a day of the calendar.
+std::optional<Date> dateOf(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    const QRegularExpressionMatch parts = form.match(text);
+    if (!parts.hasMatch())
+        return std::nullopt;
+    const Date date{parts.captured(1).toInt(), parts.captured(2).toInt(), parts.captured(3).toInt()};
+    if (!Date::isValid(date.year, date.month, date.day))
+        return std::nullopt;
+    return date;
+}
+
+Outcome<ExportRequest> exportRequestOf(const QString& file, const QString& assay, const QString& from,
+                                       const QString& to, const QString& order, bool orderGiven)
+{
+    using Failure = Outcome<ExportRequest>;
+    ExportRequest request;
+    request.file = file.toStdString();
+    if (request.file.empty())
+        return Failure::failure("Falta el nombre del libro despu\u00e9s de --export.");
+    request.assay = assay.trimmed().toStdString();
+    if (request.assay.empty())
+        return Failure::failure("--export necesita el c\u00f3digo del tipo de ensayo en --assay.");
+    for (auto [text, date, name] : {std::tuple{&from, &request.from, "--from"}, std::tuple{&to, &request.to, "--to"}}) {
+        if (text->isEmpty())
+            continue;
+        *date = dateOf(*text);
+        if (!*date)
+            return Failure::failure(std::string(name) + " debe ser una fecha como 2026-11-01.");
+    }
+    if (orderGiven) {
+        static const QStringList kOrders = {QStringLiteral("date"), QStringLiteral("product"),
+                                            QStringLiteral("description")};
+        const qsizetype at = kOrders.indexOf(order);
+        if (at < 0)
+            return Failure::failure("--order debe ser date, product o description.");
+        request.order = static_cast<std::size_t>(at);
+    }
+    return request;
 }
 
 QString optionNames(const QCommandLineOption& option)
@@ -92,18 +164,32 @@ Outcome<CommandLine> parseCommandLine(const QStringList& arguments)
             return line;
         }
         if (line.command != Command::Run)
-            return Outcome<CommandLine>::failure(
-                QStringLiteral("Indique una sola de --hash-access-code, --store-password y --forget-password.")
-                    .toStdString());
+            return Outcome<CommandLine>::failure(QStringLiteral("Indique una sola de --export, --list-assays, "
+                                                                "--hash-access-code, --store-password y "
+                                                                "--forget-password.")
+                                                     .toStdString());
         line.command = o.command;
     }
-    const QCommandLineOption& config = options()[0].option;
-    if (parser.isSet(config)) {
-        const QString file = parser.value(config);
-        if (file.isEmpty())
+    const auto value = [&](const char* name) { return parser.value(QString::fromLatin1(name)); };
+    if (parser.isSet(QStringLiteral("config"))) {
+        if (value("config").isEmpty())
             return Outcome<CommandLine>::failure("Falta el nombre del archivo despu\u00e9s de --config.");
-        line.configFile = file.toStdString();
+        line.configFile = value("config").toStdString();
     }
+    const bool searchGiven = parser.isSet(QStringLiteral("assay")) || parser.isSet(QStringLiteral("from")) ||
+                             parser.isSet(QStringLiteral("to")) || parser.isSet(QStringLiteral("order"));
+    if (line.command != Command::Export) {
+        if (searchGiven)
+            return Outcome<CommandLine>::failure("--assay, --from, --to y --order van con --export." +
+                                                 seeHelp.toStdString());
+        return line;
+    }
+    if (Outcome<ExportRequest> request = exportRequestOf(value("export"), value("assay"), value("from"), value("to"),
+                                                        value("order"), parser.isSet(QStringLiteral("order")));
+        !request)
+        return Outcome<CommandLine>::failure(request.error() + seeHelp.toStdString());
+    else
+        line.exportRequest = std::move(*request);
     return line;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/date.h"
 #include "common/outcome.h"
 
 #include <QString>
@@ -9,12 +10,24 @@
 #include <string>
 
 // What the program is asked to do. Every command but Run answers on the terminal,
-// without a display and without connecting.
-enum class Command { Run, Help, Version, HashAccessCode, StorePassword, ForgetPassword };
+// without a display; only Export and ListAssays connect.
+enum class Command { Run, Help, Version, HashAccessCode, StorePassword, ForgetPassword, Export, ListAssays };
+
+// The search that --export writes: the assay's code as the catalogue has it, without the
+// blanks that fill it; the range, none for the window's defaults; the sort option's place
+// among the window's three.
+struct ExportRequest {
+    std::string file;
+    std::string assay;
+    std::optional<Date> from;
+    std::optional<Date> to;
+    std::size_t order = 0;
+};
 
 struct CommandLine {
     Command command = Command::Run;
     std::optional<std::string> configFile;
+    ExportRequest exportRequest;  // for Command::Export
 };
 
 // The program's arguments, its own name first; or a Spanish message for the terminal.

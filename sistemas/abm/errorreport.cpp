@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QStandardPaths>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 namespace {
 
 const char kEntriesMarker[] = "<!-- entradas -->";
+const char kLogName[] = "ErrorLog.htm";
 
 std::string htmlEscaped(const std::string& text)
 {
@@ -91,11 +94,28 @@ Outcome<void> appendErrorLog(const std::string& logPath, const std::string& desc
     return replaceFile(logPath, content);
 }
 
+std::string logErrorEntry(const std::string& description, const std::string& callChain)
+{
+    if (appendErrorLog(kLogName, description, callChain))
+        return kLogName;
+    // The installed program starts in its own folder, which a standard user may not write.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    const std::string path = QDir::toNativeSeparators(folder + QStringLiteral("/") + kLogName).toStdString();
+    return appendErrorLog(path, description, callChain) ? path : std::string();
+}
+
 void reportUnexpectedError(const std::string& description, const std::string& callChain)
 {
     // The report goes on when the log cannot be written: the box still tells the user.
-    appendErrorLog("ErrorLog.htm", description, callChain);
-    showMessageBox(MessageIcon::Stop, QStringLiteral("Error de Programa"),
-                   QString::fromStdString(description + "\n\n" + callChain));
+    const std::string logged = logErrorEntry(description, callChain);
+    std::string text = description + "\n\n" + callChain;
+    if (logged.empty())
+        text += "\n\nNo se pudo anotar este error en ning\u00fan " + std::string(kLogName) +
+                ": copie este mensaje (Ctrl+C) para informarlo.";
+    else if (logged != kLogName)
+        text += "\n\nLa carpeta actual no admite escritura: este error qued\u00f3 anotado en " + ::quoted(logged) + ".";
+    showMessageBox(MessageIcon::Stop, QStringLiteral("Error de Programa"), QString::fromStdString(text));
     endProcess();
 }

@@ -1,14 +1,17 @@
 #include "common/accesscode.h"
 #include "common/processend.h"
 #include "common/startupsettings.h"
+#include "common/texthelpers.h"
 #include "sistemas/abm/commandline.h"
 #include "sistemas/abm/ensayosapplication.h"
+#include "sistemas/abm/exportcommand.h"
 #include "sistemas/abm/passwordinput.h"
 #include "sistemas/abm/platformstart.h"
 #include "sistemas/abm/serverpassword.h"
 #include "sistemas/abm/startup.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <iostream>
 #include <optional>
@@ -18,7 +21,8 @@ namespace {
 
 int printAccessCodeHash()
 {
-    const Outcome<std::string> hashed = hashAccessCode(readSecretLine("Clave de acceso: "));
+    // Trimmed as the code box trims it, so that cmd.exe's blank before "|" does no harm.
+    const Outcome<std::string> hashed = hashAccessCode(TrimBlanks(readSecretLine("Clave de acceso: ").view()));
     if (!hashed) {
         std::cerr << hashed.error() << '\n';
         return 1;
@@ -37,14 +41,19 @@ int keepPassword(const CommandLine& line)
         return 1;
     }
     const bool storing = line.command == Command::StorePassword;
-    std::string password;
+    Secret password;
     if (storing) {
-        password = readSecretLine("Contrase\u00f1a: ");
+        const PasswordLine typed = passwordOfLine(readSecretLine("Contrase\u00f1a: "));
+        password = typed.password;
         if (password.empty()) {
             std::cerr << "No lleg\u00f3 ninguna contrase\u00f1a por la entrada est\u00e1ndar. Escr\u00edbala as\u00ed: "
                          "echo CONTRASE\u00d1A | ensayos --store-password\n";
             return 1;
         }
+        if (typed.blanksDropped)
+            std::cerr << "La l\u00ednea le\u00edda tiene espacios en blanco al principio o al final (cmd.exe deja "
+                         "el espacio anterior a \u00ab|\u00bb): no forman parte de la contrase\u00f1a y no se "
+                         "guardan.\n";
     }
     const Outcome<std::string> answer =
         storing ? storePassword(*settings, password, files.user) : forgetPassword(*settings, files.user);
@@ -54,6 +63,14 @@ int keepPassword(const CommandLine& line)
     }
     std::cout << *answer << '\n';
     return 0;
+}
+
+// Qt's own notes to a developer ("XDG_RUNTIME_DIR not set" under cron) would reach the
+// mail of a scheduled job with the program's messages; only its fatal ones go out.
+void onlyFatalNotes(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtFatalMsg)
+        std::cerr << text.toStdString() << '\n';
 }
 
 }  // namespace
@@ -85,6 +102,14 @@ int main(int argc, char** argv)
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("ensayos"));
         return keepPassword(*line);
+    }
+    case Command::Export:
+    case Command::ListAssays: {
+        prepareForNoWindow();
+        qInstallMessageHandler(onlyFatalNotes);
+        QGuiApplication gui(argc, argv);
+        QGuiApplication::setApplicationName(QStringLiteral("ensayos"));
+        return static_cast<int>(line->command == Command::Export ? exportWorkbook(*line) : listAssays(*line));
     }
     case Command::Run:
         break;

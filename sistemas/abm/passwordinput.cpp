@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-std::string readSecretLine(const char* prompt)
+Secret readSecretLine(const char* prompt)
 {
     std::string line;
     {
@@ -16,5 +16,25 @@ std::string readSecretLine(const char* prompt)
     }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    return line;
+    // PowerShell may start what it pipes with one.
+    if (line.starts_with("\xEF\xBB\xBF"))
+        line.erase(0, 3);
+    std::string text = utf8Line(line);
+    Secret secret(text);
+    wipe(line);
+    wipe(text);
+    return secret;
+}
+
+PasswordLine passwordOfLine(const Secret& secret)
+{
+    const std::string_view line = secret.view();
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t begin = 0;
+    std::size_t end = line.size();
+    while (begin < end && isBlank(line[begin]))
+        ++begin;
+    while (end > begin && isBlank(line[end - 1]))
+        --end;
+    return {Secret(line.substr(begin, end - begin)), begin != 0 || end != line.size()};
 }

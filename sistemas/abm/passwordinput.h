@@ -1,15 +1,33 @@
 #pragma once
 
+#include "common/secret.h"
+
 #include <memory>
 #include <string>
 
 // One line of standard input that holds a secret. Typed at a terminal, it is not shown
 // and `prompt` on the terminal asks for it; piped in (echo ... | ensayos), it is read as
-// it comes. The line end is not part of it.
-std::string readSecretLine(const char* prompt);
+// it comes. The line end is not part of it, nor a byte-order mark before it.
+Secret readSecretLine(const char* prompt);
 
-// While it lives, what is typed at the terminal on standard input does not show. The
-// one part of reading a secret that differs between platforms.
+// The server's password on such a line. Blanks (spaces, tabs) at its ends are never
+// part of one, as in a settings file's ServerPassword: cmd.exe's echo keeps the blank
+// before "|", so `echo PASSWORD | ensayos --store-password` would otherwise store one
+// the user never typed. `blanksDropped` says that some were, for the user to be told.
+struct PasswordLine {
+    Secret password;
+    bool blanksDropped = false;
+};
+PasswordLine passwordOfLine(const Secret& line);
+
+// A line of standard input as UTF-8, the program's text. On Windows a line that is not
+// UTF-8 came in the console's code page: typed at the console, or piped in by cmd.exe's
+// echo, which writes in it; "contraseña" would otherwise reach the keyring in other
+// bytes than the server knows.
+std::string utf8Line(const std::string& line);
+
+// While it lives, what is typed at the terminal on standard input does not show. With
+// utf8Line, the part of reading a secret that differs between platforms.
 class HiddenTyping {
 public:
     HiddenTyping();

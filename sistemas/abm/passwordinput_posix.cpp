@@ -3,6 +3,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+// Terminals and pipes on Linux carry UTF-8.
+std::string utf8Line(const std::string& line) { return line; }
+
 struct HiddenTyping::State {
     termios saved{};
     bool active = false;

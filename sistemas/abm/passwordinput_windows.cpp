@@ -1,6 +1,23 @@
 #include "sistemas/abm/passwordinput.h"
 
+#include "common/widetext_windows.h"
+
 #include <windows.h>
+
+std::string utf8Line(const std::string& line)
+{
+    if (line.empty() ||
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, line.data(), static_cast<int>(line.size()), nullptr, 0) > 0)
+        return line;
+    // No console of its own: the code page a console of this PC starts with.
+    UINT codePage = GetConsoleCP();
+    if (codePage == 0)
+        codePage = GetOEMCP();
+    const int size = MultiByteToWideChar(codePage, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(codePage, 0, line.data(), static_cast<int>(line.size()), wide.data(), size);
+    return utf8Text(wide);
+}
 
 struct HiddenTyping::State {
     HANDLE console = nullptr;

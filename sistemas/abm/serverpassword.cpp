@@ -28,6 +28,13 @@ std::string inTheFileInstead(const std::string& userFile)
 // Why the keyring gave nothing, with the other way of giving the password.
 std::string keyringFailureText(const KeyringFailure& failure, const std::string& action, const std::string& userFile)
 {
+    if (failure.problem == KeyringProblem::Locked) {
+        const std::string message = capitalized(keyringName()) + " est\u00e1 bloqueado, as\u00ed que no se pudo " +
+                                    action +
+                                    ". Desbloqu\u00e9elo (se desbloquea al iniciar la sesi\u00f3n del escritorio, o "
+                                    "desde su programa de contrase\u00f1as) y repita la orden, o ";
+        return withDetail(message + inTheFileInstead(userFile), failure);
+    }
     if (failure.problem == KeyringProblem::Refused)
         return withDetail(capitalized(keyringName()) + " no permiti\u00f3 " + action +
                               ": est\u00e1 bloqueado o neg\u00f3 el acceso. Desbloqu\u00e9elo, o " +
@@ -45,26 +52,26 @@ ServerAccount serverAccount(const StartupSettings& settings)
     return {settings.ServerUser, settings.ServerAddress, settings.ServerPort};
 }
 
-Outcome<std::string> startupPassword(const StartupSettings& settings, const std::optional<std::string>& configFile,
-                                     const std::string& userFile)
+Outcome<Secret> startupPassword(const StartupSettings& settings, const std::optional<std::string>& configFile,
+                                const std::string& userFile)
 {
     if (settings.ServerPasswordGiven)
         return settings.ServerPassword;
     const ServerAccount account = serverAccount(settings);
-    Outcome<std::string, KeyringFailure> kept = readKeyringPassword(account);
+    Outcome<Secret, KeyringFailure> kept = readKeyringPassword(account);
     if (kept)
         return std::move(*kept);
     const std::string entry = keyringEntryName(account);
     if (kept.error().problem != KeyringProblem::NotFound)
-        return Outcome<std::string>::failure(
+        return Outcome<Secret>::failure(
             keyringFailureText({kept.error().problem, {}}, "leer la contrase\u00f1a de " + entry, userFile));
     const std::string config = configFile ? " --config \"" + *configFile + "\"" : "";
-    return Outcome<std::string>::failure(
+    return Outcome<Secret>::failure(
         "Falta la contrase\u00f1a de " + entry + ": la configuraci\u00f3n no trae ServerPassword y " + keyringName() +
         " no la tiene. Gu\u00e1rdela con: echo CONTRASE\u00d1A | ensayos" + config + " --store-password");
 }
 
-Outcome<std::string> storePassword(const StartupSettings& settings, const std::string& password,
+Outcome<std::string> storePassword(const StartupSettings& settings, const Secret& password,
                                    const std::string& userFile)
 {
     const ServerAccount account = serverAccount(settings);
@@ -86,7 +93,7 @@ Outcome<std::string> forgetPassword(const StartupSettings& settings, const std::
     const std::string entry = keyringEntryName(account);
     const std::string action = "quitar la contrase\u00f1a de " + entry;
     // Some keyrings remove nothing without a word; looking first tells the two apart.
-    const Outcome<std::string, KeyringFailure> kept = readKeyringPassword(account);
+    const Outcome<Secret, KeyringFailure> kept = readKeyringPassword(account);
     if (!kept && kept.error().problem == KeyringProblem::NotFound)
         return "En " + keyringName() + " no hab\u00eda ninguna contrase\u00f1a de " + entry + ".";
     if (!kept)

@@ -16,10 +16,10 @@ ServerAccount serverAccount(const StartupSettings& settings);
 // The password start-up connects with, or the Spanish message that says how to give one.
 // `configFile` is --config's file, for the command the message shows; `userFile` the
 // user's settings file.
-Outcome<std::string> startupPassword(const StartupSettings& settings, const std::optional<std::string>& configFile,
-                                     const std::string& userFile);
+Outcome<Secret> startupPassword(const StartupSettings& settings, const std::optional<std::string>& configFile,
+                                const std::string& userFile);
 
 // --store-password and --forget-password: what to tell the user, or why it failed.
-Outcome<std::string> storePassword(const StartupSettings& settings, const std::string& password,
+Outcome<std::string> storePassword(const StartupSettings& settings, const Secret& password,
                                    const std::string& userFile);
 Outcome<std::string> forgetPassword(const StartupSettings& settings, const std::string& userFile);

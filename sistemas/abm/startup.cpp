@@ -65,6 +65,34 @@ Catalogue loadCatalogue(DbSession& session)
     return catalogue;
 }
 
+Opening openSession(DbSession& session, const StartupSettings& settings)
+{
+    Opening opening;
+    session = DbSession::New(settings.ServerAddress, settings.ServerUser, settings.ServerPassword,
+                             connectionOptions(settings));
+    if (session.NetErr())
+        return opening;
+    opening.reached = Opening::Reached::Server;
+    session.SelectDB("tarvo");
+    if (session.NetErr())
+        return opening;
+    opening.reached = Opening::Reached::Database;
+    opening.catalogue = loadCatalogue(session);
+    return opening;
+}
+
+std::vector<std::string> openingFailureTexts(DbSession& session, Opening::Reached reached)
+{
+    if (reached == Opening::Reached::Nothing)
+        return {"ERROR => No se puede conectar con servidor ", "ERROR;" + session.Error()};
+    return {"ERROR;No se puede conectar con; base de datos"};
+}
+
+std::string catalogueFailureText(const SessionFailure& failure)
+{
+    return queryFailureText("No se pudo leer el cat\u00e1logo de ensayos.", failure);
+}
+
 FormMain* buildMainWindow(AppState& state)
 {
     QStringList descriptions;
@@ -91,37 +119,19 @@ void MAIN(const StartupSettings& settings)
 
     // Connecting, the database and the catalogue go as one job, off the GUI thread; the
     // messages come after, in their order.
-    enum class Reached { Nothing, Server, Database };
-    Reached reached = Reached::Nothing;
-    Catalogue catalogue;
+    Opening opening;
     LongWork work;
-    work.run([&](QPromise<int>&, Cancellation&) {
-        state.OSERVER = DbSession::New(settings.ServerAddress, settings.ServerUser, settings.ServerPassword,
-                                       connectionOptions(settings));
-        if (state.OSERVER.NetErr())
-            return;
-        reached = Reached::Server;
-        state.OSERVER.SelectDB("tarvo");
-        if (state.OSERVER.NetErr())
-            return;
-        reached = Reached::Database;
-        catalogue = loadCatalogue(state.OSERVER);
-    });
-    if (reached == Reached::Nothing) {
-        msgInfo(QStringLiteral("ERROR => No se puede conectar con servidor "));
-        msgInfo(QStringLiteral("ERROR;") + QString::fromUtf8(state.OSERVER.Error()));
-        endProcess();
-    }
-    if (reached == Reached::Server) {
-        msgInfo(QStringLiteral("ERROR;No se puede conectar con; base de datos"));
+    work.run([&](QPromise<int>&, Cancellation&) { opening = openSession(state.OSERVER, settings); });
+    if (opening.reached != Opening::Reached::Database) {
+        for (const std::string& text : openingFailureTexts(state.OSERVER, opening.reached))
+            msgInfo(QString::fromStdString(text));
         endProcess();
     }
 
     state.AORDEN = sortOptions();
-    if (catalogue.failure)
-        msgStop(QString::fromStdString(
-            queryFailureText("No se pudo leer el cat\u00e1logo de ensayos.", *catalogue.failure)));
-    state.AENSAYOS = std::move(catalogue.entries);
+    if (opening.catalogue.failure)
+        msgStop(QString::fromStdString(catalogueFailureText(*opening.catalogue.failure)));
+    state.AENSAYOS = std::move(opening.catalogue.entries);
     state.OFORMMAIN = buildMainWindow(state);
     FormMain* form = state.OFORMMAIN;
     form->center();
@@ -137,7 +147,7 @@ void startFromSettings(const std::optional<std::string>& configFile)
     Outcome<StartupSettings> settings = readStartupSettings(files);
     if (!settings)
         endWithSettingsProblem(settings.error());
-    Outcome<std::string> password = startupPassword(*settings, configFile, files.user);
+    Outcome<Secret> password = startupPassword(*settings, configFile, files.user);
     if (!password)
         endWithSettingsProblem(password.error());
     settings->ServerPassword = std::move(*password);

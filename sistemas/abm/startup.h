@@ -30,6 +30,18 @@ struct Catalogue {
     std::optional<SessionFailure> failure;
 };
 Catalogue loadCatalogue(DbSession& session);
+std::string catalogueFailureText(const SessionFailure& failure);
+// Connecting, selecting the database and reading the catalogue, as start-up does them:
+// how far it got, and the catalogue.
+struct Opening {
+    enum class Reached { Nothing, Server, Database };
+    Reached reached = Reached::Nothing;
+    Catalogue catalogue;
+};
+Opening openSession(DbSession& session, const StartupSettings& settings);
+// What is said when the server or the database could not be reached, in its order.
+std::vector<std::string> openingFailureTexts(DbSession& session, Opening::Reached reached);
+
 // The main window over the lists, its search and its export bound to `state`; built hidden.
 FormMain* buildMainWindow(AppState& state);
 

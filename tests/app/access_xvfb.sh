@@ -13,7 +13,8 @@ if [[ -z ${ENSAYOS_ACCESS_BUS:-} ]]; then
     exec dbus-run-session -- bash "$0" "$@"
 fi
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../scripts/lib.sh"
+source "$here/../../scripts/lib/database.sh"
+source "$here/../../scripts/lib/display.sh"
 binary=$(realpath "$1")
 demo_sql=$2
 guide=$3

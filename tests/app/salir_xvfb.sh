@@ -5,18 +5,13 @@
 # ends within a second with exit code 0.
 # Usage: salir_xvfb.sh ENSAYOS_BINARY
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib.sh"
+source "$(dirname "$0")/../../scripts/lib/database.sh"
+source "$(dirname "$0")/../../scripts/lib/display.sh"
 binary=$(realpath "$1")
 
 work=$(mktemp -d)
 app=""
-cleanup() {
-    [[ -n $app ]] && kill "$app" 2>/dev/null || true
-    [[ -n ${VIRTUAL_DISPLAY_PID:-} ]] && kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true
-    exec 7>&- || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+at_exit '[[ -z $app ]] || kill "$app" 2>/dev/null; exec 7>&-; rm -rf "$work"'
 fail() {
     echo "FAIL: $*"
     echo "--- the program's output:"
@@ -51,13 +46,12 @@ start_a_held_search() {
     sleep 0.5
     xdotool windowfocus --sync "$window"
     type_access_code ABC1234
-    for _ in $(seq 100); do grep -q 'holding the ingresos query' "$work/server.log" && break; sleep 0.05; done
-    grep -q 'holding the ingresos query' "$work/server.log" || fail "the search never reached the server"
+    wait_until 5 grep -q 'holding the ingresos query' "$work/server.log" || fail "the search never reached the server"
     eval "$(xdotool getwindowgeometry --shell "$window")"
 }
 
 ends_within_a_second() {
-    wait_for_exit "$app" 1000 || fail "$1: the program still runs a second later"
+    wait_for_exit "$app" 1 || fail "$1: the program still runs a second later"
     local status=0
     wait "$app" || status=$?
     app=""

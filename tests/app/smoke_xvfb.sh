@@ -4,7 +4,8 @@
 # spreadsheet command, and "Salir" ends the process with code 0.
 # Usage: smoke_xvfb.sh ENSAYOS_BINARY DEMO_SQL OUTPUT_DIR
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib.sh"
+source "$(dirname "$0")/../../scripts/lib/database.sh"
+source "$(dirname "$0")/../../scripts/lib/display.sh"
 binary=$1
 demo_sql=$2
 out=$3
@@ -12,15 +13,11 @@ mkdir -p "$out"
 : "${ENSAYOS_TEST_DB_PORT:?no test database; run the tests through scripts/test}"
 
 # The demo data has entries in the default date range, whatever other tests left.
-mariadb --no-defaults --socket="$ENSAYOS_TEST_DB_SOCKET" --user="$(id -un)" tarvo <"$demo_sql"
+admin_sql "$ENSAYOS_TEST_DB_SOCKET" tarvo <"$demo_sql"
 
 work=$(mktemp -d)
-cleanup() {
-    [[ -n ${app:-} ]] && kill "$app" 2>/dev/null || true
-    [[ -n ${VIRTUAL_DISPLAY_PID:-} ]] && kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+app=""
+at_exit '[[ -z $app ]] || kill "$app" 2>/dev/null; rm -rf "$work"'
 
 echo ABC1234 | "$binary" --hash-access-code | write_settings "$work/ensayos.ini" "SpreadsheetCommand=cp -t $work/planilla"
 
@@ -28,21 +25,22 @@ start_virtual_display 1280x720
 unset QT_QPA_PLATFORM
 
 cd "$work"
-"$binary" --config "$work/ensayos.ini" &
+# "Planilla" writes among the user's documents: this folder's, not the real user's.
+HOME=$work XDG_CONFIG_HOME=$work/.config "$binary" --config "$work/ensayos.ini" &
 app=$!
-window=$(wait_for_window "$app") || { echo "FAIL: no window titled Ensayos"; exit 1; }
+window=$(wait_for_window "$app") || fail "no window titled Ensayos"
 sleep 0.5
 
 # Centred on 1280x720: left (1280 - 1010 - 1) / 2, top (720 - 510 - 1) / 2.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [[ $X == 134 && $Y == 104 && $WIDTH == 1010 && $HEIGHT == 510 ]] ||
-    { echo "FAIL: window at $X,$Y ${WIDTH}x$HEIGHT, not centred at 134,104 1010x510"; exit 1; }
+    fail "window at $X,$Y ${WIDTH}x$HEIGHT, not centred at 134,104 1010x510"
 
 pixel() { convert "$1" -crop "1x1+$2+$3" -format '%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]' info:; }
 import -window root "$out/smoke-start.png"
 # The empty grid is light grey (243, 243, 243) down to its bottom.
 grey=$(pixel "$out/smoke-start.png" $((134 + 500)) $((104 + 400)))
-[[ $grey == 243,243,243 ]] || { echo "FAIL: grid background is $grey"; exit 1; }
+[[ $grey == 243,243,243 ]] || fail "grid background is $grey"
 
 xdotool windowfocus --sync "$window"
 type_access_code ABC1234
@@ -50,14 +48,14 @@ sleep 1.5
 import -window root "$out/smoke-search.png"
 # The first row is selected after a search: no longer the plain grey there.
 row=$(pixel "$out/smoke-search.png" $((134 + 500)) $((104 + 100 + 30)))
-[[ $row != 243,243,243 ]] || { echo "FAIL: no selected first row after the search"; exit 1; }
+[[ $row != 243,243,243 ]] || fail "no selected first row after the search"
 
 # "Planilla" at (600, 55): the workbook goes to the command, which copies it here.
 mkdir "$work/planilla"
 xdotool mousemove $((134 + 650)) $((104 + 67)) click 1
-for _ in $(seq 100); do compgen -G "$work/planilla/*.xlsx" >/dev/null && break; sleep 0.1; done
-workbook=$(compgen -G "$work/planilla/*.xlsx" | head -1) || { echo "FAIL: Planilla wrote no workbook"; exit 1; }
-/usr/bin/python3 - "$workbook" <<'PY' || { echo "FAIL: the workbook does not hold the grid"; exit 1; }
+wait_until 10 compgen -G "$work/planilla/*.xlsx" >/dev/null || fail "Planilla wrote no workbook"
+workbook=$(compgen -G "$work/planilla/*.xlsx" | head -1)
+/usr/bin/python3 - "$workbook" <<'PY' || fail "the workbook does not hold the grid"
 import sys, openpyxl
 sheet = openpyxl.load_workbook(sys.argv[1]).active
 assert sheet.cell(4, 1).value == "Nº ingreso" and sheet.cell(4, 1).font.b, sheet.cell(4, 1).value
@@ -68,9 +66,9 @@ PY
 
 # "Salir" at (880, 55), 100 x 25 in the client area.
 xdotool mousemove $((134 + 930)) $((104 + 67)) click 1
-wait_for_exit "$app" 5000 || { echo "FAIL: Salir did not end the program"; exit 1; }
+wait_for_exit "$app" 5 || fail "Salir did not end the program"
 status=0
 wait "$app" || status=$?
 app=""
-[[ $status == 0 ]] || { echo "FAIL: exit code $status"; exit 1; }
+[[ $status == 0 ]] || fail "exit code $status"
 echo "smoke: window, search, Planilla and Salir as expected; screenshots in $out"

@@ -1,5 +1,7 @@
+#include "common/accesscode.h"
 #include "sistemas/abm/commandline.h"
 #include "tests/support/builtprogram.h"
+#include "tests/support/typedline.h"
 
 #include <QProcess>
 #include <QTest>
@@ -70,6 +72,59 @@ private slots:
         QCOMPARE(QString::fromStdString(line->configFile.value_or(std::string())), config);
     }
 
+    // The search of --export: the window's defaults where an option is left out, each
+    // option's mistake told by its name.
+    void exportRequests_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");  // file|assay|from|to|order, or a part of the message
+
+        QTest::newRow("all given") << QStringList{"--export", "a b.xlsx", "--assay", " T1 ", "--from", "2026-02-28",
+                                                  "--to", "2026-03-01", "--order", "description"}
+                                   << "a b.xlsx|T1|2026-2-28|2026-3-1|2";
+        QTest::newRow("the window's defaults") << QStringList{"--export=x.xlsx", "--assay=T1"} << "x.xlsx|T1|||0";
+        QTest::newRow("by product") << QStringList{"--export", "x.xlsx", "--assay", "T1", "--order", "product"}
+                                    << "x.xlsx|T1|||1";
+        QTest::newRow("a leap day") << QStringList{"--export", "x", "--assay", "T1", "--to", "2028-02-29"}
+                                    << "x|T1||2028-2-29|0";
+        QTest::newRow("no assay") << QStringList{"--export", "x.xlsx"} << "necesita el c\u00f3digo";
+        QTest::newRow("a blank assay") << QStringList{"--export", "x.xlsx", "--assay", "  "}
+                                       << "necesita el c\u00f3digo";
+        QTest::newRow("no file") << QStringList{"--export", "", "--assay", "T1"} << "Falta el nombre del libro";
+        QTest::newRow("a day that is not") << QStringList{"--export", "x", "--assay", "T1", "--from", "2026-02-29"}
+                                           << "--from debe ser una fecha";
+        QTest::newRow("another form of date")
+            << QStringList{"--export", "x", "--assay", "T1", "--to", "1/11/2026"} << "--to debe ser una fecha";
+        QTest::newRow("an order in Spanish") << QStringList{"--export", "x", "--assay", "T1", "--order", "fecha"}
+                                             << "--order debe ser date, product o description";
+        QTest::newRow("a search without --export") << QStringList{"--assay", "T1"} << "van con --export";
+        QTest::newRow("--list-assays with a search")
+            << QStringList{"--list-assays", "--from", "2026-01-01"} << "van con --export";
+        QTest::newRow("two commands") << QStringList{"--export", "x", "--assay", "T1", "--list-assays"}
+                                      << "Indique una sola";
+    }
+    void exportRequests()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        const Outcome<CommandLine> line = parseCommandLine(QStringList{"ensayos"} + arguments);
+        if (!expected.contains('|')) {
+            QVERIFY(!line);
+            QVERIFY2(QString::fromStdString(line.error()).contains(expected), line.error().c_str());
+            return;
+        }
+        QVERIFY2(line.ok(), line.ok() ? "" : line.error().c_str());
+        QCOMPARE(line->command, Command::Export);
+        const ExportRequest& r = line->exportRequest;
+        const auto day = [](const std::optional<Date>& d) {
+            return d ? QStringLiteral("%1-%2-%3").arg(d->year).arg(d->month).arg(d->day) : QString();
+        };
+        QCOMPARE(QStringList({QString::fromStdString(r.file), QString::fromStdString(r.assay), day(r.from), day(r.to),
+                              QString::number(r.order)})
+                     .join('|'),
+                 expected);
+    }
+
     // The program itself answers --help and --version on its standard output, with no
     // display to draw on and no settings to read.
     void theProgramAnswersWithoutADisplay_data()
@@ -95,6 +150,42 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()).remove('\r'), answer);
         QCOMPARE(program.readAllStandardError(), QByteArray());
+    }
+
+    // The access code piped in as the documented command types it, in the platform's
+    // shell: trimmed as the code box trims it, so cmd.exe's blank before "|" does no harm.
+    void theCodeIsHashedAsTheBoxTrimsIt_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("error");  // a part of the message; empty when the code is hashed
+        QTest::newRow("echo CODE | ensayos") << "echo DEM2026 | {ensayos} --hash-access-code"
+                                             << "";
+        QTest::newRow("echo CODE| ensayos") << "echo DEM2026| {ensayos} --hash-access-code"
+                                            << "";
+#ifndef _WIN32
+        QTest::newRow("blanks around it") << "echo '  DEM2026  ' | {ensayos} --hash-access-code"
+                                          << "";
+        QTest::newRow("a tab before it") << "printf '\\tDEM2026\\n' | {ensayos} --hash-access-code"
+                                         << "";
+        QTest::newRow("a blank inside") << "echo 'DEM 2026' | {ensayos} --hash-access-code"
+                                        << "tres letras may\u00fasculas";
+#endif
+        QTest::newRow("small letters") << "echo dem2026 | {ensayos} --hash-access-code"
+                                       << "tres letras may\u00fasculas";
+    }
+    void theCodeIsHashedAsTheBoxTrimsIt()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, error);
+        const TypedRun run = runTypedLine(line, builtProgram(ENSAYOS_PROGRAM));
+        if (!error.isEmpty()) {
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.contains(error), qPrintable(run.err));
+            return;
+        }
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.startsWith("AccessCodeHash=") && run.out.count('\n') == 1, qPrintable(run.out));
+        QVERIFY(accessCodeMatches(run.out.mid(15).trimmed().toStdString(), "DEM2026"));
     }
 
     // The version that Windows shows in the file's properties is the one --version says.

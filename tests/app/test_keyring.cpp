@@ -8,6 +8,7 @@
 #include "tests/app/childprocess.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/testdb.h"
+#include "tests/support/typedline.h"
 
 #include <QFile>
 #include <QProcess>
@@ -108,16 +109,16 @@ private slots:
         const ServerAccount second{"lab", "db1.local", 3307};
         QVERIFY(storeKeyringPassword(first, "primera-clave"));
         QVERIFY(storeKeyringPassword(second, "segunda-clave"));
-        QCOMPARE(readKeyringPassword(first).value(), std::string("primera-clave"));
-        QCOMPARE(readKeyringPassword(second).value(), std::string("segunda-clave"));
+        QCOMPARE(std::string(readKeyringPassword(first).value().view()), std::string("primera-clave"));
+        QCOMPARE(std::string(readKeyringPassword(second).value().view()), std::string("segunda-clave"));
         QVERIFY(storeKeyringPassword(first, "clave-nueva"));
-        QCOMPARE(readKeyringPassword(first).value(), std::string("clave-nueva"));
+        QCOMPARE(std::string(readKeyringPassword(first).value().view()), std::string("clave-nueva"));
 
         QVERIFY(forgetKeyringPassword(first));
         const auto gone = readKeyringPassword(first);
         QVERIFY(!gone);
         QVERIFY(gone.error().problem == KeyringProblem::NotFound);
-        QCOMPARE(readKeyringPassword(second).value(), std::string("segunda-clave"));
+        QCOMPARE(std::string(readKeyringPassword(second).value().view()), std::string("segunda-clave"));
         QVERIFY(forgetKeyringPassword(second));
     }
 
@@ -130,11 +131,11 @@ private slots:
         StartupSettings fromFile = settings;
         fromFile.ServerPassword = "la-del-archivo";
         fromFile.ServerPasswordGiven = true;
-        QCOMPARE(startupPassword(fromFile, {}, "u.ini").value(), std::string("la-del-archivo"));
-        QCOMPARE(startupPassword(settings, {}, "u.ini").value(), std::string("la-del-llavero"));
+        QCOMPARE(std::string(startupPassword(fromFile, {}, "u.ini").value().view()), std::string("la-del-archivo"));
+        QCOMPARE(std::string(startupPassword(settings, {}, "u.ini").value().view()), std::string("la-del-llavero"));
 
         QVERIFY(forgetKeyringPassword(account));
-        const Outcome<std::string> missing = startupPassword(settings, std::string("mi config.ini"), "mi config.ini");
+        const Outcome<Secret> missing = startupPassword(settings, std::string("mi config.ini"), "mi config.ini");
         QVERIFY(!missing);
         const QString message = QString::fromStdString(missing.error());
         QVERIFY2(message.contains(QString::fromStdString("Falta la contrase\u00f1a de " + keyringEntryName(account))),
@@ -160,7 +161,7 @@ private slots:
             readStartupSettings({dir.filePath("no-hay.ini").toStdString(), settingsFile.toStdString(), true});
         QVERIFY2(read.ok(), read.ok() ? "" : read.error().c_str());
         QVERIFY(!read->ServerPasswordGiven);
-        const Outcome<std::string> kept = startupPassword(*read, {}, settingsFile.toStdString());
+        const Outcome<Secret> kept = startupPassword(*read, {}, settingsFile.toStdString());
         QVERIFY2(kept.ok(), kept.ok() ? "" : kept.error().c_str());
         ConnectionOptions options;
         options.port = read->ServerPort;
@@ -179,6 +180,63 @@ private slots:
         const Run again = program({"--config", settingsFile, "--forget-password"});
         QCOMPARE(again.exitCode, 0);
         QVERIFY2(again.out.contains("no hab\u00eda ninguna contrase\u00f1a"), qPrintable(again.out));
+    }
+
+    // The password piped in as a user types the documented command, in the platform's
+    // shell: blanks at its ends are never stored, and the user is told when some were
+    // dropped.
+    void storedAsMeant_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("stored");  // empty: nothing is stored
+        QTest::addColumn<bool>("told");
+#ifdef _WIN32
+        const bool echoKeepsTheBlank = true;
+#else
+        const bool echoKeepsTheBlank = false;
+#endif
+        QTest::newRow("echo PASSWORD | ensayos") << "echo clave-1 | {ensayos} --store-password"
+                                                 << "clave-1" << echoKeepsTheBlank;
+        QTest::newRow("echo PASSWORD| ensayos") << "echo clave-2| {ensayos} --store-password"
+                                                << "clave-2" << false;
+        QTest::newRow("a blank inside is the password's") << "echo clave 3| {ensayos} --store-password"
+                                                          << "clave 3" << false;
+        // cmd.exe's echo writes in the console's code page; a POSIX shell's in UTF-8.
+        QTest::newRow("a letter beyond ASCII")
+            << QString::fromUtf8("echo contrase\u00f1a-6| {ensayos} --store-password")
+            << QString::fromUtf8("contrase\u00f1a-6") << false;
+#ifndef _WIN32
+        QTest::newRow("blanks and a tab around it") << "printf '  clave-4\\t\\n' | {ensayos} --store-password"
+                                                    << "clave-4" << true;
+        QTest::newRow("a byte-order mark and a Windows line end")
+            << "printf '\\357\\273\\277clave-5\\r\\n' | {ensayos} --store-password"
+            << "clave-5" << false;
+        QTest::newRow("nothing but blanks") << "echo '   ' | {ensayos} --store-password"
+                                            << "" << false;
+#endif
+    }
+    void storedAsMeant()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, stored);
+        QFETCH(bool, told);
+        const ServerAccount account = serverAccount(settings);
+        forgetKeyringPassword(account);
+        const TypedRun run = runTypedLine(line, builtProgram(ENSAYOS_PROGRAM), {"--config", settingsFile});
+        if (stored.isEmpty()) {
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.startsWith("No lleg\u00f3 ninguna contrase\u00f1a"), qPrintable(run.err));
+            QVERIFY(!readKeyringPassword(account));
+            return;
+        }
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        expectNoSecret(run.out + run.err, stored.toStdString());
+        QVERIFY2(run.out.contains("qued\u00f3 guardada"), qPrintable(run.out));
+        QCOMPARE(run.err.contains("no forman parte de la contrase\u00f1a"), told);
+        const auto kept = readKeyringPassword(account);
+        QVERIFY(kept);
+        QCOMPARE(QString::fromUtf8(kept->c_str()), stored);
+        QVERIFY(forgetKeyringPassword(account));
     }
 
     // With no keyring at all, storing fails and start-up says so, each naming
@@ -204,6 +262,35 @@ private slots:
         QVERIFY2(message.startsWith("stop||No responde el llavero del sistema"), qPrintable(message));
         QVERIFY2(message.contains("ServerPassword"), qPrintable(message));
         QVERIFY2(message.contains(settingsFile), qPrintable(message));
+    }
+
+    // A locked keyring that no prompt unlocks (none can be shown here) is named as
+    // locked, not as one without the password. It stays locked: this test comes last.
+    void aLockedKeyringSaysSo()
+    {
+#ifdef _WIN32
+        QSKIP("Windows' Credential Manager is never locked on its own");
+#else
+        QVERIFY(storeKeyringPassword(serverAccount(settings), "guardada-antes"));
+        QProcess lock;
+        lock.start("gdbus", {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                             "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
+                             "['/org/freedesktop/secrets/collection/login']"});
+        QVERIFY(lock.waitForFinished() && lock.exitCode() == 0);
+
+        const QString locked = QStringLiteral("El llavero del sistema (Secret Service) est\u00e1 bloqueado");
+        const Run forgotten = program({"--config", settingsFile, "--forget-password"});
+        QCOMPARE(forgotten.exitCode, 1);
+        QVERIFY2(forgotten.err.startsWith(locked + ", as\u00ed que no se pudo quitar la contrase\u00f1a"),
+                 qPrintable(forgotten.err));
+        const Run stored = program({"--config", settingsFile, "--store-password"}, "otra-clave\n");
+        QCOMPARE(stored.exitCode, 1);
+        QVERIFY2(stored.err.startsWith(locked + ", as\u00ed que no se pudo guardar la contrase\u00f1a"),
+                 qPrintable(stored.err));
+        const QString message = startupMessage();
+        QVERIFY2(message.startsWith("stop||" + locked), qPrintable(message));
+        QVERIFY2(message.contains("ServerPassword"), qPrintable(message));
+#endif
     }
 };
 

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -494,6 +495,15 @@ private slots:
 #else
         QTemporaryDir scratch;
         const DescriptorListingViewer viewer = writeDescriptorListingViewer(scratch.path());
+        // The workbook goes among the user's documents: here, not the real user's.
+        const QByteArray home = qgetenv("HOME");
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", scratch.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", scratch.filePath(".config").toLocal8Bit());
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", home);
+            qputenv("XDG_CONFIG_HOME", configHome);
+        });
         searchT1();
         h.state->settings.SpreadsheetCommand = viewer.command.toStdString();
         qobject_cast<QPushButton*>(h.form().control("bt_planilla"))->click();

@@ -12,11 +12,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,7 +27,12 @@
 #include <optional>
 
 #ifndef _WIN32
+#include "tests/support/localusers.h"
+
 #include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -73,6 +81,12 @@ const std::map<QString, Scenario> kScenarios = {
          s.ServerTls = TlsMode::Verify;
          s.ServerCaFile = arguments.at(0).toStdString();
          MAIN(s);
+     }},
+    // The program as it starts from a settings file, up to its window.
+    {"fromAFile",
+     [](const QStringList& arguments) {
+         whenWindowShown([] { report("ready"); });
+         startFromSettings(arguments.at(0).toStdString());
      }},
     {"salir",
      [](const QStringList&) {
@@ -146,6 +160,9 @@ const std::map<QString, Scenario> kScenarios = {
      [](const QStringList& arguments) {
          for (const char* variable : {"TMPDIR", "TMP", "TEMP"})
              qputenv(variable, arguments.at(0).toLocal8Bit());
+         // The user's documents, where the workbook goes.
+         qputenv("HOME", arguments.at(1).toLocal8Bit());
+         qunsetenv("XDG_CONFIG_HOME");
          whenWindowShown([] {
              typeCode();
              qobject_cast<QDateEdit*>(form().control("fechaDesde"))->setDate({2019, 5, 1});
@@ -329,20 +346,78 @@ private slots:
                  QStringLiteral("0"));
     }
 
-    // "Salir" while the workbook is being written: what the export wrote goes with it.
-    void salirDuringAnExportLeavesNoFolder()
+    // "Salir" while the workbook is being written: what the export wrote goes with it,
+    // the workbook begun among the user's documents and the scratch folder of its rows.
+    void salirDuringAnExportLeavesNothing()
     {
 #ifdef _WIN32
-        QSKIP("the workbook's folder follows TMPDIR on the Linux side");
+        QSKIP("the folders follow TMPDIR and HOME on the Linux side");
 #else
         QCOMPARE(testdb::loadFixture(kBigAssay), QString());
         QTemporaryDir temporary;
-        const ChildRun run = runScenario("salirDuringAnExport", {temporary.path()}, 120000);
+        QTemporaryDir home;
+        const ChildRun run = runScenario("salirDuringAnExport", {temporary.path(), home.path()}, 120000);
         QCOMPARE(testdb::loadFixture(kSearchFixture), QString());
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.lines == QStringList{QStringLiteral("rows=%1").arg(kBigRows)}, qPrintable(run.lines.join(';')));
-        QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList());
+        const auto contents = [](const QString& folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        };
+        QCOMPARE(contents(temporary.path()), QStringList());
+        QCOMPARE(contents(home.filePath("Documents/Ensayos")), QStringList());
+        QVERIFY(QFileInfo::exists(home.filePath("Documents/Ensayos")));
+#endif
+    }
+
+    // A core dump of the running program does not hold the server's password: its copies
+    // live where dumps leave them out, and those on their way were wiped.
+    void thePasswordIsNotInACoreDump()
+    {
+#ifdef _WIN32
+        QSKIP("core dumps are taken with gdb on the Linux side");
+#else
+        const StartupSettings settings = fixtureSettings();
+        const QByteArray password(settings.ServerPassword.c_str());
+        QVERIFY(password.size() >= 16);
+        QTemporaryDir dir;
+        const QString config = dir.filePath("ensayos.ini");
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        file.write(
+            QStringLiteral("ServerAddress=%1\nServerPort=%2\nServerUser=%3\nServerPassword=%4\nAccessCodeHash=%5\n")
+                .arg(QString::fromStdString(settings.ServerAddress))
+                .arg(settings.ServerPort)
+                .arg(QString::fromStdString(settings.ServerUser), QString::fromUtf8(password),
+                     QString::fromStdString(settings.AccessCodeHash))
+                .toUtf8());
+        file.close();
+
+        // The test's own environment names the password: the program's does not.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("ENSAYOS_TEST_DB_PASSWORD");
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {"--scenario", "fromAFile", config});
+        QVERIFY(child.waitForReadyRead(30000));
+        QCOMPARE(child.readAll().trimmed(), QByteArray("ready"));
+        const qint64 pid = child.processId();
+        QProcess gcore;
+        gcore.start("gcore", {"-o", dir.filePath("core"), QString::number(pid)});
+        QVERIFY(gcore.waitForFinished(120000));
+        child.kill();
+        child.waitForFinished();
+        QFile core(dir.filePath(QStringLiteral("core.%1").arg(pid)));
+        QVERIFY2(core.open(QIODevice::ReadOnly), qPrintable(QString::fromUtf8(gcore.readAllStandardError())));
+        int copies = 0;
+        QByteArray tail;
+        while (!core.atEnd()) {
+            const QByteArray chunk = tail + core.read(64 << 20);
+            for (qsizetype at = chunk.indexOf(password); at >= 0; at = chunk.indexOf(password, at + 1))
+                ++copies;
+            tail = chunk.right(password.size() - 1);
+        }
+        QCOMPARE(copies, 0);
 #endif
     }
 
@@ -361,7 +436,66 @@ private slots:
         const QString html = QString::fromUtf8(log.readAll());
         QVERIFY(html.contains("<h1>"));
         QVERIFY(html.contains("Grid.AddItem: Item size mismatch. Program Terminated."));
-        QVERIFY(!html.contains(QString::fromStdString(fixtureSettings().ServerPassword)));
+        QVERIFY(!html.contains(QString::fromUtf8(fixtureSettings().ServerPassword.c_str())));
+    }
+
+    // The installed program starts in a folder its user may not write: the entry goes to
+    // the user's own data folder, and the box says where. On Linux as a user of the
+    // test's own, since root writes anywhere; under Wine, whose user writes anywhere too,
+    // a folder where the log would go keeps it out of the current folder all the same.
+    void anEntryTheCurrentFolderRefusesGoesToTheUsersDataFolder()
+    {
+        QTemporaryDir start;
+        QString shown;
+        QString log;
+#ifdef _WIN32
+        QVERIFY(QDir(start.path()).mkdir("ErrorLog.htm"));
+        log = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                                       "/ErrorLog.htm");
+        QFile::remove(log);
+        const ChildRun run = runScenario("unexpectedError", {start.path()});
+        QCOMPARE(run.exitCode, 0);
+        shown = run.lines.join('\n');
+#else
+        const LocalUsers users({"informe"});
+        if (!users.problem().isEmpty())
+            QFAIL(qPrintable(users.problem()));
+        QTemporaryDir home;
+        const uid_t uid = users.uid("informe");
+        const gid_t gid = users.gid("informe");
+        // The start folder stays root's: the user may enter it, not write in it.
+        QCOMPARE(::chmod(QFile::encodeName(start.path()).constData(), 0755), 0);
+        QCOMPARE(::chown(QFile::encodeName(home.path()).constData(), uid, gid), 0);
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_DATA_HOME", home.filePath("datos"));
+        environment.remove("XDG_RUNTIME_DIR");
+        child.setProcessEnvironment(environment);
+        child.setChildProcessModifier([uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(97);
+        });
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {"--scenario", "unexpectedError", start.path()});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        shown = QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY(!QFile::exists(start.filePath("ErrorLog.htm")));
+        QDirIterator logs(home.filePath("datos"), {"ErrorLog.htm"}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY2(logs.hasNext(), qPrintable(shown));
+        log = logs.next();
+#endif
+        QVERIFY2(shown.startsWith("stop|Error de Programa|Grid.AddItem: Item size mismatch."), qPrintable(shown));
+        QVERIFY2(shown.contains(QString::fromUtf8("La carpeta actual no admite escritura: este error qued\u00f3 "
+                                                  "anotado en \u00ab") +
+                                log + QString::fromUtf8("\u00bb.")),
+                 qPrintable(shown));
+        QFile entry(log);
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().contains("Grid.AddItem: Item size mismatch. Program Terminated."));
+        entry.remove();
     }
 
     // An error that does not come from the program's own code has no chain of calls

@@ -20,6 +20,18 @@ private slots:
                                                                      << "";
         QTest::newRow("IPv6 addresses in a list") << "[::1]:3307,[fe80::1%eth0],db3"
                                                   << "";
+        QTest::newRow("a numbered zone, as Windows gives it") << "fe80::1%12"
+                                                              << "";
+        QTest::newRow("a VLAN interface's zone in a list") << "[fe80::1%eth0.100]:3307,db2"
+                                                           << "";
+        QTest::newRow("a zone that is no interface's name") << "fe80::1%a;b=c"
+                                                            << "la zona de la direcci\u00f3n IPv6";
+        QTest::newRow("an empty zone") << "fe80::1%"
+                                       << "la zona de la direcci\u00f3n IPv6";
+        QTest::newRow("a zone with a blank") << "fe80::1%eth 0"
+                                             << "la zona de la direcci\u00f3n IPv6";
+        QTest::newRow("a zone that is no interface's name, in a list") << "db1,[fe80::1%a;b=c]:3306"
+                                                                       << "en la entrada 2 de la lista, la zona";
         QTest::newRow("nothing") << ""
                                  << "debe ser el nombre o la direcci\u00f3n del servidor";
         QTest::newRow("one server with a port") << "db.local:3307"

@@ -3,12 +3,24 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <sddl.h>
+
+#include <vector>
+#else
+#include "tests/support/localusers.h"
+
+#include <QProcess>
+
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -26,9 +38,82 @@ const QByteArray kComplete =
 
 }  // namespace
 
+#ifdef _WIN32
+// The SID of the user the tests run as, in its string form.
+QString currentUserSid()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    auto user = std::make_unique<char[]>(size);
+    const bool got = GetTokenInformation(token, TokenUser, user.get(), size, &size);
+    CloseHandle(token);
+    wchar_t* text = nullptr;
+    if (!got || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid, &text))
+        return {};
+    const QString sid = QString::fromWCharArray(text);
+    LocalFree(text);
+    return sid;
+}
+
+// Whether the file's owner and access list hold what `sddl` set: the same owner, and
+// every right it gives to someone besides SYSTEM and Administrators.
+bool keptAsSet(const std::string& path, const QString& sddl)
+{
+    const std::wstring file = QString::fromStdString(path).toStdWString();
+    DWORD size = 0;
+    constexpr SECURITY_INFORMATION kWhat = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    GetFileSecurityW(file.c_str(), kWhat, nullptr, 0, &size);
+    std::vector<char> kept(size);
+    PSECURITY_DESCRIPTOR asked = nullptr;
+    if (!GetFileSecurityW(file.c_str(), kWhat, kept.data(), size, &size) ||
+        !ConvertStringSecurityDescriptorToSecurityDescriptorW(reinterpret_cast<LPCWSTR>(sddl.utf16()), SDDL_REVISION_1,
+                                                              &asked, nullptr))
+        return false;
+    const std::unique_ptr<void, decltype(&LocalFree)> freeAsked(asked, &LocalFree);
+    PSID keptOwner = nullptr;
+    PSID askedOwner = nullptr;
+    PACL keptList = nullptr;
+    PACL askedList = nullptr;
+    BOOL defaulted = FALSE;
+    BOOL present = FALSE;
+    if (!GetSecurityDescriptorOwner(kept.data(), &keptOwner, &defaulted) ||
+        !GetSecurityDescriptorOwner(asked, &askedOwner, &defaulted) || !EqualSid(keptOwner, askedOwner) ||
+        !GetSecurityDescriptorDacl(kept.data(), &present, &keptList, &defaulted) || !keptList ||
+        !GetSecurityDescriptorDacl(asked, &present, &askedList, &defaulted) || !askedList)
+        return false;
+    const auto grant = [](PACL list, DWORD i) {
+        void* entry = nullptr;
+        GetAce(list, i, &entry);
+        return static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    };
+    for (DWORD i = 0; i < askedList->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* wanted = grant(askedList, i);
+        const PSID who = &wanted->SidStart;
+        if (IsWellKnownSid(who, WinLocalSystemSid) || IsWellKnownSid(who, WinBuiltinAdministratorsSid))
+            continue;
+        bool found = false;
+        for (DWORD j = 0; j < keptList->AceCount && !found; ++j) {
+            ACCESS_ALLOWED_ACE* there = grant(keptList, j);
+            found = EqualSid(&there->SidStart, who) && (there->Mask & wanted->Mask) == wanted->Mask;
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+#endif
+
 class TestStartupSettings : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
+#ifndef _WIN32
+    // Made by the first test that needs them, removed with the test object.
+    std::unique_ptr<LocalUsers> users;
+#endif
 
     std::string write(const QByteArray& content, bool everybodyReads = false, const QString& name = "ensayos.ini")
     {
@@ -127,7 +212,7 @@ private slots:
         QVERIFY2(read.ok(), read.ok() ? "" : read.error().c_str());
         QCOMPARE(read->ServerAddress, std::string("db.local"));
         QVERIFY(read->ServerPasswordGiven);
-        QCOMPARE(read->ServerPassword, std::string("p@ss;word,16ch"));
+        QCOMPARE(std::string(read->ServerPassword.view()), std::string("p@ss;word,16ch"));
         QCOMPARE(read->AccessCodeHash, std::string(kHash));
     }
 
@@ -190,6 +275,13 @@ private slots:
         QTest::newRow("a password in the user's file that everybody reads")
             << machine << +EverybodyReads << password << +EverybodyReads << false << "otros usuarios pueden leerlo"
             << "user"
+            << "" << 0u << false;
+        QTest::newRow("the user's file without a password that everybody may change")
+            << machine << +EverybodyReads << user << +EverybodyChanges << false << "Otros usuarios pueden cambiar"
+            << "user"
+            << "" << 0u << false;
+        QTest::newRow("the machine's file without a password that everybody may change")
+            << machine << +EverybodyChanges << none << +Private << false << mine << "machine"
             << "" << 0u << false;
         QTest::newRow("a wrong value names the file it came from")
             << machine + "ServerTls=si\n"
@@ -283,6 +375,221 @@ private slots:
         const std::string path = write(kComplete);
         QCOMPARE(::chown(path.c_str(), 65534, 65534), 0);
         expectRefused(path, "pertenece a otro usuario");
+#endif
+    }
+
+    // Who owns a file and who else may read or change it, with real users: the reader,
+    // another user, and a third whose primary group is the other's own. A file with a
+    // password must be private; any file must be the reader's or root's, and no one
+    // else may change it, a group aside only when it is the reader's own.
+    void whoMayReadOrChangeIt_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<bool>("machineWide");
+        QTest::addColumn<bool>("password");
+        QTest::addColumn<QString>("owner");  // owner:group, test users or root
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("acl");      // for setfacl -m after the mode; empty for none
+        QTest::addColumn<QString>("problem");  // a part of the message; empty when the file is read
+        QTest::addColumn<QString>("fix");      // another part: the command that mends it
+
+        const QString ok;
+        const QString sharedPassword = "guarda una contrase\u00f1a y otros usuarios pueden leerlo o cambiarlo";
+        const QString othersChange = "Otros usuarios pueden cambiar el archivo de configuraci\u00f3n";
+        const QString someoneElses = "pertenece a otro usuario";
+        const QString rootFix = "sudo chown root:lector PATH && sudo chmod 640 PATH";
+
+        // The machine-wide file with the password.
+        QTest::newRow("password: root, the reader's own group, 640")
+            << "lector" << true << true << "root:lector" << 0640 << "" << ok << ok;
+        QTest::newRow("password: a group that is a third user's primary group")
+            << "otro" << true << true << "root:otro" << 0640 << "" << sharedPassword
+            << "sudo chown root:otro PATH && sudo chmod 640 PATH";
+        QTest::newRow("password: an ACL lets another user read")
+            << "lector" << true << true << "root:lector" << 0640 << "u:otro:r" << sharedPassword
+            << rootFix + " && sudo setfacl -b PATH";
+        QTest::newRow("password: an ACL lets another group read")
+            << "lector" << true << true << "root:lector" << 0640 << "g:otro:r" << sharedPassword
+            << rootFix + " && sudo setfacl -b PATH";
+        QTest::newRow("password: the group may write, 0660")
+            << "lector" << true << true << "root:lector" << 0660 << "" << sharedPassword << rootFix;
+        QTest::newRow("password: the reader's, not root's")
+            << "lector" << true << true << "lector:lector" << 0600 << "" << sharedPassword << rootFix;
+        // The user's file with the password.
+        QTest::newRow("password: the reader's alone")
+            << "lector" << false << true << "lector:lector" << 0600 << "" << ok << ok;
+        QTest::newRow("password: an ACL lets another user read")
+            << "lector" << false << true << "lector:lector" << 0600 << "u:otro:r"
+            << "guarda una contrase\u00f1a y otros usuarios pueden leerlo"
+            << "chmod 600 PATH";
+        QTest::newRow("password: an ACL entry its mask empties, as chmod 600 leaves it")
+            << "lector" << false << true << "lector:lector" << 0600 << "u:otro:r,m::-" << ok << ok;
+        // Files without a password, which choose the spreadsheet program and the server.
+        QTest::newRow("the reader's, readable by all")
+            << "lector" << false << false << "lector:lector" << 0644 << "" << ok << ok;
+        QTest::newRow("the reader's, its own group writes")
+            << "lector" << false << false << "lector:lector" << 0664 << "" << ok << ok;
+        QTest::newRow("root's, readable by all") << "lector" << false << false << "root:root" << 0644 << "" << ok << ok;
+        QTest::newRow("another user may read it through an ACL")
+            << "lector" << false << false << "lector:lector" << 0644 << "u:otro:r" << ok << ok;
+        QTest::newRow("another user's group writes")
+            << "lector" << false << false << "lector:otro" << 0664 << "" << othersChange << "chmod go-w PATH";
+        QTest::newRow("the reader's own group is a third user's primary group")
+            << "otro" << false << false << "otro:otro" << 0664 << "" << othersChange << "chmod go-w PATH";
+        QTest::newRow("everybody writes")
+            << "lector" << false << false << "lector:lector" << 0646 << "" << othersChange << "chmod go-w PATH";
+        QTest::newRow("an ACL lets another user write") << "lector" << false << false << "lector:lector" << 0644
+                                                        << "u:otro:rw" << othersChange << "chmod go-w PATH";
+        QTest::newRow("an ACL lets another group write")
+            << "lector" << false << false << "lector:lector" << 0644 << "g:otro:w" << othersChange << "chmod go-w PATH";
+        QTest::newRow("another user's") << "lector" << false << false << "otro:otro" << 0644 << "" << someoneElses
+                                        << "Use un archivo suyo";
+        QTest::newRow("root's, another user's group writes")
+            << "lector" << false << false << "root:otro" << 0664 << "" << othersChange
+            << "Un administrador lo protege con: sudo chown root: PATH && sudo chmod go-w PATH";
+        QTest::newRow("machine-wide: root's") << "lector" << true << false << "root:root" << 0644 << "" << ok << ok;
+        QTest::newRow("machine-wide: the reader's")
+            << "lector" << true << false << "lector:lector" << 0644 << "" << ok << ok;
+        QTest::newRow("machine-wide: another user's")
+            << "lector" << true << false << "otro:otro" << 0644 << "" << someoneElses
+            << "sudo chown root: PATH && sudo chmod go-w PATH";
+    }
+    void whoMayReadOrChangeIt()
+    {
+#ifdef _WIN32
+        QSKIP("POSIX owners, modes and access lists");
+#else
+        QFETCH(QString, reader);
+        QFETCH(bool, machineWide);
+        QFETCH(bool, password);
+        QFETCH(QString, owner);
+        QFETCH(int, mode);
+        QFETCH(QString, acl);
+        QFETCH(QString, problem);
+        QFETCH(QString, fix);
+        if (!users)
+            users = std::make_unique<LocalUsers>(QStringList{"lector", "otro", "tercero:otro"});
+        if (!users->problem().isEmpty())
+            QFAIL(qPrintable(users->problem()));
+
+        const auto named = [&](QString text) {
+            for (const char* user : {"lector", "otro"})
+                text.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(user)), users->name(user));
+            return text;
+        };
+        // Every user may reach the file's folder.
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const std::string path = writeFile(
+            "permisos.ini", password ? kComplete : kComplete.split('\n')[0] + "\n" + "AccessCodeHash=" + kHash + "\n",
+            letOnlyTheOwnerRead);
+        const QStringList owners = owner.split(':');
+        const uid_t ownerId = owners[0] == "root" ? 0 : users->uid(owners[0]);
+        const gid_t groupId = owners[1] == "root" ? 0 : users->gid(owners[1]);
+        QCOMPARE(::chown(path.c_str(), ownerId, groupId), 0);
+        QCOMPARE(::chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
+        if (!acl.isEmpty()) {
+            QProcess setfacl;
+            setfacl.setProcessChannelMode(QProcess::MergedChannels);
+            setfacl.start("setfacl", {"-m", named(acl), QString::fromStdString(path)});
+            QVERIFY2(setfacl.waitForFinished() && setfacl.exitStatus() == QProcess::NormalExit &&
+                         setfacl.exitCode() == 0,
+                     qPrintable("setfacl (package acl): " + setfacl.errorString() + " " + setfacl.readAll()));
+        }
+
+        const SettingsFiles files = machineWide ? SettingsFiles{path, absent("usuario-ausente.ini"), false}
+                                                : SettingsFiles{absent("equipo-ausente.ini"), path, true};
+        Outcome<StartupSettings> read = Outcome<StartupSettings>::failure("not read");
+        {
+            const ActingAs as(users->name(reader));
+            read = readStartupSettings(files);
+        }
+        if (problem.isEmpty()) {
+            QVERIFY2(read.ok(), read.ok() ? "" : read.error().c_str());
+            QCOMPARE(read->ServerPasswordGiven, password);
+            return;
+        }
+        expectRefused(read, path, problem);
+        if (QTest::currentTestFailed())
+            return;
+        const QString message = QString::fromStdString(read.error());
+        QVERIFY2(message.contains(named(fix).replace("PATH", QString::fromStdString(path))), qPrintable(message));
+#endif
+    }
+
+    // The same rules on Windows, by owner and access list, as far as Wine keeps them:
+    // each row's security descriptor in SDDL, ME standing for the test's user and
+    // OTHER for a user of no account here.
+    void windowsOwnersAndAccessLists_data()
+    {
+        QTest::addColumn<bool>("machineWide");
+        QTest::addColumn<bool>("password");
+        QTest::addColumn<QString>("security");
+        QTest::addColumn<QString>("problem");  // a part of the message; empty when the file is read
+
+        const QString mine = "O:MED:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;ME)";
+        const QString administrators = "O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)";
+        const QString othersChange = "Otros usuarios pueden cambiar el archivo de configuraci\u00f3n";
+        QTest::newRow("mine alone") << false << true << mine << "";
+        QTest::newRow("mine, everybody reads") << false << false << mine + "(A;;FR;;;WD)"
+                                               << "";
+        QTest::newRow("mine, Users may change") << false << false << mine + "(A;;FRFW;;;BU)" << othersChange;
+        QTest::newRow("mine, everybody may change") << false << false << mine + "(A;;FRFW;;;WD)" << othersChange;
+        QTest::newRow("mine, another user may change") << false << false << mine + "(A;;FRFW;;;OTHER)" << othersChange;
+        QTest::newRow("mine, everybody may change its access list")
+            << false << false << mine + "(A;;FRWD;;;WD)" << othersChange;
+        QTest::newRow("another user's") << false << false << "O:OTHERD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;ME)"
+                                        << "pertenece a otro usuario";
+        QTest::newRow("machine-wide: the administrators', Users read")
+            << true << false << administrators + "(A;;FR;;;BU)"
+            << "";
+        QTest::newRow("machine-wide: another user's")
+            << true << false << "O:OTHERD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;WD)"
+            << "pertenece a otro usuario";
+        QTest::newRow("machine-wide with a password: the administrators', the user reads")
+            << true << true << administrators + "(A;;FR;;;ME)"
+            << "";
+        QTest::newRow("machine-wide with a password: Users read")
+            << true << true << administrators + "(A;;FR;;;ME)(A;;FR;;;BU)"
+            << "guarda una contrase\u00f1a y otros usuarios pueden leerlo";
+    }
+    void windowsOwnersAndAccessLists()
+    {
+#ifndef _WIN32
+        QSKIP("Windows owners and access lists; whoMayReadOrChangeIt holds the POSIX rules");
+#else
+        QFETCH(bool, machineWide);
+        QFETCH(bool, password);
+        QFETCH(QString, security);
+        QFETCH(QString, problem);
+        const std::string path = writeFile(
+            "acceso.ini", password ? kComplete : QByteArray("ServerAddress=db.local\nAccessCodeHash=") + kHash + "\n",
+            letOnlyTheOwnerRead);
+        const QString me = currentUserSid();
+        QVERIFY(!me.isEmpty());
+        security.replace("OTHER", "S-1-5-21-1004336348-1177238915-682003330-1001").replace("ME", me);
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        QVERIFY(ConvertStringSecurityDescriptorToSecurityDescriptorW(reinterpret_cast<LPCWSTR>(security.utf16()),
+                                                                     SDDL_REVISION_1, &descriptor, nullptr));
+        const bool set = SetFileSecurityW(
+            QString::fromStdString(path).toStdWString().c_str(),
+            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, descriptor);
+        const DWORD error = GetLastError();
+        LocalFree(descriptor);
+        if (!set && error == ERROR_INVALID_OWNER)
+            QSKIP("this system lets no one give a file to another owner");
+        QVERIFY2(set, qPrintable(QString::number(error)));
+        if (!keptAsSet(path, security))
+            QSKIP("this system does not keep such an owner or entry: Wine keeps only the running user as owner, "
+                  "and rights only for the owner, SYSTEM and Everyone, as the file's Unix mode holds them");
+
+        const SettingsFiles files = machineWide ? SettingsFiles{path, absent("usuario-ausente.ini"), false}
+                                                : SettingsFiles{absent("equipo-ausente.ini"), path, true};
+        const Outcome<StartupSettings> read = readStartupSettings(files);
+        if (problem.isEmpty()) {
+            QVERIFY2(read.ok(), read.ok() ? "" : read.error().c_str());
+            return;
+        }
+        expectRefused(read, path, problem);
 #endif
     }
 

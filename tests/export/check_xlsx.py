@@ -2,7 +2,6 @@
 import os
 import re
 import shutil
-import stat
 import subprocess
 import sys
 import zipfile
@@ -28,7 +27,9 @@ def expect(what, actual, wanted):
 
 
 try:
-    expect("folder mode", stat.S_IMODE(os.stat(folder).st_mode), 0o700)
+    expect("folder", sorted(os.listdir(folder)), [os.path.basename(path)])
+    if not re.fullmatch(r"Planilla \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.xlsx", os.path.basename(path)):
+        failures.append(f"file name {os.path.basename(path)!r}")
 
     with zipfile.ZipFile(path) as archive:
         xml = archive.read("xl/worksheets/sheet1.xml").decode()
@@ -46,16 +47,27 @@ try:
         "P4": "med9", "A6": 12345, "B6": "01/02/2024", "C6": "08:30", "D6": "laboratorio",
         "G6": "Cemento portland de alta resistencia inicial", "H6": 1234.5, "I6": 0.5,
         "A7": 7, "B7": "  /  /", "D7": None, "G7": "Ñandú", "H7": 999999.999, "I7": -12.5,
-        "A1": None, "A2": None, "A3": None, "A5": None, "A10": None, "Q4": None,
+        "A1": None, "A2": None, "A3": None, "A5": None, "A10": 10, "A11": None, "Q4": None,
         # Past the picture: the number the server sent; never measured: an empty cell.
         "A8": 8, "H8": 1000000.25, "I8": None,
         # A literal escape form stays as typed; what a workbook cannot hold is mended.
         "D8": "lote_x0041_", "G8": "ABC\ufffd",
         # Texts in a measurement column stay texts.
         "H9": "100,25", "I9": "12 345",
+        # Texts that look like a date, a formula, a number stay those texts.
+        "B10": "01/02/2026", "D10": "=A1", "E10": "1-2", "G10": "0012",
     }
     for ref, value in values.items():
         expect(ref, as_excel_reads(sheet[ref].value), value)
+    for ref in ("B10", "D10", "E10", "G10"):
+        expect(ref + " type", sheet[ref].data_type, "s")
+    # The text columns (B to G) are formatted as text, their empty cells too, and so are
+    # the header row and a text in a measurement column; the numbers keep the general
+    # format.
+    for ref in ("B6", "C6", "G6", "D7", "E10", "A4", "H4", "P4", "H9"):
+        expect(ref + " format", sheet[ref].number_format, "@")
+    for ref in ("A1", "A6", "H6", "I8"):
+        expect(ref + " format", sheet[ref].number_format, "General")
     expect("A6 type", type(sheet["A6"].value), int)
     expect("H6 type", type(sheet["H6"].value), float)
     expect("H8 type", type(sheet["H8"].value), float)

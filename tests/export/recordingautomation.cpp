@@ -134,6 +134,10 @@ public:
                         sheet.bold.insert({r, c});
         } else if (kind_ == Kind::Range && area_.top > 0 && member == "Value") {
             setValues(value);
+        } else if (kind_ == Kind::Range && area_.top > 0 && member == "NumberFormat") {
+            for (int r = area_.top; r <= area_.bottom; ++r)
+                for (int c = area_.left; c <= area_.right; ++c)
+                    sheet.numberFormats[{r, c}] = std::get<std::string>(value);
         } else {
             throwAutomationError(name_ + "." + member + ": unknown member");
         }
@@ -155,6 +159,9 @@ private:
     {
         auto& values = owner_.sheet.values;
         const auto set = [&](int row, int column, const std::string& text) {
+            const auto format = owner_.sheet.numberFormats.find({row, column});
+            if (text.rfind("s\"", 0) == 0 && (format == owner_.sheet.numberFormats.end() || format->second != "@"))
+                owner_.sheet.textsReadAsTyped.insert({row, column});
             if (text.empty())
                 values.erase({row, column});
             else

@@ -16,6 +16,10 @@ class RecordingAutomation : public AutomationConnector {
 public:
     struct Sheet {
         std::map<std::pair<int, int>, std::string> values;  // (row, column) from 1
+        std::map<std::pair<int, int>, std::string> numberFormats;
+        // Cells that received a text while not formatted as text ("@"): Excel reads such a
+        // text as if typed there, "0012" as the number 12.
+        std::set<std::pair<int, int>> textsReadAsTyped;
         std::set<std::pair<int, int>> bold;
         std::string fontName;
         std::string fontSize;

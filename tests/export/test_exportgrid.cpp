@@ -4,8 +4,8 @@
 #include "export/failurecode.h"
 #include "export/xlsxtarget.h"
 #include "tests/export/recordingautomation.h"
-#include "tests/support/gridaccess.h"
 #include "tests/support/fieldvalue_testing.h"
+#include "tests/support/gridaccess.h"
 #include "tests/support/gridrows.h"
 #include "tests/support/messagecapture.h"
 #include "tests/support/progresswatch.h"
@@ -18,7 +18,7 @@
 #include <QTest>
 
 #include <algorithm>
-
+#include <set>
 
 namespace {
 
@@ -74,10 +74,7 @@ class TestExportGrid : public QObject {
         ExcelOpener opener(excel_, blockRows);
         exportSheet(gridSheet(*grid_), opener, grid_.get(), mostDataRows);
     }
-    void addEntries(int count)
-    {
-        addItems(*grid_, count, entry);
-    }
+    void addEntries(int count) { addItems(*grid_, count, entry); }
 
 private slots:
     void init()
@@ -97,8 +94,9 @@ private slots:
         exportToExcel();
 
         std::vector<std::string> expected = openingCalls();
-        for (const char* call : {"Sheet.Range(s\"A4:P4\")", "Range(A4:P4).Value := table 1x16", "Range(A4:P4).Font",
-                                 "Range(A4:P4).Font.Bold := true"})
+        for (const char* call :
+             {"Sheet.Range(s\"A4:P4\")", "Range(A4:P4).NumberFormat := s\"@\"", "Range(A4:P4).Value := table 1x16",
+              "Range(A4:P4).Font", "Range(A4:P4).Font.Bold := true"})
             expected.push_back(call);
         for (int j = 1; j <= 16; ++j) {
             expected.push_back("Sheet.Columns(i" + std::to_string(j) + ")");
@@ -128,10 +126,13 @@ private slots:
     {
         addEntries(7);
         exportToExcel(3);
-        QCOMPARE(callsStartingWith(excel_->calls, "Range(A"),
-                 (std::vector<std::string>{"Range(A4:P4).Value := table 1x16", "Range(A4:P4).Font",
-                                           "Range(A4:P4).Font.Bold := true", "Range(A6:P8).Value := table 3x16",
-                                           "Range(A9:P11).Value := table 3x16", "Range(A12:P12).Value := table 1x16"}));
+        QCOMPARE(
+            callsStartingWith(excel_->calls, "Range("),
+            (std::vector<std::string>{"Range(A4:P4).NumberFormat := s\"@\"", "Range(A4:P4).Value := table 1x16",
+                                      "Range(A4:P4).Font", "Range(A4:P4).Font.Bold := true",
+                                      "Range(B6:G8).NumberFormat := s\"@\"", "Range(A6:P8).Value := table 3x16",
+                                      "Range(B9:G11).NumberFormat := s\"@\"", "Range(A9:P11).Value := table 3x16",
+                                      "Range(B12:G12).NumberFormat := s\"@\"", "Range(A12:P12).Value := table 1x16"}));
         for (int r = 6; r <= 12; ++r)
             QCOMPARE(value(excel_->sheet, r, 1), "i" + std::to_string(r - 5));
         QCOMPARE(value(excel_->sheet, 13, 1), std::string("none"));
@@ -147,7 +148,7 @@ private slots:
         init();
         addEntries(2500);
         exportToExcel();
-        QCOMPARE(excel_->calls.size(), fewRows + 2 * 2);
+        QCOMPARE(excel_->calls.size(), fewRows + 2 * 4);
     }
 
     void exportsFromTheSelectedRow()
@@ -177,6 +178,55 @@ private slots:
         QCOMPARE(value(sheet, 6, 1), std::string("s\"Descripción 3\""));
         QCOMPARE(value(sheet, 6, 2), std::string("i3"));
         QCOMPARE(value(sheet, 6, 7), std::string("s\"F01\""));
+    }
+
+    // Excel reads a text as if typed unless its cell is formatted as text first: every
+    // text of a text column and of the header row arrives in a cell formatted "@", the
+    // columns of numbers keep Excel's own format, and each run of text columns after a
+    // drag is one range.
+    void textsStayTexts_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("product code with leading zeros") << 5 << "0012";
+        QTest::newRow("a code that looks like a date") << 5 << "1-2";
+        QTest::newRow("a date text, read by the regional settings") << 2 << "01/02/2026";
+        QTest::newRow("a description that looks like a formula") << 7 << "=A1";
+        QTest::newRow("a user that looks like a number") << 4 << "1E5";
+        QTest::newRow("a measurement that came as text") << 8 << "100,25";
+    }
+    void textsStayTexts()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        GridRow row = entry(1);
+        row[static_cast<std::size_t>(column - 1)] = FieldValue::text(text.toStdString());
+        addItem(*grid_, row);
+        addEntries(2);
+        grid_->header(8, QStringLiteral("1/2"));
+        QHeaderView* header = gridView(*grid_)->horizontalHeader();
+        header->moveSection(header->visualIndex(6), 0);  // Descripción first: two runs of texts
+        exportToExcel(2);
+
+        const Sheet& sheet = excel_->sheet;
+        const std::vector<int> order = grid_->columnOrder();
+        const int sheetColumn = static_cast<int>(std::find(order.begin(), order.end(), column) - order.begin()) + 1;
+        QCOMPARE(value(sheet, 6, sheetColumn), "s\"" + text.toStdString() + "\"");
+        QCOMPARE(value(sheet, 4, 8), std::string("s\"1/2\""));
+        QCOMPARE(sheet.textsReadAsTyped, (std::set<std::pair<int, int>>{}));
+        for (int c = 1; c <= kGridColumnCount; ++c) {
+            const bool isText =
+                columnDefinition(static_cast<GridColumn>(order[static_cast<std::size_t>(c - 1)])).picture.type ==
+                CellPicture::Type::Character;
+            QVERIFY(sheet.numberFormats.count({4, c}));
+            for (int r = 6; r <= 8; ++r) {
+                const bool holdsText = value(sheet, r, c).rfind("s\"", 0) == 0;
+                QVERIFY2(sheet.numberFormats.count({r, c}) == (isText || holdsText ? 1U : 0U),
+                         qPrintable(QStringLiteral("row %1, column %2").arg(r).arg(c)));
+            }
+        }
+        QCOMPARE(callsStartingWith(excel_->calls, "Range(C6:").size(), std::size_t(1));
+        QCOMPARE(callsStartingWith(excel_->calls, "Range(A6:A7).NumberFormat").size(), std::size_t(1));
     }
 
     // What each kind of cell goes over as; nothing the grid could not show is made up.
@@ -306,7 +356,7 @@ private slots:
     void noSpreadsheetProgramIsNotAvailableToo()
     {
         addItem(*grid_, entry(1));
-        XlsxOpener opener(std::make_shared<ViewerThatIsNotThere>());
+        XlsxOpener opener({}, std::make_shared<ViewerThatIsNotThere>());
         MessageCapture messages;
         exportSheet(gridSheet(*grid_), opener, grid_.get());
         QCOMPARE(messages.texts(), QStringList{"Error: MS Excel not available. [CO_E_CLASSSTRING]"});

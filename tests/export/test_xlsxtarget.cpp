@@ -15,11 +15,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <chrono>
-#include <filesystem>
+#include <thread>
 
 #ifndef _WIN32
 #include <csignal>
@@ -41,9 +41,29 @@ public:
     QStringList paths;
 };
 
+// Everything in `folder`, hidden files included.
+QStringList contents(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden, QDir::Name);
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void fill(GridEnsayos& grid, int rows)
 {
-    addItems(grid, rows, [](int n) { return assayRow(n, "Una descripci\u00f3n de producto bastante larga para llenar"); });
+    addItems(grid, rows,
+             [](int n) { return assayRow(n, "Una descripci\u00f3n de producto bastante larga para llenar"); });
 }
 
 // The child side of fullDiskRemovesThePartialFile: exports under a file size limit into
@@ -58,7 +78,7 @@ int exportOnAFullDisk(const QString& root)
     GridEnsayos grid;
     fill(grid, 20000);
     MessageCapture messages;
-    XlsxOpener opener(std::make_shared<KeepingViewer>(), root);
+    XlsxOpener opener({root, {}}, std::make_shared<KeepingViewer>(), root);
     exportSheet(gridSheet(grid), opener, &grid);
     for (const QString& text : messages.texts())
         std::printf("%s\n", qPrintable(text));
@@ -96,34 +116,89 @@ private slots:
         QFile plain(QDir::temp().filePath("ensayos-not-a-program"));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
-        XlsxOpener opener(makeCommandViewer(command.toStdString()));
-        const auto opened = opener.open();
-        QCOMPARE(opened.ok(), available);
-        if (!available)
-            QCOMPARE(opened.error(), std::string("CO_E_CLASSSTRING"));
+        QTemporaryDir place;
+        QTemporaryDir scratch;
+        {
+            XlsxOpener opener({place.path(), {}}, makeCommandViewer(command.toStdString()), scratch.path());
+            const auto opened = opener.open();
+            QCOMPARE(opened.ok(), available);
+            if (!available)
+                QCOMPARE(opened.error(), std::string("CO_E_CLASSSTRING"));
+        }
+        // A workbook that was never written leaves nothing.
+        QCOMPARE(contents(place.path()), QStringList());
+        QCOMPARE(contents(scratch.path()), QStringList());
         plain.remove();
     }
 
-    void eachWorkbookInItsOwnPrivateFolder()
+    // "Planilla" names each workbook after its moment and never writes over a file: the
+    // user's files of the names it would take stay as they were. Its rows' scratch folder
+    // goes once the file is written.
+    void eachWorkbookUnderANameOfItsOwn()
     {
-        QTemporaryDir root;
+        QTemporaryDir place;
+        QTemporaryDir scratch;
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList users;
+        for (int s = 0; s < 5; ++s) {
+            users << datedWorkbookName(now.addSecs(s), 1);
+            writeFile(place.filePath(users.last()), "del usuario");
+        }
         const auto viewer = std::make_shared<KeepingViewer>();
-        XlsxOpener opener(viewer, root.path());
+        XlsxOpener opener({place.path(), {}}, viewer, scratch.path());
         GridEnsayos grid;
         fill(grid, 3);
         exportSheet(gridSheet(grid), opener, &grid);
         exportSheet(gridSheet(grid), opener, &grid);
         QCOMPARE(viewer->paths.size(), 2);
-        QVERIFY(viewer->paths[0] != viewer->paths[1]);
+        static const QRegularExpression form(
+            QStringLiteral(R"(^Planilla \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d( \(\d+\))?\.xlsx$)"));
+        QStringList written;
         for (const QString& path : viewer->paths) {
-            QVERIFY(QFile::exists(path));
-            const QFileInfo folder(QFileInfo(path).path());
-            QCOMPARE(QDir::cleanPath(folder.path()), QDir::cleanPath(root.path()));
-#ifndef _WIN32
-            QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
-                     QFile::Permissions());
-#endif
+            const QFileInfo file(path);
+            QCOMPARE(QDir::cleanPath(file.path()), QDir::cleanPath(place.path()));
+            QVERIFY2(form.match(file.fileName()).hasMatch(), qPrintable(file.fileName()));
+            QVERIFY2(!users.contains(file.fileName()), qPrintable(file.fileName()));
+            QVERIFY(readFile(path).startsWith("PK"));
+            written << file.fileName();
         }
+        QVERIFY(written[0] != written[1]);
+        for (const QString& name : users)
+            QCOMPARE(readFile(place.filePath(name)), QByteArray("del usuario"));
+        QStringList expected = users + written;
+        expected.sort();
+        QCOMPARE(contents(place.path()), expected);
+        QCOMPARE(contents(scratch.path()), QStringList());
+    }
+
+    // A workbook given its file's name (the command line's way) replaces a file there only
+    // once it is complete; whatever stops it first leaves that file as it was.
+    void aNamedWorkbookReplacesOnlyWhenComplete()
+    {
+        QTemporaryDir place;
+        QTemporaryDir scratch;
+        const QString path = place.filePath("semanal.xlsx");
+        writeFile(path, "anterior");
+        GridEnsayos grid;
+        fill(grid, 2);
+        MessageCapture messages;
+        {
+            XlsxOpener opener({place.path(), "semanal.xlsx"}, nullptr, scratch.path());
+            Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
+            QVERIFY(target);
+            const Cancellation never;
+            QVERIFY(copySheet(gridSheet(grid), **target, never, kMostDataRows, [](int) {}));
+            QCOMPARE(readFile(path), QByteArray("anterior"));
+        }
+        QCOMPARE(readFile(path), QByteArray("anterior"));
+        QCOMPARE(contents(place.path()), QStringList{"semanal.xlsx"});
+
+        XlsxOpener opener({place.path(), "semanal.xlsx"}, nullptr, scratch.path());
+        exportSheet(gridSheet(grid), opener, &grid);
+        QCOMPARE(messages.texts(), QStringList());
+        QVERIFY(readFile(path).startsWith("PK"));
+        QCOMPARE(contents(place.path()), QStringList{"semanal.xlsx"});
+        QCOMPARE(contents(scratch.path()), QStringList());
     }
 
     // Escaping a literal "_xHHHH_" lengthens a text: one at the cell's limit must still
@@ -132,7 +207,7 @@ private slots:
     {
         QTemporaryDir root;
         const auto viewer = std::make_shared<KeepingViewer>();
-        XlsxOpener opener(viewer, root.path());
+        XlsxOpener opener({root.path(), {}}, viewer, root.path());
         GridEnsayos grid;
         fill(grid, 1);
         MessageCapture messages;
@@ -142,13 +217,24 @@ private slots:
         QCOMPARE(viewer->paths.size(), 1);
     }
 
-    // "Cancelar" at the progress window: no workbook stays in the temporary folder, no
-    // viewer starts, nothing is said.
+    // "Cancelar" at the progress window: no workbook, not even part of one, stays where it
+    // was going, a file of the name it would have replaced stays as it was, no viewer
+    // starts, nothing is said.
+    void aCancelledExportLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("Planilla's dated name") << QString();
+        QTest::newRow("a given name, over a file") << "semanal.xlsx";
+    }
     void aCancelledExportLeavesNothing()
     {
-        QTemporaryDir root;
+        QFETCH(QString, fileName);
+        QTemporaryDir place;
+        QTemporaryDir scratch;
+        if (!fileName.isEmpty())
+            writeFile(place.filePath(fileName), "anterior");
         const auto viewer = std::make_shared<KeepingViewer>();
-        XlsxOpener opener(viewer, root.path());
+        XlsxOpener opener({place.path(), fileName}, viewer, scratch.path());
         GridEnsayos grid;
         fill(grid, 300000);
         MessageCapture messages;
@@ -156,34 +242,79 @@ private slots:
         exportSheet(gridSheet(grid), opener, &grid);
         QVERIFY(cancel.pressed());
         QCOMPARE(messages.texts(), QStringList());
-        QTRY_COMPARE(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-                     QStringList());
+        QTRY_COMPARE(contents(scratch.path()), QStringList());
+        QCOMPARE(contents(place.path()), fileName.isEmpty() ? QStringList() : QStringList{fileName});
+        if (!fileName.isEmpty())
+            QCOMPARE(readFile(place.filePath(fileName)), QByteArray("anterior"));
         QCOMPARE(viewer->paths, QStringList());
         QCOMPARE(grid.itemCount(), 300000);
     }
 
-    void aFolderThatCannotBeMadeIsNotAvailable()
+    // A cancel takes the file being written at once, from the thread that cancels, so that
+    // an end of the program that does not wait for the copy leaves nothing either.
+    void abandonTakesThePartialFileAtOnce()
     {
+        QTemporaryDir place;
         QTemporaryDir scratch;
-        const QString notAFolder = scratch.filePath("archivo");
-        QFile file(notAFolder);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        XlsxOpener opener({place.path(), {}}, nullptr, scratch.path());
+        Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
+        QVERIFY(target);
+        QVERIFY((*target)->startWorkbook({"Arial", 10, {true}}));
+        QVERIFY((*target)->writeHeaderRow(std::vector<std::string>{"Fecha"}));
+        QCOMPARE(contents(place.path()).size(), 1);
+        std::thread([&] { (*target)->abandon(); }).join();
+        QCOMPARE(contents(place.path()), QStringList());
+        target->reset();
+        QCOMPARE(contents(place.path()), QStringList());
+        QCOMPARE(contents(scratch.path()), QStringList());
+    }
+
+    // What keeps a workbook from being written is said in the not-available message, and
+    // nothing is left behind.
+    void aPlaceThatCannotBeWrittenIsNotAvailable_data()
+    {
+        QTest::addColumn<bool>("documents");
+        QTest::addColumn<bool>("documentsUnderAFile");
+        QTest::addColumn<bool>("scratchUnderAFile");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no documents folder")
+            << false << false << false << "no hay una carpeta de documentos donde guardar la planilla";
+        QTest::newRow("a documents folder that cannot be made")
+            << true << true << false << "no se puede crear la carpeta ";
+        QTest::newRow("no scratch folder") << true << false << true << "no se puede crear una carpeta en ";
+    }
+    void aPlaceThatCannotBeWrittenIsNotAvailable()
+    {
+        QFETCH(bool, documents);
+        QFETCH(bool, documentsUnderAFile);
+        QFETCH(bool, scratchUnderAFile);
+        QFETCH(QString, reason);
+        QTemporaryDir work;
+        writeFile(work.filePath("archivo"), "");
+        const QString place =
+            !documents ? QString() : work.filePath(documentsUnderAFile ? "archivo/Ensayos" : "Documentos/Ensayos");
+        const QString scratch = work.filePath(scratchUnderAFile ? "archivo/temporal" : "temporal");
+        QDir().mkpath(work.filePath("temporal"));
         const auto viewer = std::make_shared<KeepingViewer>();
-        XlsxOpener opener(viewer, notAFolder);
+        XlsxOpener opener({place, {}}, viewer, scratch);
         GridEnsayos grid;
         fill(grid, 2);
         MessageCapture messages;
         exportSheet(gridSheet(grid), opener, &grid);
         QCOMPARE(messages.shown.size(), 1);
-        QVERIFY2(messages.texts()[0].startsWith("Error: MS Excel not available. [no se puede crear una carpeta en "),
+        QVERIFY2(messages.texts()[0].startsWith("Error: MS Excel not available. [" + reason) &&
+                     messages.texts()[0].endsWith("]"),
                  qPrintable(messages.texts()[0]));
-        QVERIFY(messages.texts()[0].endsWith("]"));
         QVERIFY(viewer->paths.isEmpty());
         QCOMPARE(grid.itemCount(), 2);
+        if (documents && !documentsUnderAFile)
+            QCOMPARE(contents(place), QStringList());
+        QCOMPARE(contents(work.filePath("temporal")), QStringList());
     }
 
-    void aViewerThatCannotStartLeavesNothing()
+    // The workbook is complete and in its place when the viewer cannot start: it stays,
+    // and the message says where.
+    void aViewerThatCannotStartSaysWhereTheWorkbookIs()
     {
 #ifdef _WIN32
         QSKIP("a script with a missing interpreter is a POSIX matter");
@@ -191,64 +322,20 @@ private slots:
         QTemporaryDir scratch;
         const QString broken = scratch.filePath("planilla");
         writeScript(broken, "#!/nonexistent/interpreter\n");
-        XlsxOpener opener(makeCommandViewer(broken.toStdString()), scratch.path());
+        QTemporaryDir place;
+        XlsxOpener opener({place.path(), {}}, makeCommandViewer(broken.toStdString()), scratch.path());
         GridEnsayos grid;
         fill(grid, 2);
         MessageCapture messages;
         exportSheet(gridSheet(grid), opener, &grid);
         QCOMPARE(messages.shown.size(), 1);
-        QVERIFY2(messages.texts()[0].startsWith("No se pudo abrir la planilla con " + broken),
-                 qPrintable(messages.texts()[0]));
-        QCOMPARE(QDir(scratch.path()).entryList({"ensayos-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
-#endif
-    }
-
-    // An export leaves its folder for the spreadsheet program; a day on, an export
-    // removes it, and nothing that is not such a folder of the user's own.
-    void exportFoldersADayOldGo()
-    {
-        QTemporaryDir root;
-        QTemporaryDir outside;
-        const auto make = [&](const QString& name) {
-            const QString path = root.filePath(name);
-            QDir().mkpath(path + "/dentro");
-            return path;
-        };
-        const QString own = make("ensayos-AbC123");
-        const QStringList others = {make("ensayos-antiguo"), make("otro-AbC456")};
-#ifndef _WIN32
-        QVERIFY(QFile::link(outside.path(), root.filePath("ensayos-LnK000")));
-        QVERIFY(QFile(outside.filePath("ajeno.xlsx")).open(QIODevice::WriteOnly));
-        QString ofAnotherUser;
-        if (::geteuid() == 0) {
-            ofAnotherUser = make("ensayos-Otr000");
-            QCOMPARE(::chown(ofAnotherUser.toLocal8Bit().constData(), 65534, 65534), 0);
-        }
-#endif
-        const QDateTime now = QDateTime::currentDateTime();
-        removeStaleExportFolders(root.path(), now.addSecs(23 * 3600));
-        QVERIFY(QFileInfo::exists(own));
-        removeStaleExportFolders(root.path(), now.addSecs(25 * 3600));
-        QVERIFY(!QFileInfo::exists(own));
-        for (const QString& path : others)
-            QVERIFY2(QFileInfo::exists(path + "/dentro"), qPrintable(path));
-#ifndef _WIN32
-        QVERIFY(QFileInfo::exists(outside.filePath("ajeno.xlsx")));
-        if (!ofAnotherUser.isEmpty())
-            QVERIFY(QFileInfo::exists(ofAnotherUser + "/dentro"));
-
-        // The export itself clears them, before it makes its own folder.
-        const QString old = make("ensayos-XyZ789");
-        std::filesystem::last_write_time(old.toStdString(),
-                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(25));
-        const auto viewer = std::make_shared<KeepingViewer>();
-        XlsxOpener opener(viewer, root.path());
-        GridEnsayos grid;
-        fill(grid, 1);
-        exportSheet(gridSheet(grid), opener, &grid);
-        QVERIFY(!QFileInfo::exists(old));
-        QCOMPARE(viewer->paths.size(), 1);
-        QVERIFY(QFileInfo::exists(viewer->paths[0]));
+        const QString message = messages.texts()[0];
+        QVERIFY2(message.startsWith("No se pudo abrir la planilla con " + broken), qPrintable(message));
+        const QStringList workbooks = contents(place.path());
+        QCOMPARE(workbooks.size(), 1);
+        QVERIFY2(message.endsWith(" La planilla qued\u00f3 en " + place.filePath(workbooks[0]) + "."),
+                 qPrintable(message));
+        QCOMPARE(contents(scratch.path()), QStringList{"planilla"});
 #endif
     }
 
@@ -265,7 +352,7 @@ private slots:
         const int inherited = ::open("/dev/null", O_RDONLY);
         QVERIFY(inherited > 2);
 
-        XlsxOpener opener(makeCommandViewer(viewer.command.toStdString()), scratch.path());
+        XlsxOpener opener({scratch.path(), {}}, makeCommandViewer(viewer.command.toStdString()), scratch.path());
         GridEnsayos grid;
         fill(grid, 1);
         MessageCapture messages;
@@ -284,23 +371,18 @@ private slots:
 #endif
     }
 
-    // A file that can no longer grow: the message names the cause, the partial workbook
-    // goes, and the program goes on with its grid.
     // The folder gone before the workbook is saved: the library's reason and the
     // system's, as one sentence.
     void aWorkbookThatCannotBeSavedIsToldOnce()
     {
-#ifdef _WIN32
-        QSKIP("Windows keeps a folder while a file in it is open");
-#endif
         QTemporaryDir root;
-        XlsxOpener opener(std::make_shared<KeepingViewer>(), root.path());
+        const QString place = root.filePath("Ensayos");
+        XlsxOpener opener({place, {}}, std::make_shared<KeepingViewer>(), root.path());
         Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
         QVERIFY(target);
-        (*target)->startWorkbook({"Arial", 10, 1});
+        (*target)->startWorkbook({"Arial", 10, {false}});
         (*target)->writeHeaderRow(std::vector<std::string>{"Nº ingreso"});
-        for (const QString& folder : QDir(root.path()).entryList({"ensayos-*"}, QDir::Dirs))
-            QVERIFY(QDir(root.filePath(folder)).removeRecursively());
+        QVERIFY(QDir(place).removeRecursively());
         const Outcome<void> shown = (*target)->save();
         QVERIFY(!shown);
         const QString message = QString::fromStdString(shown.error());
@@ -309,6 +391,8 @@ private slots:
                  qPrintable(message));
     }
 
+    // A file that can no longer grow: the message names the cause, the partial workbook
+    // goes, and the program goes on with its grid.
     void fullDiskRemovesThePartialFile()
     {
 #ifdef _WIN32

@@ -1,10 +1,12 @@
-// Exports a small grid into a workbook file through the real xlsx target and prints the
-// path of the file it wrote instead of opening it; check_xlsx.py reads it back.
-#include "tests/support/gridaccess.h"
+// Exports a small grid into a workbook file through the real xlsx target, in a new folder
+// of its own, and prints the path of the file it wrote instead of opening it;
+// check_xlsx.py reads it back and removes the folder.
 #include "export/exportgrid.h"
 #include "export/xlsxtarget.h"
+#include "tests/support/gridaccess.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <iostream>
 
@@ -39,17 +41,23 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     GridEnsayos grid;
     addItem(grid, entry(12345, "01/02/2024", "laboratorio", "Cemento portland de alta resistencia inicial",
-                       FieldValue::number(1234.5), FieldValue::number(0.5)));
+                        FieldValue::number(1234.5), FieldValue::number(0.5)));
     addItem(grid, entry(7, "  /  /", "", "Ñandú", FieldValue::number(999999.999), FieldValue::number(-12.5)));
     // Past the picture, never measured, a text no picture makes; texts a workbook
     // cannot hold as they are.
     addItem(grid, entry(8, "02/02/2024", "lote_x0041_",
-                       std::string("A\0B\x01"
-                                   "C\xff",
-                                   6),
-                       FieldValue::number(1000000.25), FieldValue()));
+                        std::string("A\0B\x01"
+                                    "C\xff",
+                                    6),
+                        FieldValue::number(1000000.25), FieldValue()));
     addItem(grid, entry(9, "03/02/2024", "x", "D", FieldValue::text("100,25"), FieldValue::text("12 345")));
-    XlsxOpener opener(std::make_shared<PrintingViewer>());
+    // Texts a spreadsheet would read as a number, a date or a formula.
+    std::vector<FieldValue> lookalikes = entry(10, "01/02/2026", "=A1", "0012", FieldValue(), FieldValue());
+    lookalikes[4] = FieldValue::text("1-2");
+    addItem(grid, lookalikes);
+    QTemporaryDir folder;
+    folder.setAutoRemove(false);
+    XlsxOpener opener({folder.path(), {}}, std::make_shared<PrintingViewer>());
     exportSheet(gridSheet(grid), opener, &grid);
     return 0;
 }

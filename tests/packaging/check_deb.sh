@@ -7,25 +7,25 @@
 #     found where this machine's loader finds them), and of the X11 platform plugin that
 #     Qt loads at start; what those libraries need in turn their own packages declare;
 #   - the program holds no search path for libraries into a build folder;
-#   - the desktop entry is valid, starts a program of the package and shows an icon of
-#     the package, each bitmap icon in the folder of its size;
+#   - hardening-check finds every protection in the program (none answers "no");
+#   - the desktop entry is valid (desktop-file-validate, hints included), starts a
+#     program of the package and shows an icon of the package, each bitmap icon in the
+#     folder of its size;
 #   - the unpacked program, without a display or a server, hashes an access code and
 #     answers --version with the package's version;
-#   - the copyright file is machine-readable, and the changelog and the manual page
-#     (made from --help) are there;
-#   - lintian finds no error and no warning.
+#   - the copyright file is machine-readable, the changelog and db/grants.sql are there,
+#     and the manual page has each of its sections, every option and description that
+#     --help gives and every settings key the program knows;
+#   - lintian finds no error and no warning, and with --pedantic no hardening tag.
 # Exits with 77 (skipped) where there is no dpkg to ask.
 set -euo pipefail
-
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-
-fail() {
-    echo "check_deb: FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/base.sh"
 
 for tool in dpkg dpkg-deb dpkg-query ldd readelf; do
     command -v "$tool" >/dev/null || { echo "check_deb: no $tool here; skipped"; exit 77; }
+done
+for tool in hardening-check desktop-file-validate lintian man col; do
+    command -v "$tool" >/dev/null || fail "no $tool here (scripts/install-deps installs it)"
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ensayos-check-deb.XXXXXX")
@@ -34,7 +34,7 @@ trap 'rm -rf "$work"' EXIT
 if (($#)); then
     deb=$1
 else
-    bash "$root/scripts/package-linux" >"$work/package.log" 2>&1 || {
+    bash "$ENSAYOS_ROOT/scripts/package-linux" >"$work/package.log" 2>&1 || {
         cat "$work/package.log" >&2
         fail "scripts/package-linux failed"
     }
@@ -86,6 +86,7 @@ ldd_output=$(env -u LD_LIBRARY_PATH -u LD_PRELOAD ldd "$program" 2>&1) || fail "
 libraries=0
 for library in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     line=$(grep -F -- "$library " <<<"$ldd_output" | head -n 1)
+    line=${line#"${line%%[![:space:]]*}"}
     case $line in
         *"=> not found"*) fail "the program needs $library, which this machine lacks" ;;
         *" => /"*) path=${line#*=> }; path=${path%% (*} ;;
@@ -106,13 +107,30 @@ if runpath=$(readelf -d "$program" 2>/dev/null | grep -E '\((RPATH|RUNPATH)\)');
     fail "the program carries a library search path: $runpath"
 fi
 
+# --- hardening ----------------------------------------------------------------------------
+# Stack clash protection says "unknown" when no function's frame is large enough to need
+# probes; only a "no" is a protection found missing. The linker marks a program for
+# control-flow protection only when every object in it is marked, the C library's
+# start-up files among them; Debian 12's are not, so no program linked here is marked.
+# Whether they are is asked of a program of one line built with the same flag: where it
+# is marked, ensayos must be too.
+hardening=$(hardening-check "$program" 2>&1) || true
+missing=$(grep -E ': no\b' <<<"$hardening" || true)
+echo 'int main(void) { return 0; }' >"$work/probe.c"
+cc -fcf-protection -o "$work/probe" "$work/probe.c" || fail "cannot build a program with -fcf-protection"
+if ! readelf -n "$work/probe" | grep -q 'x86 feature: IBT, SHSTK'; then
+    missing=$(grep -v '^ Control flow integrity: no' <<<"$missing" || true)
+    cfi_note="; unmarked for control-flow protection like every program linked with this C library's start files"
+fi
+[[ -z $missing ]] || fail "hardening-check finds protections missing in usr/bin/ensayos:
+$missing"
+
 # --- desktop entry and icons -----------------------------------------------------------
 desktop=$unpacked/usr/share/applications/ensayos.desktop
 [[ -f $desktop ]] || fail "the package holds no usr/share/applications/ensayos.desktop"
-if command -v desktop-file-validate >/dev/null; then
-    validation=$(desktop-file-validate "$desktop" 2>&1) ||
-        fail "desktop-file-validate rejects the desktop entry: $validation"
-fi
+# It passes some of what it reports, a second main category among them, with a hint.
+validation=$(desktop-file-validate "$desktop" 2>&1) && [[ -z $validation ]] ||
+    fail "desktop-file-validate reports on the desktop entry: $validation"
 entry_key() { sed -n "s/^$1=//p" "$desktop" | head -n 1; }
 
 exec_line=$(entry_key Exec)
@@ -168,23 +186,61 @@ head -n 1 "$doc/copyright" 2>/dev/null | grep -q '^Format: https://www.debian.or
 for shown in $(grep -o 'src="[^"]*"' "$doc/guia/index.html" | sed 's/^src="//; s/"$//'); do
     [[ -s $doc/guia/$shown ]] || fail "the user guide shows $shown, which the package lacks"
 done
+[[ -f $doc/grants.sql ]] || fail "usr/share/doc/ensayos/grants.sql, the read-only account for IT, is missing"
+
+# The manual page as man shows it: its sections, and every option of the packaged
+# program's --help with its description.
 manual=$unpacked/usr/share/man/man1/ensayos.1.gz
-# The manual page's text as man shows it: every option of --help is there.
-manual_text=$(man -l "$manual" 2>/dev/null | col -b) || fail "man cannot show usr/share/man/man1/ensayos.1.gz"
-for option in --config --hash-access-code --store-password --forget-password --help --version; do
-    grep -q -- "$option" <<<"$manual_text" || fail "the manual page does not tell of $option"
+manual_text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$manual" 2>"$work/man.err" | col -bx) ||
+    fail "man cannot show usr/share/man/man1/ensayos.1.gz: $(cat "$work/man.err")"
+warnings=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$manual" 2>&1 >/dev/null)
+[[ -z $warnings ]] || fail "groff warns about the manual page: $warnings"
+for section in NOMBRE SINOPSIS DESCRIPCIÓN OPCIONES CONFIGURACIÓN "LA CONTRASEÑA DEL SERVIDOR" ARCHIVOS \
+    ENTORNO "ESTADO DE SALIDA" EJEMPLOS; do
+    grep -qx -- "$section" <<<"$manual_text" || fail "the manual page has no section $section"
+done
+squeeze() { tr -s '[:space:]' ' ' | sed 's/^ //; s/ $//'; }
+options_text=$(sed -n '/^OPCIONES$/,/^[[:upper:]]/p' <<<"$manual_text" | squeeze)
+help=$(LC_ALL=C.UTF-8 env -u DISPLAY -u WAYLAND_DISPLAY "$program" --help)
+option_line='^  (-[^ ,]+(, -[^ ,]+)*)( <([^>]+)>)? +(.*)$'
+continued='^   +(.*)$'
+check_option() {
+    [[ -n ${names:-} ]] || return 0
+    grep -qF -- "$names" <<<"$options_text" || fail "the manual page's OPCIONES lack $names of --help"
+    grep -qF -- "$(squeeze <<<"$description")" <<<"$options_text" ||
+        fail "the manual page does not describe $names as --help does: $description"
+}
+options=0 names=""
+while IFS= read -r line; do
+    if [[ $line =~ $option_line ]]; then
+        check_option
+        names="${BASH_REMATCH[1]}${BASH_REMATCH[4]:+ ${BASH_REMATCH[4]}}"
+        description=${BASH_REMATCH[5]}
+        options=$((options + 1))
+    elif [[ $line =~ $continued ]]; then
+        description+=" ${BASH_REMATCH[1]}"
+    fi
+done < <(sed -n '/^Opciones:$/,/^$/p' <<<"$help")
+check_option
+((options > 0)) || fail "no option read from --help"
+# Every settings key the program knows, as it lists them for a line it does not know.
+printf 'Unknown=1\n' >"$work/unknown.ini"
+known=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" --config "$work/unknown.ini" --forget-password 2>&1 || true)
+known=$(sed -n 's/.*Los valores son \(.*\), cada uno como.*/\1/p' <<<"$known" | sed 's/ y /, /' | tr -d ' ' | tr ',' '\n')
+[[ $(wc -l <<<"$known") -ge 9 ]] || fail "the program did not list its settings keys: $known"
+for key in $known; do
+    grep -q "^ *$key=" <<<"$manual_text" || fail "the manual page does not document the setting $key"
 done
 
-if command -v lintian >/dev/null; then
-    # A warning that is wrong for a package built outside Debian's archive is overridden in
-    # the package, with its reason; any other fails here like an error.
-    lintian --fail-on error,warning --info "$deb" >"$work/lintian.log" 2>&1 || {
-        cat "$work/lintian.log" >&2
-        fail "lintian finds errors or warnings in the package"
-    }
-    lintian_note="; lintian: $(grep -c '^[EW]: ' "$work/lintian.log" || true) errors and warnings"
-else
-    fail "no lintian here (scripts/install-deps installs it)"
+# A warning that is wrong for a package built outside Debian's archive is overridden in
+# the package, with its reason; any other fails here like an error.
+lintian --pedantic --fail-on error,warning --info "$deb" >"$work/lintian.log" 2>&1 || {
+    cat "$work/lintian.log" >&2
+    fail "lintian finds errors or warnings in the package"
+}
+if grep -E '^[EWIPX]: .*hardening-' "$work/lintian.log" >&2; then
+    fail "lintian finds the program's hardening lacking"
 fi
+lintian_note="; lintian --pedantic: $(grep -c '^[EW]: ' "$work/lintian.log" || true) errors and warnings, no hardening tag"
 
-echo "check_deb: $(basename "$deb"): $libraries libraries and the X11 plugin covered by $(wc -l <<<"$depends") Depends packages; desktop entry, icons, documentation and the access-code hash fine$lintian_note"
+echo "check_deb: $(basename "$deb"): $libraries libraries and the X11 plugin covered by $(wc -l <<<"$depends") Depends packages; desktop entry, icons, documentation and the access-code hash fine${cfi_note:-}$lintian_note"

@@ -4,11 +4,8 @@
 # in the notice LICENCIAS.txt under its component, every component's licence texts are
 # there, and so are the program's own licence and source.
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/base.sh"
 zip=$1
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unzip -q "$zip" -d "$work"

@@ -6,14 +6,10 @@
 # signs too.
 # Usage: sign_wine.sh BUILD_DIR OUTPUT_DIR
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/../../scripts/lib/base.sh"
 build=$1
 out=$2
 : "${WINEPREFIX:?run the Windows tests through scripts/test-windows}"
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
 rm -rf "$out"
 mkdir -p "$out/dist"
 cd "$out"
@@ -27,7 +23,7 @@ verify() {
 }
 
 ENSAYOS_DIST_DIR=$out/dist ENSAYOS_SIGN_CERT=$out/cert.pem ENSAYOS_SIGN_KEY=$out/key.pem \
-    bash "$root/scripts/package-windows" "$build" >package.log 2>&1 || { cat package.log; fail "package-windows failed"; }
+    bash "$ENSAYOS_ROOT/scripts/package-windows" "$build" >package.log 2>&1 || { cat package.log; fail "package-windows failed"; }
 grep -q "unsigned" package.log && fail "package-windows said it did not sign"
 setup=$(echo "$out"/dist/*-setup.exe)
 unzip -q "$out"/dist/*-windows-x64.zip Ensayos/ensayos.exe
@@ -43,6 +39,6 @@ rm -rf "$WINEPREFIX/drive_c/EnsayosFirmado"
 
 openssl pkcs12 -export -inkey key.pem -in cert.pem -passout pass:clave-del-pfx -out cert.p12
 cp "$build/sistemas/abm/ensayos.exe" pfx.exe
-ENSAYOS_SIGN_PKCS12=$out/cert.p12 ENSAYOS_SIGN_PASSWORD=clave-del-pfx bash "$root/scripts/sign-windows" pfx.exe
+ENSAYOS_SIGN_PKCS12=$out/cert.p12 ENSAYOS_SIGN_PASSWORD=clave-del-pfx bash "$ENSAYOS_ROOT/scripts/sign-windows" pfx.exe
 verify "$out/pfx.exe"
 echo "sign_wine: ensayos.exe, the installer and the uninstaller signed and verified; a PKCS#12 file signs too"

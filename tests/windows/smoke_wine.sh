@@ -8,7 +8,9 @@
 # With --installed-settings the program reads the settings the installer left, with no
 # file of the user's, instead of a settings file of this script's.
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib.sh"
+source "$(dirname "$0")/../../scripts/lib/database.sh"
+source "$(dirname "$0")/../../scripts/lib/display.sh"
+source "$(dirname "$0")/../../scripts/lib/wine.sh"
 exe=$(realpath "$1")
 demo_sql=$2
 out=$3
@@ -19,16 +21,11 @@ installed_settings=${4:-}
 mkdir -p "$out"
 rm -f "$out"/*.png
 
-mariadb --no-defaults -h "$ENSAYOS_TEST_DB_HOST" -P "$ENSAYOS_TEST_DB_PORT" -u "$ENSAYOS_TEST_DB_ADMIN_USER" \
-    -p"$ENSAYOS_TEST_DB_ADMIN_PASSWORD" --skip-ssl tarvo <"$demo_sql"
+admin_sql "$ENSAYOS_TEST_DB_SOCKET" tarvo <"$demo_sql"
 
 work=$(mktemp -d)
 app=""
-cleanup() {
-    [[ -n $app ]] && kill "$app" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+at_exit '[[ -z $app ]] || kill "$app" 2>/dev/null; rm -rf "$work"'
 settings=()
 if [[ $installed_settings != --installed-settings ]]; then
     echo ABC1234 | wine "$exe" --hash-access-code | write_settings "$work/ensayos.ini"
@@ -81,7 +78,7 @@ import -window root "$out/smoke-wine-search.png"
 
 # "Planilla" is the next tab stop; no Excel is installed in the Wine prefix.
 xdotool key Tab space
-for _ in $(seq 100); do [[ -s $work/messages.log ]] && break; sleep 0.1; done
+wait_until 10 test -s "$work/messages.log" || true
 expected="stop||Error: MS Excel not available. [CO_E_CLASSSTRING]"
 [[ $(tr -d '\r' <"$work/messages.log") == "$expected" ]] || fail "Planilla showed: $(cat "$work/messages.log")"
 import -window root "$out/smoke-wine-planilla.png"
@@ -89,7 +86,8 @@ xdotool key Return
 sleep 0.5
 
 # A search that waits on the server shows its progress window after a second; Escape
-# there cancels it: the window goes, and nothing is said.
+# there cancels it: the window goes, and nothing is said. The client is the background
+# process itself, not a function's subshell, so that killing it ends the locking session.
 mariadb --no-defaults -h "$ENSAYOS_TEST_DB_HOST" -P "$ENSAYOS_TEST_DB_PORT" -u "$ENSAYOS_TEST_DB_ADMIN_USER" \
     -p"$ENSAYOS_TEST_DB_ADMIN_PASSWORD" --skip-ssl tarvo -e "LOCK TABLES ensayos_ingresos WRITE; SELECT SLEEP(30)" \
     >/dev/null 2>&1 &
@@ -97,20 +95,18 @@ lock=$!
 sleep 0.5
 : >"$work/messages.log"
 xdotool key shift+Tab Return
-windows() { xdotool search --onlyvisible --name '^Ensayos$' 2>/dev/null | wc -l; }
-for _ in $(seq 100); do (($(windows) == 2)) && break; sleep 0.1; done
-(($(windows) == 2)) || fail "no progress window during a search that waits"
+windows_shown() { (($(xdotool search --onlyvisible --name '^Ensayos$' 2>/dev/null | wc -l) == $1)); }
+wait_until 10 windows_shown 2 || fail "no progress window during a search that waits"
 import -window root "$out/smoke-wine-progress.png"
 xdotool key Escape
-for _ in $(seq 50); do (($(windows) == 1)) && break; sleep 0.1; done
-(($(windows) == 1)) || fail "Escape did not cancel the search"
+wait_until 5 windows_shown 1 || fail "Escape did not cancel the search"
 kill "$lock" 2>/dev/null || true
 wait "$lock" 2>/dev/null || true
 [[ ! -s $work/messages.log ]] || fail "the cancelled search showed: $(cat "$work/messages.log")"
 
 # "Salir" follows "Buscar" and "Planilla".
 xdotool key Tab Tab space
-wait_for_exit "$app" 10000 || fail "Salir did not end the program"
+wait_for_exit "$app" 10 || fail "Salir did not end the program"
 status=0
 wait "$app" || status=$?
 app=""

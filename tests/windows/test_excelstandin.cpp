@@ -171,9 +171,10 @@ bool holds(const QString& recorded, const FieldValue& value)
 // The stand-in's record, taken apart.
 struct Record {
     QStringList lines;
-    QStringList calls;                             // every line but the cells and releases
-    std::map<std::pair<int, int>, QString> cells;  // by sheet row and column
-    QStringList handedOut;                         // the objects the stand-in made
+    QStringList calls;                               // every line but the cells and releases
+    std::map<std::pair<int, int>, QString> cells;    // by sheet row and column
+    std::map<std::pair<int, int>, QString> formats;  // the cells' number formats as their values came
+    QStringList handedOut;                           // the objects the stand-in made
     QStringList released;
     QStringList faults;  // cells no table announced or that came twice, tables short of cells
 };
@@ -185,7 +186,7 @@ Record readRecord(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return record;
     record.lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    static const QRegularExpression cell(R"(^cell (\d+) (\d+) (.*)$)");
+    static const QRegularExpression cell(R"re(^cell (\d+) (\d+) (.*?)(?: format "(.*)")?$)re");
     static const QRegularExpression table(R"( ARRAY (\d+)x(\d+)$)");
     static const QRegularExpression object(R"( -> (.+)$)");
     int announced = 0;
@@ -195,6 +196,8 @@ Record readRecord(const QString& path)
             if (announced-- <= 0 || record.cells.count(key))
                 record.faults << line;
             record.cells[key] = m.captured(3);
+            if (m.hasCaptured(4))
+                record.formats[key] = m.captured(4);
             continue;
         }
         if (announced > 0)
@@ -272,10 +275,14 @@ private slots:
         second[10] = FieldValue::number(0);
         second[11] = FieldValue::number(-12.5);
         addItem(grid, second);
+        // Texts that Excel would read as a date, a number, a date again and a formula.
         GridRow third = assayRow(3, "Café crème", 3.125);
+        third[1] = FieldValue::text("01/02/2026");
         third[3] = FieldValue::text("");
+        third[4] = FieldValue::text("0012");
+        third[5] = FieldValue::text("1-2");
         addItem(grid, third);
-        addItem(grid, assayRow(4, "Pingüino", 12.3456));
+        addItem(grid, assayRow(4, "=A1", 12.3456));
         addItem(grid, assayRow(12345678901.0, "Entrada grande", 7));
         addItem(grid, assayRow(6, "Última fila", 9.999));
         grid.header(9, "Dureza \"Shore\"");
@@ -312,20 +319,32 @@ private slots:
             R"(put Cells.Font.Name BSTR "Arial")",
             "put Cells.Font.Size I4 10",
             R"(get Sheet.Range BSTR "A4:P4" -> Range(A4:P4))",
+            R"(put Range(A4:P4).NumberFormat BSTR "@")",
             "put Range(A4:P4).Value ARRAY 1x16",
             "get Range(A4:P4).Font -> Range(A4:P4).Font",
             "put Range(A4:P4).Font.Bold BOOL true",
         };
-        for (const char* block : {"A6:P7 ARRAY 2x16", "A8:P9 ARRAY 2x16", "A10:P10 ARRAY 1x16"}) {
+        // Each block's text columns are formatted as text first: Descripción in A, and
+        // Fecha to Formula in C to G; so is the text that came in med2, in J6.
+        for (const char* block : {"6:7 ARRAY 2x16", "8:9 ARRAY 2x16", "10:10 ARRAY 1x16"}) {
             const QStringList parts = QString(block).split(' ');
-            expected << QString(R"(get Sheet.Range BSTR "%1" -> Range(%1))").arg(parts[0])
-                     << QString("put Range(%1).Value %2 %3").arg(parts[0], parts[1], parts[2]);
+            const QStringList rows = parts[0].split(':');
+            QStringList textRanges{"A" + rows[0] + ":A" + rows[1], "C" + rows[0] + ":G" + rows[1]};
+            if (rows[0] == "6")
+                textRanges << "J6:J6";
+            for (const QString& range : textRanges)
+                expected << QString(R"(get Sheet.Range BSTR "%1" -> Range(%1))").arg(range)
+                         << QString(R"(put Range(%1).NumberFormat BSTR "@")").arg(range);
+            const QString range = "A" + rows[0] + ":P" + rows[1];
+            expected << QString(R"(get Sheet.Range BSTR "%1" -> Range(%1))").arg(range)
+                     << QString("put Range(%1).Value %2 %3").arg(range, parts[1], parts[2]);
         }
         for (int j = 1; j <= kGridColumnCount; ++j)
             expected << QString("get Sheet.Columns I4 %1 -> Columns(%1)").arg(j)
                      << QString("get Columns(%1).AutoFit").arg(j);
         expected << "get Sheet.Cells I4 1 I4 1 -> Range(A1)"
-                 << "put Range(A1).Value " + bstr(QString()) << "get Range(A1).Font -> Range(A1).Font"
+                 << R"(put Range(A1).Value BSTR "")"
+                 << "get Range(A1).Font -> Range(A1).Font"
                  << "put Range(A1).Font.Bold BOOL true"
                  << "get Range(A1).Select"
                  << "put Application.Visible BOOL true";
@@ -391,7 +410,11 @@ private slots:
             {6, 12, "R8 -12.5", "negative measurement"},
             {6, 16, "R8 2.25", "last column"},
             {7, 1, R"(BSTR "Café crème")", "accented text"},
+            {7, 3, R"(BSTR "01/02/2026")", "a date text"},
             {7, 5, "EMPTY", "empty text"},
+            {7, 6, R"(BSTR "0012")", "a code with leading zeros"},
+            {7, 7, R"(BSTR "1-2")", "a code like a date"},
+            {8, 1, R"(BSTR "=A1")", "a description like a formula"},
             {8, 8, "R8 12.346", "measurement rounded as shown"},
             {9, 2, "R8 12345678901", "entry number past 32 bits"},
             {10, 1, R"(BSTR "Última fila")", "the last block's one row"},
@@ -405,6 +428,17 @@ private slots:
             const QString got = cellAt(c.row, c.column);
             QVERIFY2(got == QString::fromUtf8(c.value),
                      qPrintable(QString("%1 (%2, %3): %4").arg(c.what).arg(c.row).arg(c.column).arg(got)));
+        }
+
+        // Every text came into a cell formatted as text, so Excel keeps it as it is; the
+        // numbers came into cells of Excel's own format.
+        for (const auto& [cell, got] : record.cells) {
+            const auto format = record.formats.find(cell);
+            const QString where = QString("(%1, %2) %3").arg(cell.first).arg(cell.second).arg(got);
+            if (got.startsWith("BSTR "))
+                QVERIFY2(format != record.formats.end() && format->second == "@", qPrintable(where));
+            if (got.startsWith("I4 ") || got.startsWith("R8 "))
+                QVERIFY2(format == record.formats.end(), qPrintable(where));
         }
 
         // And every cell in its place: the header row, then grid rows 2 to 6 as rows 6 to 10.
@@ -432,7 +466,7 @@ private slots:
         ExcelOpener opener(makeComAutomation());
         Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
         QVERIFY(target);
-        QVERIFY((*target)->startWorkbook({"Arial", 10, 1}));
+        QVERIFY((*target)->startWorkbook({"Arial", 10, {false}}));
         QVERIFY((*target)->writeHeaderRow(std::vector<std::string>{"N\u00ba ingreso"}));
         (*target)->abandon();
         target->reset();

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -228,17 +229,43 @@ std::optional<CellAddress> cellAddress(std::string_view text)
     return cell;
 }
 
-// The top left cell of "A6:P1005" or of "A1".
-std::optional<CellAddress> topLeft(std::string_view address)
+// The cells of a range, from its top left to its bottom right cell.
+struct Area {
+    CellAddress first{1, 1};
+    CellAddress last{kSheetRows, kSheetColumns};
+
+    bool holds(CellAddress cell) const
+    {
+        return cell.row >= first.row && cell.row <= last.row && cell.column >= first.column &&
+               cell.column <= last.column;
+    }
+};
+
+// "A6:P1005" or "A1".
+std::optional<Area> areaOf(std::string_view address)
 {
     const std::size_t colon = address.find(':');
     const auto first = cellAddress(address.substr(0, colon));
-    if (!first || colon == std::string_view::npos)
-        return first;
+    if (!first)
+        return std::nullopt;
+    if (colon == std::string_view::npos)
+        return Area{*first, *first};
     const auto last = cellAddress(address.substr(colon + 1));
     if (!last || last->row < first->row || last->column < first->column)
         return std::nullopt;
-    return first;
+    return Area{*first, *last};
+}
+
+// The number formats given to ranges since the application was made, in order: what a
+// cell's format is when its value arrives, for the record.
+std::vector<std::pair<Area, std::string>> numberFormats;
+
+std::optional<std::string> numberFormatOf(CellAddress cell)
+{
+    for (auto at = numberFormats.rbegin(); at != numberFormats.rend(); ++at)
+        if (at->first.holds(cell))
+            return at->second;
+    return std::nullopt;
 }
 
 std::string codeName(HRESULT code)
@@ -287,6 +314,7 @@ enum : DISPID {
     kAutoFit,
     kClose,
     kQuit,
+    kNumberFormat,
 };
 
 struct Member {
@@ -306,6 +334,7 @@ constexpr Member kMembers[] = {
     {Kind::Sheet, L"Columns", kColumns, Use::Read},
     {Kind::Range, L"Font", kFont, Use::Read},
     {Kind::Range, L"Value", kValue, Use::Assign},
+    {Kind::Range, L"NumberFormat", kNumberFormat, Use::Assign},
     {Kind::Range, L"Select", kSelect, Use::Call},
     {Kind::Font, L"Name", kName, Use::Assign},
     {Kind::Font, L"Size", kSize, Use::Assign},
@@ -328,10 +357,7 @@ struct Answer {
 class Object final : public IDispatch {
 public:
     // With one reference, the caller's.
-    static Object* make(Kind kind, std::string name, CellAddress topLeft = {1, 1})
-    {
-        return new Object(kind, std::move(name), topLeft);
-    }
+    static Object* make(Kind kind, std::string name, Area area = {}) { return new Object(kind, std::move(name), area); }
 
     const std::string& name() const { return name_; }
 
@@ -440,10 +466,7 @@ public:
     }
 
 private:
-    Object(Kind kind, std::string name, CellAddress topLeft) : kind_(kind), name_(std::move(name)), topLeft_(topLeft)
-    {
-        ++liveObjects;
-    }
+    Object(Kind kind, std::string name, Area area) : kind_(kind), name_(std::move(name)), area_(area) { ++liveObjects; }
     ~Object() { --liveObjects; }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -475,9 +498,9 @@ private:
         const auto argument = [&parameters, count](UINT i) -> const VARIANT& {
             return parameters.rgvarg[count - 1 - i];
         };
-        const auto give = [&answer, wantsResult](Kind kind, std::string name, CellAddress topLeft = {1, 1}) {
+        const auto give = [&answer, wantsResult](Kind kind, std::string name, Area area = {}) {
             if (wantsResult)
-                answer.object = make(kind, std::move(name), topLeft);
+                answer.object = make(kind, std::move(name), area);
             return S_OK;
         };
 
@@ -502,7 +525,8 @@ private:
                 answer.exception = L"Cells: no such cell";
                 return DISP_E_EXCEPTION;
             }
-            return give(Kind::Range, "Range(" + columnLetters(cell.column) + std::to_string(cell.row) + ")", cell);
+            return give(Kind::Range, "Range(" + columnLetters(cell.column) + std::to_string(cell.row) + ")",
+                        Area{cell, cell});
         }
         case kRange: {
             if (count != 1)
@@ -510,12 +534,12 @@ private:
             if (argument(0).vt != VT_BSTR)
                 return mismatch(0);
             const std::string address = bstrUtf8(argument(0).bstrVal);
-            const auto cell = topLeft(address);
-            if (!cell) {
+            const auto area = areaOf(address);
+            if (!area) {
                 answer.exception = L"Range: not an A1-style address";
                 return DISP_E_EXCEPTION;
             }
-            return give(Kind::Range, "Range(" + address + ")", *cell);
+            return give(Kind::Range, "Range(" + address + ")", *area);
         }
         case kColumns:
             if (count != 1)
@@ -528,7 +552,7 @@ private:
             }
             return give(Kind::Column, "Columns(" + std::to_string(argument(0).lVal) + ")");
         case kFont:
-            return count == 0 ? give(Kind::Font, name_ + ".Font") : DISP_E_BADPARAMCOUNT;
+            return count == 0 ? give(Kind::Font, name_ + ".Font", area_) : DISP_E_BADPARAMCOUNT;
         case kSelect:
         case kAutoFit:
         case kQuit:
@@ -548,6 +572,11 @@ private:
     bool assign(DISPID id, const VARIANT& value, Answer& answer) const
     {
         switch (id) {
+        case kNumberFormat:
+            if (value.vt != VT_BSTR)
+                return false;
+            numberFormats.emplace_back(area_, bstrUtf8(value.bstrVal));
+            return true;
         case kVisible:
         case kBold:
             return value.vt == VT_BOOL;
@@ -580,9 +609,12 @@ private:
                 VARIANT element;
                 VariantInit(&element);
                 const HRESULT read = SafeArrayGetElement(table, index, &element);
-                lines += "cell " + std::to_string(topLeft_.row + r - rows.low) + " " +
-                         std::to_string(topLeft_.column + c - columns.low) + " " +
-                         (SUCCEEDED(read) ? describe(element) : "unreadable " + codeName(read)) + "\n";
+                const CellAddress cell{area_.first.row + static_cast<int>(r - rows.low),
+                                       area_.first.column + static_cast<int>(c - columns.low)};
+                const std::optional<std::string> format = numberFormatOf(cell);
+                lines += "cell " + std::to_string(cell.row) + " " + std::to_string(cell.column) + " " +
+                         (SUCCEEDED(read) ? describe(element) : "unreadable " + codeName(read)) +
+                         (format ? " format " + quoted(*format) : std::string()) + "\n";
                 VariantClear(&element);
             }
         }
@@ -592,7 +624,7 @@ private:
     std::atomic<long> references_{1};
     Kind kind_;
     std::string name_;
-    CellAddress topLeft_;
+    Area area_;
 };
 
 class Factory final : public IClassFactory {
@@ -622,6 +654,7 @@ public:
         if (outer)
             return CLASS_E_NOAGGREGATION;
         Object* application = Object::make(Kind::Application, "Application");
+        numberFormats.clear();
         record("create Application\n");
         const HRESULT outcome = application->QueryInterface(iid, object);
         application->Release();

@@ -14,7 +14,7 @@
 //                Range (read: BSTR "A1" or "A1:B2"), Columns (read: I4 from 1)
 //   Range        Font (read), Value (assigned: EMPTY, I4, R8, BSTR, BOOL, or a
 //                VT_ARRAY|VT_VARIANT table of two dimensions, rows then columns, both
-//                counted from 1), Select (called)
+//                counted from 1), NumberFormat (assigned, BSTR), Select (called)
 //   Font         Name (assigned, BSTR), Size (assigned, I4 or R8), Bold (assigned, BOOL)
 //   Column       AutoFit (called)
 // A read must come with DISPATCH_PROPERTYGET, a call with DISPATCH_METHOD and an
@@ -33,10 +33,16 @@
 //                                       last to first)
 //   ... -> OBJECT                       added when it answered with an object
 //   put OBJECT.MEMBER VALUE             an assignment
-//   cell ROW COLUMN VALUE               after a put of a table, one line per element, row
+//   cell ROW COLUMN VALUE[ format "F"]  after a put of a table, one line per element, row
 //                                       by row, by sheet row and column (from the
 //                                       range's top left cell), read with
-//                                       SafeArrayGetElement as Excel reads them
+//                                       SafeArrayGetElement as Excel reads them; with the
+//                                       number format the cell had when the value came,
+//                                       when one was assigned to a range holding it since
+//                                       the application was made (the last one counts).
+//                                       Excel reads a BSTR into a cell formatted "@" as
+//                                       that text, into any other as if typed there: "0012"
+//                                       as 12, "1-2" as a date, "=A1" as a formula
 //   refused CODE                        the call of the line before was refused, CODE the
 //                                       SDK name of the HRESULT (or 0x and hex digits)
 //   unknown OBJECT.NAME                 GetIDsOfNames was asked for a name it lacks

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct TypedRun {
+    int exitCode = -1;  // -1: it crashed or did not end
+    QString out;
+    QString err;
+};
+
+// `line` run as a user types it at the platform's prompt: by bash on POSIX, by cmd.exe
+// on Windows, whose echo keeps the blank before "|". "{ensayos}" in it stands for
+// `program` with `arguments`, quoted as that shell quotes them. Line ends come back as
+// "\n".
+TypedRun runTypedLine(QString line, const QString& program, const QStringList& arguments = {});
