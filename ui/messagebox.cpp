@@ -44,6 +44,9 @@ void showMessageBox(MessageIcon icon, const QString& title, const QString& text)
     QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Information,
                     title.isEmpty() ? QStringLiteral(" ") : title, text, QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    // A box without a title is announced by its text.
+    if (title.isEmpty())
+        box.setAccessibleName(text);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -27,6 +27,8 @@ ProgressWindow::ProgressWindow(QWidget* owner)
     setWindowTitle(QStringLiteral("Ensayos"));
     setFont(owner ? owner->font() : font());
     bar_->setTextVisible(false);
+    // The bar is named by what is being done.
+    text_->setBuddy(bar_);
     cancel_->setObjectName(QStringLiteral("bt_cancelar"));
     markLiveDuringWork(cancel_);
     cancel_->setAutoDefault(true);

@@ -38,6 +38,8 @@ install(FILES ${ENSAYOS_DEB_DOC}/ensayos.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR
 install(FILES ${ENSAYOS_DEB_DOC}/copyright ${ENSAYOS_DEB_DOC}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ensayos)
 # For IT: the read-only account on the laboratory's own server.
 install(FILES ${PROJECT_SOURCE_DIR}/db/grants.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ensayos)
+# The user guide, in Spanish, with its pictures.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/guia DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ensayos)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/ensayos.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # Menus prefer the scalable icon and fall back on the bitmap where SVG cannot be drawn.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/ensayos.svg

@@ -188,3 +188,18 @@ write_settings() {
         } >"$file"
     )
 }
+
+# --- the tests' stand-in server ------------------------------------------------------
+# Starts tests/support/standin_server.py with the options given, its files in folder $1:
+# sets STANDIN_PORT and holds its standard input open on descriptor 7; closing that
+# (exec 7>&-) ends it.
+start_standin_server() {
+    local dir=$1
+    shift
+    mkfifo "$dir/server.in"
+    python3 "$ENSAYOS_ROOT/tests/support/standin_server.py" "$@" <"$dir/server.in" >"$dir/server.out" \
+        2>"$dir/server.log" &
+    exec 7>"$dir/server.in"
+    wait_until 5 grep -q "^port=" "$dir/server.out" 2>/dev/null || die "the stand-in server did not start"
+    STANDIN_PORT=$(sed -n 's/^port=//p' "$dir/server.out")
+}

@@ -38,7 +38,8 @@ struct ControlDefinition {
 
 // The window's controls in creation order, which is also the tab order of those that
 // take the focus: it differs from the order on screen ("Planilla" stands left of
-// "Buscar", one row lower, but comes after it).
+// "Buscar", one row lower, but comes after it). A label stands right before the control
+// it names: a screen reader says its caption with that control's value.
 inline constexpr std::array<ControlDefinition, 14> kControls = [] {
     using K = ControlKind;
     using A = ControlAction;
@@ -89,6 +90,16 @@ constexpr ControlKind kindOf(ControlRole role)
     }
     return ControlKind::Label;
 }
+
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < kControls.size(); ++i)
+            if (kControls[i].kind == ControlKind::Label &&
+                (i + 1 == kControls.size() || kControls[i + 1].role == ControlRole::None))
+                return false;
+        return true;
+    }(),
+    "each label of kControls stands right before the input control it names");
 
 static_assert(
     [] {

@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 
@@ -28,6 +29,7 @@ const char kLastIndexProperty[] = "ensayosLastIndex";
 // a four-digit year can show.
 const QDate kEarliestDate(100, 1, 1);
 const QDate kLatestDate(9999, 12, 31);
+const QRegularExpression kTrailingBlanks(QStringLiteral(" +$"));
 // The height of the caption's line in Arial 9 points at 96 dpi.
 constexpr int kFontPixelHeight = 12;
 
@@ -66,6 +68,7 @@ FormMain::FormMain(const QStringList& ensayos, const QStringList& orden, Actions
 
 void FormMain::createControls()
 {
+    QLabel* naming = nullptr;
     for (std::size_t i = 0; i < kControls.size(); ++i) {
         const ControlDefinition& def = kControls[i];
         const QString caption = textOf(def.caption);
@@ -110,6 +113,16 @@ void FormMain::createControls()
         }
         w->setObjectName(textOf(def.name));
         made_[i] = w;
+        // The label's caption is the control's name for assistive technology; Qt's
+        // drop-down list on Linux keeps its row as the name and tells its label by the
+        // relation the buddy makes.
+        if (naming) {
+            naming->setBuddy(w);
+            w->setAccessibleName(naming->text());
+            naming = nullptr;
+        }
+        if (def.kind == ControlKind::Label)
+            naming = static_cast<QLabel*>(w);
         if (def.liveDuringWork)
             markLiveDuringWork(w);
         if (!def.size.isEmpty())
@@ -124,7 +137,11 @@ void FormMain::fillControls(const QStringList& ensayos, const QStringList& orden
 {
     for (auto [list, rows] : {std::pair{made<QComboBox>(ControlRole::Ensayo), &ensayos},
                               std::pair{made<QComboBox>(ControlRole::Orden), &orden}}) {
-        list->addItems(*rows);
+        // The catalogue's names come filled with blanks to their column's width: a
+        // native list shows them without, and never narrows one to fit with "…".
+        for (QString row : *rows)
+            list->addItem(row.remove(kTrailingBlanks));
+        list->view()->setTextElideMode(Qt::ElideNone);
         const int rowHeight = std::max(1, list->view()->sizeHintForRow(0));
         list->setMaxVisibleItems(std::max(1, (kListOpenHeight - list->height()) / rowHeight));
         list->setProperty(kLastIndexProperty, list->currentIndex());

@@ -5,6 +5,7 @@
 # ends within a second with exit code 0.
 # Usage: salir_xvfb.sh ENSAYOS_BINARY
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/database.sh"
 source "$(dirname "$0")/../../scripts/lib/display.sh"
 binary=$(realpath "$1")
 
@@ -22,12 +23,8 @@ fail() {
 
 # The stand-in answers the catalogue and the titles, then holds the search's rows; it
 # ends when this script closes its standard input.
-mkfifo "$work/server.in"
-python3 "$(dirname "$0")/../support/standin_server.py" --silent <"$work/server.in" >"$work/server.out" \
-    2>"$work/server.log" &
-exec 7>"$work/server.in"
-wait_until 5 grep -q '^port=' "$work/server.out" 2>/dev/null || fail "the stand-in server did not start"
-port=$(sed -n 's/^port=//p' "$work/server.out")
+start_standin_server "$work" --silent
+port=$STANDIN_PORT
 
 (
     umask 077

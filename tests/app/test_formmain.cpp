@@ -2,6 +2,8 @@
 #include "tests/app/formaccess.h"
 #include "ui/grid/gridensayos.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -14,8 +16,10 @@ namespace {
 // As start-up hands them over: descriptions filled with blanks to their column's width.
 QStringList catalogue()
 {
-    return {QStringLiteral("Adherencia        "), QStringLiteral("Colorimetr\u00eda        "),
-            QStringLiteral("Viscosidad        ")};
+    constexpr int kColumnWidth = 60;
+    return {QStringLiteral("Adherencia").leftJustified(kColumnWidth),
+            QStringLiteral("Colorimetr\u00eda CIELab").leftJustified(kColumnWidth),
+            QStringLiteral("Granulometr\u00eda por tamizado").leftJustified(kColumnWidth)};
 }
 
 const QStringList kOrden = {QStringLiteral("Fecha/Hora"), QStringLiteral("Producto/Formula"),
@@ -81,16 +85,65 @@ private slots:
         QCOMPARE(get<QLineEdit>("txt_clave")->echoMode(), QLineEdit::Password);
     }
 
+    // A screen reader says the label's caption with the control's value: the label names
+    // the control right after it, by the relation its buddy makes and by the name.
+    void labelsNameTheirControls_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("cb_ensayo") << "cb_ensayo"
+                                   << "Ensayo";
+        QTest::newRow("fechaDesde") << "fechaDesde"
+                                    << "Desde";
+        QTest::newRow("fechaHasta") << "fechaHasta"
+                                    << "Hasta";
+        QTest::newRow("cb_orden") << "cb_orden"
+                                  << "Orden";
+        QTest::newRow("txt_clave") << "txt_clave"
+                                   << "clave";
+    }
+    void labelsNameTheirControls()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, caption);
+        QWidget* w = form->control(control);
+        QCOMPARE(w->accessibleName(), caption);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        const auto labels = iface->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->text(QAccessible::Name), caption);
+    }
+
     void listsShowTheirFirstElements()
     {
         auto* ensayo = get<QComboBox>("cb_ensayo");
         QCOMPARE(ensayo->count(), 3);
-        QCOMPARE(ensayo->itemText(1).trimmed(), QStringLiteral("Colorimetr\u00eda"));
+        QCOMPARE(ensayo->itemText(1), QStringLiteral("Colorimetr\u00eda CIELab"));
         auto* orden = get<QComboBox>("cb_orden");
         QCOMPARE(orden->itemText(2), QStringLiteral("Descripci\u00f3n"));
         QCOMPARE(valueOf(*form, "cb_ensayo").toInt(), 1);
         QCOMPARE(valueOf(*form, "CB_ORDEN").toInt(), 1);
         QCOMPARE(searches, 0);
+    }
+
+    // The open list shows each name whole, as a native list does: its padding is no
+    // text to fit, and no row ends in "…".
+    void openAssayListShowsWholeNames()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto* ensayo = get<QComboBox>("cb_ensayo");
+        ensayo->showPopup();
+        QAbstractItemView* view = ensayo->view();
+        QTRY_VERIFY(view->isVisible());
+        for (int row = 0; row < ensayo->count(); ++row) {
+            const QModelIndex index = view->model()->index(row, 0);
+            const QString shown = index.data().toString();
+            QVERIFY2(!shown.endsWith(QLatin1Char(' ')), qPrintable(shown));
+            QVERIFY2(view->fontMetrics().horizontalAdvance(shown) < view->visualRect(index).width(), qPrintable(shown));
+        }
+        QCOMPARE(view->window()->width(), ensayo->width());
+        ensayo->hidePopup();
     }
 
     void emptyCatalogueGivesIndexZero()

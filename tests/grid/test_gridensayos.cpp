@@ -1,13 +1,15 @@
 #include "common/programerror.h"
-#include "tests/support/gridaccess.h"
 #include "tests/support/fieldvalue_testing.h"
+#include "tests/support/gridaccess.h"
 #include "tests/support/gridrows.h"
 #include "tests/support/messagecapture.h"
+#include "ui/grid/gridaccessible.h"
 #include "ui/grid/gridensayos.h"
 #include "ui/grid/gridview.h"
 #include "ui/grid/typeahead.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -230,6 +232,40 @@ private slots:
         QCOMPARE(cellOf(g.grid, 3, 1), FieldValue::number(3));
     }
 
+    // What a screen reader reads: the columns on screen in their order on screen, the
+    // hidden ones left out, and the current cell where the table says it is.
+    void accessibleTableFollowsTheColumnsOnScreen()
+    {
+        ShownGrid g(2);
+        g.grid.header(8, QStringLiteral("Viscosidad"));
+        for (const int hidden : {9, 10, 11, 12, 13, 14, 15, 16})
+            g.grid.columnHide(hidden);
+        g.header()->moveSection(6, 0);
+        g.grid.goTop();
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(g.view());
+        QVERIFY(table && table->tableInterface());
+        QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Resultados"));
+        QAccessibleTableInterface* cells = table->tableInterface();
+        QStringList headers;
+        for (int c = 0; c < cells->columnCount(); ++c)
+            headers << cells->columnDescription(c);
+        QCOMPARE(headers, QStringList({"Descripción", "Nº ingreso", "Fecha", "Hora", "Usuario", "Código", "Formula",
+                                       "Viscosidad"}));
+        QCOMPARE(cells->rowCount(), 2);
+        QCOMPARE(table->childCount(), 3 * 8);
+        QCOMPARE(table->child(0)->role(), QAccessible::ColumnHeader);
+        QCOMPARE(table->child(0)->text(QAccessible::Name), QStringLiteral("Descripción"));
+        QAccessibleInterface* cell = cells->cellAt(1, 1);
+        QCOMPARE(cell->text(QAccessible::Name), g.view()->model()->index(1, 0).data().toString());
+        QCOMPARE(table->indexOfChild(cell), 2 * 8 + 1);
+        QCOMPARE(table->child(2 * 8 + 1), cell);
+        QCOMPARE(cell->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
+                 QStringLiteral("Nº ingreso"));
+        QCOMPARE(cells->selectedRows(), QList<int>({0}));
+        QCOMPARE(gridAccessibleChild(*g.view(), g.view()->currentIndex()), 8 + 1);
+        QCOMPARE(gridAccessibleChild(*g.view(), g.view()->model()->index(0, 9)), -1);
+    }
+
     void cellOutsideTheGrid_data()
     {
         QTest::addColumn<int>("row");
@@ -441,7 +477,8 @@ private slots:
     void modelStaysConsistent()
     {
         GridEnsayos grid;
-        QAbstractItemModelTester tester(gridView(grid)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(gridView(grid)->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (int i = 1; i <= 50; ++i)
             addItem(grid, assayRow(i));
         QCOMPARE(grid.itemCount(), 50);

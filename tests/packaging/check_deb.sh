@@ -181,6 +181,11 @@ head -n 1 "$doc/copyright" 2>/dev/null | grep -q '^Format: https://www.debian.or
     fail "usr/share/doc/ensayos/copyright is not in the machine-readable format"
 [[ $(zcat "$doc/changelog.gz" 2>/dev/null | head -n 1) == "ensayos ($version) "* ]] ||
     fail "the changelog's latest entry is not of version $version"
+# The user guide with every picture it shows.
+[[ -f $doc/guia/index.html ]] || fail "usr/share/doc/ensayos/guia/index.html, the user guide, is missing"
+for shown in $(grep -o 'src="[^"]*"' "$doc/guia/index.html" | sed 's/^src="//; s/"$//'); do
+    [[ -s $doc/guia/$shown ]] || fail "the user guide shows $shown, which the package lacks"
+done
 [[ -f $doc/grants.sql ]] || fail "usr/share/doc/ensayos/grants.sql, the read-only account for IT, is missing"
 
 # The manual page as man shows it: its sections, and every option of the packaged

@@ -55,6 +55,9 @@ done
 # profile; Windows puts it in the common Start menu.
 user_shortcut="$c/users/$(whoami)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Ensayos.lnk"
 [[ -f $shortcut || -f $user_shortcut ]] || fail "no Start-menu entry"
+[[ -f $folder/guia/index.html ]] || fail "the MSI did not install the user guide"
+[[ -f ${shortcut%/*}/"Ensayos - Guía del usuario.lnk" || -f ${user_shortcut%/*}/"Ensayos - Guía del usuario.lnk" ]] ||
+    fail "no Start-menu entry for the user guide"
 [[ -f $machine ]] || fail "the MSI wrote no machine-wide settings file"
 for line in "ServerAddress=$ENSAYOS_TEST_DB_HOST" "ServerPort=$ENSAYOS_TEST_DB_PORT" \
     "ServerUser=$ENSAYOS_TEST_DB_USER" "AccessCodeHash=$hash"; do

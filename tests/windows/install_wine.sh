@@ -25,6 +25,7 @@ unset WINEPATH
 c=$WINEPREFIX/drive_c
 folder="$c/Program Files/Ensayos"
 shortcut="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/Ensayos.lnk"
+guide_shortcut="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/Ensayos - Guía del usuario.lnk"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ensayos'
 
 : "${ENSAYOS_TEST_DB_PORT:?no test database; run the tests through scripts/test}"
@@ -34,6 +35,7 @@ wineserver -w
 [[ -f $folder/ensayos.exe && -f $folder/platforms/qwindows.dll && -f $folder/uninstall.exe ]] ||
     fail "the program is not in $folder"
 [[ -f $shortcut ]] || fail "no Start-menu entry"
+[[ -f $guide_shortcut && -f $folder/guia/index.html ]] || fail "no user guide with its Start-menu entry"
 wine reg query "$uninstall_key" /v UninstallString 2>/dev/null | grep -q 'uninstall.exe' ||
     fail "no uninstall entry"
 
@@ -119,7 +121,7 @@ wine "$folder/uninstall.exe" /S '_?=C:\Program Files\Ensayos'
 wineserver -w
 rm -f "$folder/uninstall.exe"
 [[ ! -e $folder/ensayos.exe && ! -e $folder/platforms ]] || fail "the uninstaller left the program"
-[[ ! -e $shortcut ]] || fail "the uninstaller left the Start-menu entry"
+[[ ! -e $shortcut && ! -e $guide_shortcut ]] || fail "the uninstaller left a Start-menu entry"
 wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstaller left its uninstall entry"
 [[ $(cat "$settings/ensayos.ini") == "ServerAddress=kept" ]] || fail "the uninstaller touched the settings"
 cmp -s "$machine" "$out/machine.ini" || fail "the uninstaller touched the machine-wide settings"

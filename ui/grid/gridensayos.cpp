@@ -95,6 +95,7 @@ GridEnsayos::GridEnsayos(QWidget* parent) : QFrame(parent), d(std::make_unique<P
     view->setCornerButtonEnabled(false);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setFocusPolicy(Qt::StrongFocus);
+    view->setAccessibleName(QStringLiteral("Resultados"));
 
     QPalette palette = view->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

@@ -1,9 +1,11 @@
 #include "ui/grid/gridview.h"
 
 #include "ui/grid/celldelegate.h"
+#include "ui/grid/gridaccessible.h"
 #include "ui/grid/gridcolumns.h"
 #include "ui/grid/gridmodel.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -14,6 +16,7 @@
 GridView::GridView(GridModel* model, QWidget* parent) : QTableView(parent), model_(model)
 {
     started_.start();
+    installGridAccessibility();
     setModel(model);
     setItemDelegate(new CellDelegate(this));
 }
@@ -75,6 +78,42 @@ QModelIndex GridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
     if (cursorAction == MoveHome || cursorAction == MoveEnd)
         modifiers |= Qt::ControlModifier;
     return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+namespace {
+
+// Tells assistive technology of a change at the first cell of `indexes` that is on screen.
+void announce(QTableView* view, QAccessible::Event change, const QModelIndexList& indexes)
+{
+    for (const QModelIndex& index : indexes) {
+        const int child = gridAccessibleChild(*view, index);
+        if (child < 0)
+            continue;
+        QAccessibleEvent event(view, change);
+        event.setChild(child);
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
+}
+
+}  // namespace
+
+// QTableView's own announcements number the cells as if every column were on screen;
+// these skip it and announce by the grid's accessible table instead.
+void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QAbstractItemView::currentChanged(current, previous);
+    if (QAccessible::isActive() && hasFocus())
+        announce(this, QAccessible::Focus, {current});
+}
+
+void GridView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (QAccessible::isActive()) {
+        announce(this, QAccessible::SelectionAdd, selected.indexes());
+        announce(this, QAccessible::SelectionRemove, deselected.indexes());
+    }
 }
 
 void GridView::keyPressEvent(QKeyEvent* event)
@@ -159,6 +198,9 @@ void GridView::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
     viewport()->update();
+    // The grid's focus is on its current row: a screen reader reads it on arrival.
+    if (QAccessible::isActive())
+        announce(this, QAccessible::Focus, {currentIndex()});
 }
 
 void GridView::focusOutEvent(QFocusEvent* event)

@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QTableView>
 
-
 class GridModel;
 
 // The table widget of the results grid: a read-only list of whole rows, selected one at
@@ -34,6 +33,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
     void typeAhead(const QString& typed);
