@@ -31,8 +31,9 @@ struct FileValues {
     std::string path;
     Values values;
 };
-// Why a key's text is no valid setting; nothing when it is one.
-using Why = std::optional<std::string>;
+// Whether a key's text is a valid setting, or a file may be read as it is; when not, why.
+using Check = Outcome<void>;
+Check refused(std::string why) { return Check::failure(std::move(why)); }
 
 constexpr unsigned kLongestTimeout = 86400;
 
@@ -62,68 +63,68 @@ std::optional<TlsMode> tlsModeOf(const std::string& text)
 struct Key {
     const char* name;
     bool required;
-    Why (*take)(StartupSettings& settings, const std::string& text);
+    Check (*take)(StartupSettings& settings, const std::string& text);
 };
 
 constexpr Key kKeys[] = {
     {"ServerAddress", true,
-     [](StartupSettings& s, const std::string& text) -> Why {
-         if (auto problem = serverAddressProblem(text))
-             return problem;
+     [](StartupSettings& s, const std::string& text) -> Check {
+         if (Check address = checkServerAddress(text); !address)
+             return address;
          s.ServerAddress = text;
          return {};
      }},
     {"ServerPort", false,
-     [](StartupSettings& s, const std::string& text) -> Why {
+     [](StartupSettings& s, const std::string& text) -> Check {
          const auto port = wholeNumberIn(text, 1, 65535);
          if (!port)
-             return "debe ser un n\u00famero de puerto entre 1 y 65535.";
+             return refused("debe ser un n\u00famero de puerto entre 1 y 65535.");
          s.ServerPort = *port;
          return {};
      }},
     {"ServerUser", false,
-     [](StartupSettings& s, const std::string& text) -> Why {
+     [](StartupSettings& s, const std::string& text) -> Check {
          if (text.empty())
-             return "no puede estar vac\u00edo.";
+             return refused("no puede estar vac\u00edo.");
          s.ServerUser = text;
          return {};
      }},
     {"ServerPassword", false,
-     [](StartupSettings& s, const std::string& text) -> Why {
+     [](StartupSettings& s, const std::string& text) -> Check {
          s.ServerPassword = Secret(text);
          s.ServerPasswordGiven = true;
          return {};
      }},
     {"AccessCodeHash", true,
-     [](StartupSettings& s, const std::string& text) -> Why {
+     [](StartupSettings& s, const std::string& text) -> Check {
          if (!looksLikeAccessCodeHash(text))
-             return "debe ser la l\u00ednea que imprime \"ensayos --hash-access-code\".";
+             return refused("debe ser la l\u00ednea que imprime \"ensayos --hash-access-code\".");
          s.AccessCodeHash = text;
          return {};
      }},
     {"SpreadsheetCommand", false,
-     [](StartupSettings& s, const std::string& text) -> Why {
+     [](StartupSettings& s, const std::string& text) -> Check {
          s.SpreadsheetCommand = text;
          return {};
      }},
     {"ServerTimeout", false,
-     [](StartupSettings& s, const std::string& text) -> Why {
+     [](StartupSettings& s, const std::string& text) -> Check {
          const auto seconds = wholeNumberIn(text, 1, kLongestTimeout);
          if (!seconds)
-             return "debe ser un n\u00famero de segundos entre 1 y " + std::to_string(kLongestTimeout) + ".";
+             return refused("debe ser un n\u00famero de segundos entre 1 y " + std::to_string(kLongestTimeout) + ".");
          s.ServerTimeout = *seconds;
          return {};
      }},
     {"ServerTls", false,
-     [](StartupSettings& s, const std::string& text) -> Why {
+     [](StartupSettings& s, const std::string& text) -> Check {
          const auto mode = tlsModeOf(text);
          if (!mode)
-             return "debe ser off, preferred, required o verify.";
+             return refused("debe ser off, preferred, required o verify.");
          s.ServerTls = *mode;
          return {};
      }},
     {"ServerCaFile", false,
-     [](StartupSettings& s, const std::string& text) -> Why {
+     [](StartupSettings& s, const std::string& text) -> Check {
          s.ServerCaFile = text;
          return {};
      }},
@@ -168,30 +169,31 @@ std::string problemText(FileProblem problem, const std::string& path)
 constexpr char kKeyringHint[] = ". Tambi\u00e9n puede guardar la contrase\u00f1a en el llavero del sistema con "
                                 "ensayos --store-password y quitarla del archivo.";
 
-// Why a file that holds the password may not be read as it is; nothing when it may.
-Why passwordFileProblem(const FileAccess& access, const std::string& path, bool machineWide)
+// Whether a file that holds the password may be read as it is.
+Check checkPasswordFile(const FileAccess& access, const std::string& path, bool machineWide)
 {
     if (machineWide) {
         if (access.onlyAdministratorsWrite && access.onlyReaderAndAdministratorsRead)
             return {};
-        return "El archivo de configuraci\u00f3n del equipo " + quoted(path) +
-               " guarda una contrase\u00f1a y otros usuarios pueden leerlo o cambiarlo. Un administrador lo "
-               "protege con: " +
-               administratorsOnlyCommand(path, access.extendedAccessList) + kKeyringHint;
+        return refused("El archivo de configuraci\u00f3n del equipo " + quoted(path) +
+                       " guarda una contrase\u00f1a y otros usuarios pueden leerlo o cambiarlo. Un administrador lo "
+                       "protege con: " +
+                       administratorsOnlyCommand(path, access.extendedAccessList) + kKeyringHint);
     }
     const std::string file = "El archivo de configuraci\u00f3n " + quoted(path);
     if (access.owner != FileOwner::Reader)
-        return file + " guarda una contrase\u00f1a y pertenece a otro usuario. Use un archivo propio" + kKeyringHint;
+        return refused(file + " guarda una contrase\u00f1a y pertenece a otro usuario. Use un archivo propio" +
+                       kKeyringHint);
     if (access.othersMayRead)
-        return file + " guarda una contrase\u00f1a y otros usuarios pueden leerlo. Prot\u00e9jalo con: " +
-               ownerOnlyCommand(path) + kKeyringHint;
+        return refused(file + " guarda una contrase\u00f1a y otros usuarios pueden leerlo. Prot\u00e9jalo con: " +
+                       ownerOnlyCommand(path) + kKeyringHint);
     return {};
 }
 
-// Why a file that someone else could have written may not be read; nothing when it may.
+// Whether a file is safe from anyone else's writing, else it may not be read.
 // Whoever writes it chooses the program that opens the workbooks and the server the
 // keyring's password goes to.
-Why plantedFileProblem(const FileAccess& access, const std::string& path, bool machineWide)
+Check checkNotPlanted(const FileAccess& access, const std::string& path, bool machineWide)
 {
     if (access.onlyReaderAndAdministratorsWrite)
         return {};
@@ -204,10 +206,10 @@ Why plantedFileProblem(const FileAccess& access, const std::string& path, bool m
     const std::string why = "; quien lo cambie elige el programa que abre las planillas y el servidor al que va la "
                             "contrase\u00f1a. ";
     if (someoneElses && !machineWide)
-        return what + why + "Use un archivo suyo, o uno que solo un administrador pueda cambiar.";
+        return refused(what + why + "Use un archivo suyo, o uno que solo un administrador pueda cambiar.");
     const bool byAdministrator = machineWide || access.owner == FileOwner::Administrators;
-    return what + why + (byAdministrator ? "Un administrador lo protege con: " : "Prot\u00e9jalo con: ") +
-           othersMayNotChangeCommand(path, byAdministrator);
+    return refused(what + why + (byAdministrator ? "Un administrador lo protege con: " : "Prot\u00e9jalo con: ") +
+                   othersMayNotChangeCommand(path, byAdministrator));
 }
 
 // Blanks at both ends, as QByteArray::trimmed() takes them.
@@ -287,9 +289,9 @@ Read settingsFrom(const std::vector<FileValues>& files)
         const auto given = merged.find(key.name);
         if (given == merged.end())
             continue;
-        if (const Why why = key.take(settings, *given->second.text))
+        if (const Check taken = key.take(settings, *given->second.text); !taken)
             return Read::failure("El valor " + quoted(key.name) + " del archivo de configuraci\u00f3n " +
-                                 quoted(*given->second.path) + " no es v\u00e1lido: " + *why);
+                                 quoted(*given->second.path) + " no es v\u00e1lido: " + taken.error());
     }
     return settings;
 }
@@ -338,10 +340,10 @@ Read readStartupSettings(const SettingsFiles& paths)
         if (!values)
             return Read::failure(values.error());
         if (values->count("ServerPassword"))
-            if (const Why why = passwordFileProblem(file->access, path, machineWide))
-                return Read::failure(*why);
-        if (const Why why = plantedFileProblem(file->access, path, machineWide))
-            return Read::failure(*why);
+            if (const Check safe = checkPasswordFile(file->access, path, machineWide); !safe)
+                return Read::failure(safe.error());
+        if (const Check safe = checkNotPlanted(file->access, path, machineWide); !safe)
+            return Read::failure(safe.error());
         files.push_back({path, std::move(*values)});
     }
     if (files.empty())

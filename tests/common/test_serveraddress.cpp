@@ -70,13 +70,13 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(QString, problem);
-        const std::optional<std::string> why = serverAddressProblem(address.toStdString());
+        const Outcome<void> checked = checkServerAddress(address.toStdString());
         if (problem.isEmpty()) {
-            QVERIFY2(!why, why->c_str());
+            QVERIFY2(checked.ok(), checked.error().c_str());
             return;
         }
-        QVERIFY(why);
-        const QString reason = QString::fromStdString(*why);
+        QVERIFY(!checked);
+        const QString reason = QString::fromStdString(checked.error());
         QVERIFY2(reason.contains(problem), qPrintable(reason));
         // The reason goes into a message that never repeats the file's values.
         for (const QString& part : address.split(','))
