@@ -1,5 +1,6 @@
 #include "common/safefile.h"
 
+#include "common/descriptor_posix.h"
 #include "common/secret.h"
 
 #include <algorithm>
@@ -22,22 +23,6 @@
 namespace {
 
 using Read = Outcome<CheckedFile, FileProblem>;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Non-blocking: opening a pipe for reading would otherwise wait for a writer.
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;

@@ -1,10 +1,10 @@
 #include "common/safefile.h"
 
+#include "common/handle_windows.h"
 #include "common/secret.h"
+#include "common/widetext_windows.h"
 
 #include <algorithm>
-
-#include "common/widetext_windows.h"
 
 #include <windows.h>
 
@@ -16,15 +16,6 @@
 namespace {
 
 using Read = Outcome<CheckedFile, FileProblem>;
-
-struct HandleCloser {
-    void operator()(HANDLE h) const
-    {
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
 
 struct LocalFreer {
     void operator()(void* p) const { LocalFree(p); }

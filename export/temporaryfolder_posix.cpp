@@ -1,5 +1,6 @@
 #include "export/temporaryfolder.h"
 
+#include "common/descriptor_posix.h"
 #include "export/temporaryfolder_p.h"
 
 #include <QFile>
@@ -18,23 +19,6 @@
 // checked, and a link in the way makes a step fail rather than be followed.
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 class Listing {
 public:

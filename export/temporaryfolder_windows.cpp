@@ -1,5 +1,6 @@
 #include "export/temporaryfolder.h"
 
+#include "common/handle_windows.h"
 #include "common/safefile.h"
 #include "export/temporaryfolder_p.h"
 
@@ -17,15 +18,6 @@
 // a reparse point included, never as what one points to, and removed through that handle.
 
 namespace {
-
-struct HandleCloser {
-    void operator()(HANDLE h) const
-    {
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
 
 struct FindCloser {
     void operator()(HANDLE h) const

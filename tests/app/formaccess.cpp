@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QTest>
 
 FormMain* findWindow(const QString& name)
 {
@@ -25,4 +26,14 @@ QVariant valueOf(const FormMain& form, const QString& controlName)
     if (auto* box = qobject_cast<QLineEdit*>(w))
         return box->text();
     return {};
+}
+
+void addLabelledControlRows()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("caption");
+    for (const auto& [control, caption] :
+         {std::pair{"cb_ensayo", "Ensayo"}, std::pair{"fechaDesde", "Desde"}, std::pair{"fechaHasta", "Hasta"},
+          std::pair{"cb_orden", "Orden"}, std::pair{"txt_clave", "clave"}})
+        QTest::newRow(control) << QString::fromLatin1(control) << QString::fromLatin1(caption);
 }

@@ -11,3 +11,7 @@ FormMain* findWindow(const QString& name);
 // What a control of the window holds, as the user sees it: cb_* the 1-based selected
 // row (0 for none), fechaDesde and fechaHasta the date, txt_clave the text as typed.
 QVariant valueOf(const FormMain& form, const QString& controlName);
+
+// The rows of a data-driven test of the controls that a label names: "control" (its
+// name) and "caption" (the label's text, which a screen reader says before its value).
+void addLabelledControlRows();

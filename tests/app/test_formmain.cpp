@@ -87,21 +87,7 @@ private slots:
 
     // A screen reader says the label's caption with the control's value: the label names
     // the control right after it, by the relation its buddy makes and by the name.
-    void labelsNameTheirControls_data()
-    {
-        QTest::addColumn<QString>("control");
-        QTest::addColumn<QString>("caption");
-        QTest::newRow("cb_ensayo") << "cb_ensayo"
-                                   << "Ensayo";
-        QTest::newRow("fechaDesde") << "fechaDesde"
-                                    << "Desde";
-        QTest::newRow("fechaHasta") << "fechaHasta"
-                                    << "Hasta";
-        QTest::newRow("cb_orden") << "cb_orden"
-                                  << "Orden";
-        QTest::newRow("txt_clave") << "txt_clave"
-                                   << "clave";
-    }
+    void labelsNameTheirControls_data() { addLabelledControlRows(); }
     void labelsNameTheirControls()
     {
         QFETCH(QString, control);

@@ -7,6 +7,7 @@
 // reads them from.
 
 #include "sistemas/abm/formmain.h"
+#include "tests/app/formaccess.h"
 
 #include <QAccessible>
 #include <QDeadlineTimer>
@@ -109,27 +110,13 @@ private slots:
     }
 
     // On Windows a drop-down list is named by its label too, not by its row.
-    void controlsAreNamedByTheirLabels_data()
-    {
-        QTest::addColumn<QString>("control");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("cb_ensayo") << "cb_ensayo"
-                                   << "Ensayo";
-        QTest::newRow("fechaDesde") << "fechaDesde"
-                                    << "Desde";
-        QTest::newRow("fechaHasta") << "fechaHasta"
-                                    << "Hasta";
-        QTest::newRow("cb_orden") << "cb_orden"
-                                  << "Orden";
-        QTest::newRow("txt_clave") << "txt_clave"
-                                   << "clave";
-    }
+    void controlsAreNamedByTheirLabels_data() { addLabelledControlRows(); }
     void controlsAreNamedByTheirLabels()
     {
         QFETCH(QString, control);
-        QFETCH(QString, name);
+        QFETCH(QString, caption);
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(form->control(control));
-        QCOMPARE(iface->text(QAccessible::Name), name);
+        QCOMPARE(iface->text(QAccessible::Name), caption);
         QVERIFY(!iface->text(QAccessible::Value).isEmpty() || control == QStringLiteral("txt_clave"));
     }
 };
