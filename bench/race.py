@@ -17,19 +17,22 @@ import time
 
 
 class Contender:
-    def __init__(self, name, argv, env, stdout=subprocess.PIPE):
-        self.name, self.argv, self.env, self.stdout = name, argv, env, stdout
+    def __init__(self, name, argv, env, stdout=subprocess.PIPE, stdin=None):
+        self.name, self.argv, self.env, self.stdout, self.stdin = name, argv, env, stdout, stdin
         self.walls, self.rss, self.reports = [], [], []
 
     def once(self):
         # wait4 gives this child's own peak memory; each report is one line, so the
         # pipes cannot fill before it ends.
+        given = open(self.stdin, "rb") if self.stdin else subprocess.DEVNULL
         start = time.perf_counter()
-        proc = subprocess.Popen(self.argv, env=self.env, stdout=self.stdout, stderr=subprocess.PIPE)
+        proc = subprocess.Popen(self.argv, env=self.env, stdin=given, stdout=self.stdout, stderr=subprocess.PIPE)
         _, status, usage = os.wait4(proc.pid, 0)
         wall = time.perf_counter() - start
         out = proc.stdout.read() if proc.stdout else b""
         err = proc.stderr.read()
+        if self.stdin:
+            given.close()
         code = os.waitstatus_to_exitcode(status)
         if code != 0:
             sys.exit(f"race: {self.name} failed ({code}): {err.decode(errors='replace')}")
@@ -81,6 +84,16 @@ def main():
 
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", MYSQL_PWD=os.environ["ENSAYOS_TEST_DB_PASSWORD"])
     bench = os.path.join(args.build, "bench")
+    # The command line's export reads its settings and its access code as a scheduled job
+    # would: a private settings file, the code on standard input.
+    settings = os.path.join(args.work, "ensayos.ini")
+    with open(os.open(settings, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
+        f.write(f"ServerAddress={env['ENSAYOS_TEST_DB_HOST']}\nServerPort={env['ENSAYOS_TEST_DB_PORT']}\n"
+                f"ServerUser={env['ENSAYOS_TEST_DB_USER']}\nServerPassword={env['ENSAYOS_TEST_DB_PASSWORD']}\n"
+                f"AccessCodeHash={env['BENCH_ACCESS_HASH']}\nServerTls=off\n")
+    code_file = os.path.join(args.work, "clave")
+    with open(os.open(code_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
+        f.write(env["BENCH_ACCESS_CODE"] + "\n")
     lines = []
 
     def emit(text=""):
@@ -96,6 +109,9 @@ def main():
     emit("Both exports write the same cells with the same default font (Arial 10) and row height; "
          "the export's time runs from the grid holding its rows to the workbook closed, the peer's counts "
          "only its libxlsxwriter calls.")
+    emit("ensayos --export: the whole command, search and workbook, reading its settings file and the code "
+         "from standard input as a scheduled job does (in plain, as the floor); set against the floor's search "
+         "followed by libxlsxwriter alone, both whole processes.")
     emit("GUI gap: the longest time the program's GUI thread went without turning its event loop during "
          "the search or the export, measured by a timer that asks to run every 10 ms.")
     emit()
@@ -123,10 +139,14 @@ def main():
         export = Contender("export", [f"{bench}/export/bench_export", str(rows), out_dir], env)
         xlsxw = Contender("xlsxwriter", [f"{bench}/export/export_xlsxwriter", str(rows),
                                          os.path.join(out_dir, "peer.xlsx")], env)
+        command = Contender("ensayos --export",
+                            [f"{args.build}/sistemas/abm/ensayos", "--config", settings, "--export",
+                             os.path.join(out_dir, "command.xlsx"), "--assay", code, "--from", "2000-01-01",
+                             "--to", "2030-12-31"], env, stdin=code_file)
 
         print(f"race: {rows} rows ...", file=sys.stderr, flush=True)
         alternate([search, search_tls, stored_floor, streamed_floor, client, qsql], args.reps)
-        alternate([export, xlsxw], args.reps)
+        alternate([export, xlsxw, command], args.reps)
         for c in (search, search_tls, stored_floor, streamed_floor, qsql, export, xlsxw):
             check_rows(c, rows)
 
@@ -163,6 +183,14 @@ def main():
              f"{mib(peak_kib)} | {mib(peak_kib - grid_kib)} | {export.field('gui_gap_ms'):.0f} |")
         emit(f"| libxlsxwriter alone, constant memory | {xlsxw.field('export_s'):.3f} | 1.00 | {xlsxw.wall():.3f} | "
              f"{mib(xlsxw.peak())} | | |")
+        emit()
+        raw = floor.wall() + xlsxw.wall()
+        emit("| command line | wall s | / floor + xlsxwriter | peak MiB |")
+        emit("|---|---:|---:|---:|")
+        emit(f"| ensayos --export, search and workbook | {command.wall():.3f} | {command.wall() / raw:.2f} | "
+             f"{mib(command.peak())} |")
+        emit(f"| Connector/C floor, then libxlsxwriter alone | {raw:.3f} | 1.00 | "
+             f"{mib(max(floor.peak(), xlsxw.peak()))} |")
         emit()
 
     with open(args.results, "w") as f:
