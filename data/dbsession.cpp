@@ -71,7 +71,13 @@ bool plausibleWidth(const MYSQL_FIELD& field)
 
 SessionFailure malformed(std::string why) { return {SessionFailure::Kind::Malformed, std::move(why)}; }
 
-std::string named(std::string_view column) { return "'" + std::string(column) + "'"; }
+std::string named(std::string_view column)
+{
+    // Built by appending: GCC 12 warns (falsely, -Wrestrict) about "'" + std::string.
+    std::string text(1, '\'');
+    text.append(column).push_back('\'');
+    return text;
+}
 
 // The columns as the layer reads them; none, and why, when one declares a width that no
 // real column has.
