@@ -341,9 +341,10 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(!run.lines.contains("search returned"), qPrintable(run.lines.join(';')));
         QCOMPARE(aborted(), before);
-        QCOMPARE(testdb::adminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = "
-                                    "'usuario_sistemas'"),
-                 QStringLiteral("0"));
+        // The server ends a thread after its goodbye arrives, on its own time.
+        QTRY_COMPARE_WITH_TIMEOUT(testdb::adminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
+                                                     "USER = 'usuario_sistemas'"),
+                                  QStringLiteral("0"), 3000);
     }
 
     // "Salir" while the workbook is being written: what the export wrote goes with it,
