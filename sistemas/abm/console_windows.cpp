@@ -17,6 +17,13 @@ namespace {
 // The console's handler runs on a thread of its own, with no way to hand it the watch.
 std::atomic<Cancellation*> watched{nullptr};
 std::atomic<bool> interruptedFlag{false};
+// Set once the work has ended and removed what it wrote. Never closed: a handler may
+// still be returning from its wait on it when the watch goes.
+HANDLE workEnded = nullptr;
+
+// Windows ends the process as soon as the handler of a closed console returns (and
+// after 5 s at the latest), so that handler waits for the work to clean up.
+constexpr DWORD kCloseWaitMs = 4500;
 
 BOOL WINAPI onConsoleEvent(DWORD event)
 {
@@ -25,6 +32,8 @@ BOOL WINAPI onConsoleEvent(DWORD event)
     interruptedFlag = true;
     if (Cancellation* cancellation = watched.load())
         cancellation->cancel();
+    if (event == CTRL_CLOSE_EVENT && workEnded)
+        WaitForSingleObject(workEnded, kCloseWaitMs);
     return TRUE;
 }
 
@@ -35,14 +44,20 @@ struct InterruptWatch::State {};
 InterruptWatch::InterruptWatch(Cancellation& cancellation)
 {
     interruptedFlag = false;
+    if (!workEnded)
+        workEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    else
+        ResetEvent(workEnded);
     watched = &cancellation;
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
 InterruptWatch::~InterruptWatch()
 {
-    SetConsoleCtrlHandler(onConsoleEvent, FALSE);
     watched = nullptr;
+    if (workEnded)
+        SetEvent(workEnded);
+    SetConsoleCtrlHandler(onConsoleEvent, FALSE);
 }
 
 bool InterruptWatch::interrupted() const { return interruptedFlag; }
