@@ -10,8 +10,8 @@
 // Standard error is a terminal or a console, where progress may be shown.
 bool errorsGoToATerminal();
 
-// While it lives, Ctrl+C and SIGTERM (on Windows Ctrl+C, Ctrl+Break and closing the
-// console) cancel `cancellation` instead of ending the process, so the work can remove
+// While it lives, Ctrl+C, SIGTERM and SIGHUP (on Windows Ctrl+C, Ctrl+Break and closing
+// the console) cancel `cancellation` instead of ending the process, so the work can remove
 // what it wrote; `interrupted()` tells afterwards.
 class InterruptWatch {
 public:

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <thread>
 #include <unistd.h>
 
@@ -23,11 +24,15 @@ void onSignal(int)
     }
 }
 
+// Ctrl+C, a kill's default, and the terminal going away. A signal that the program was
+// started ignoring (nohup, a background job of a script) stays ignored.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 }  // namespace
 
 struct InterruptWatch::State {
     int pipe[2] = {-1, -1};
-    struct sigaction before[2] {};
+    struct sigaction before[std::size(kSignals)]{};
     std::atomic<bool> interrupted{false};
     std::thread waiter;
 };
@@ -48,16 +53,19 @@ InterruptWatch::InterruptWatch(Cancellation& cancellation) : state_(std::make_un
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &state_->before[0]);
-    sigaction(SIGTERM, &action, &state_->before[1]);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        sigaction(kSignals[i], &action, &state_->before[i]);
+        if (state_->before[i].sa_handler == SIG_IGN)
+            sigaction(kSignals[i], &state_->before[i], nullptr);
+    }
 }
 
 InterruptWatch::~InterruptWatch()
 {
     if (state_->pipe[0] < 0)
         return;
-    sigaction(SIGINT, &state_->before[0], nullptr);
-    sigaction(SIGTERM, &state_->before[1], nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        sigaction(kSignals[i], &state_->before[i], nullptr);
     wakeUp = -1;
     const char stop = 's';
     while (::write(state_->pipe[1], &stop, 1) < 0 && errno == EINTR) {

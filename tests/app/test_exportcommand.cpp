@@ -187,8 +187,8 @@ private slots:
         QTest::addColumn<QByteArray>("code");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("said");
-        QTest::newRow("a wrong access code") << QStringList() << QByteArray("XYZ9999") << int(ExportStatus::WrongCode)
-                                             << "Clave incorrecta";
+        QTest::newRow("a wrong access code")
+            << QStringList() << QByteArray("XYZ9999") << int(ExportStatus::WrongCode) << "Clave incorrecta";
         QTest::newRow("an assay the catalogue lacks")
             << QStringList{"--assay", "NO"} << QByteArray(kAccessCode) << int(ExportStatus::Usage)
             << "No hay ning\u00fan tipo de ensayo";
@@ -230,26 +230,53 @@ private slots:
         QCOMPARE(old.readAll(), QByteArray("antes"));
     }
 
-    // Ctrl+C or SIGTERM while the rows are written: nothing is left, and the status says so.
-    void anInterruptedRunLeavesNothing()
+    // A signal while the rows are written: Ctrl+C, a kill, the terminal gone. Nothing is
+    // left and the status says so; under nohup the hangup changes nothing.
+    void aSignalWhileWritingLeavesNothing_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("ignoredAtStart");
+#ifndef _WIN32
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+        QTest::newRow("SIGHUP under nohup") << int(SIGHUP) << true;
+#endif
+    }
+    void aSignalWhileWritingLeavesNothing()
     {
 #ifdef _WIN32
         QSKIP("a console's Ctrl+C cannot be sent to a program under Wine from here");
 #else
+        QFETCH(int, signal);
+        QFETCH(bool, ignoredAtStart);
         QCOMPARE(testdb::loadFixture(kBigAssay), QString());
         const auto restore = qScopeGuard([] { testdb::loadFixture(kSearchFixture); });
         QTemporaryDir out;
         QProcess program;
-        program.start(builtProgram(ENSAYOS_PROGRAM),
-                      {"--config", settings_, "--export", out.filePath("grande.xlsx"), "--assay", "BIG", "--from",
-                       "2019-05-01", "--to", "2019-06-06"});
+        // A disposition of SIG_IGN passes to the program as nohup passes it.
+        struct sigaction ignore {
+        }, before{};
+        ignore.sa_handler = SIG_IGN;
+        if (ignoredAtStart)
+            sigaction(signal, &ignore, &before);
+        program.start(builtProgram(ENSAYOS_PROGRAM), {"--config", settings_, "--export", out.filePath("grande.xlsx"),
+                                                      "--assay", "BIG", "--from", "2019-05-01", "--to", "2019-06-06"});
+        QVERIFY(program.waitForStarted());
+        if (ignoredAtStart)
+            sigaction(signal, &before, nullptr);
         program.write(QByteArray(kAccessCode) + "\n");
         program.closeWriteChannel();
         // Once the workbook is on its way, beside its final name.
         QTRY_VERIFY_WITH_TIMEOUT(!entriesOf(out.path()).isEmpty(), 60000);
         QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().constData());
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        QVERIFY(program.waitForFinished(30000));
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        QVERIFY(program.waitForFinished(60000));
+        if (ignoredAtStart) {
+            QCOMPARE(program.exitCode(), int(ExportStatus::Done));
+            QCOMPARE(entriesOf(out.path()), QStringList{"grande.xlsx"});
+            return;
+        }
         QCOMPARE(program.exitCode(), int(ExportStatus::Interrupted));
         QCOMPARE(entriesOf(out.path()), QStringList());
         QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains("Interrumpido"));
