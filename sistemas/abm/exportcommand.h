@@ -12,7 +12,7 @@ enum class ExportStatus : int {
     NoServer = 4,     // no server answered, or the database could not be selected
     BrokenReply = 5,  // a statement failed: the link was lost, a reply malformed or refused
     NotWritable = 6,  // the workbook could not be written where it was asked for
-    Interrupted = 7,  // Ctrl+C or SIGTERM (Ctrl+Break, a console's close on Windows)
+    Interrupted = 7,  // Ctrl+C, SIGTERM or SIGHUP (Ctrl+Break, a console's close on Windows)
 };
 
 // The search of the command line into the workbook it names, as "Planilla" writes it after
