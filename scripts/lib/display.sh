@@ -10,7 +10,9 @@ start_virtual_display() {
     displayfile=$(mktemp)
     Xvfb -displayfd 4 -screen 0 "$1x24" -nolisten tcp 4>"$displayfile" >/dev/null 2>&1 &
     pid=$!
-    at_exit "kill $pid 2>/dev/null"
+    # Waited for: a server still ending removes its socket, which by then may be the one
+    # of the next test's server on the same display number.
+    at_exit "kill $pid 2>/dev/null; wait_for_exit $pid 5"
     wait_until 10 test -s "$displayfile" || die "the virtual display did not start"
     export DISPLAY=:$(head -1 "$displayfile")
     rm -f "$displayfile"
