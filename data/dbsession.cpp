@@ -335,14 +335,14 @@ struct DbSession::Reply {
 };
 
 DbSession DbSession::New(const std::string& host, const std::string& user, const Secret& password,
-                         const ConnectionOptions& options)
+                         const ConnectionOptions& options, Cancellation* cancellation)
 {
     DbSession session;
     session.servers_ = serverEndpoints(host, options.port);
     session.user_ = user;
     session.password_ = password;
     session.options_ = options;
-    const Step step(session, nullptr);
+    const Step step(session, cancellation);
     session.flagged_ = !session.connect(step);
     return session;
 }

@@ -63,9 +63,10 @@ struct ColumnNeed {
 class DbSession {
 public:
     // Connects to the first server of `host` (one, or a comma-separated list tried in
-    // order) that answers; NetErr() tells whether one did.
+    // order) that answers; NetErr() tells whether one did. A cancel through
+    // `cancellation` ends the wait for a server at once, and no further one is tried.
     static DbSession New(const std::string& host, const std::string& user, const Secret& password,
-                         const ConnectionOptions& options = {});
+                         const ConnectionOptions& options = {}, Cancellation* cancellation = nullptr);
 
     // The program's layer over the steps, as start-up calls it: a failure flag, and an
     // error text whose reading clears the flag.

@@ -66,11 +66,14 @@ Outcome<StartupSettings> settingsOf(const CommandLine& line)
 
 // The session with the database selected and the catalogue read, as start-up opens them;
 // or what start-up says, and the status that tells it.
-Outcome<Catalogue, ExportStatus> open(DbSession& session, const StartupSettings& settings, ProgressLine& progress)
+Outcome<Catalogue, ExportStatus> open(DbSession& session, const StartupSettings& settings, ProgressLine& progress,
+                                      Cancellation* cancellation)
 {
     progress.show("Conectando\u2026");
-    Opening opening = openSession(session, settings);
+    Opening opening = openSession(session, settings, cancellation);
     progress.end();
+    if (cancellation && cancellation->cancelled())
+        return Outcome<Catalogue, ExportStatus>::failure(ExportStatus::Interrupted);
     if (opening.reached != Opening::Reached::Database) {
         for (const std::string& text : openingFailureTexts(session, opening.reached))
             say(text);
@@ -150,9 +153,12 @@ ExportStatus exportWorkbook(const CommandLine& line)
     request.orderBy = sortOptions().at(asked.order).orderBy;
 
     DbSession session;
-    Outcome<Catalogue, ExportStatus> catalogue = open(session, *settings, progress);
-    if (!catalogue)
+    Outcome<Catalogue, ExportStatus> catalogue = open(session, *settings, progress, &cancellation);
+    if (!catalogue) {
+        if (catalogue.error() == ExportStatus::Interrupted)
+            say("Interrumpido: no se escribi\u00f3 " + ::quoted(asked.file) + ".");
         return catalogue.error();
+    }
     for (const CatalogEntry& entry : catalogue->entries)
         if (TrimBlanks(entry.code.textOrEmpty()) == asked.assay)
             request.assayCode = std::string(entry.code.textOrEmpty());
@@ -216,7 +222,7 @@ ExportStatus listAssays(const CommandLine& line)
         return ExportStatus::Failed;
     }
     DbSession session;
-    const Outcome<Catalogue, ExportStatus> catalogue = open(session, *settings, progress);
+    const Outcome<Catalogue, ExportStatus> catalogue = open(session, *settings, progress, nullptr);
     if (!catalogue)
         return catalogue.error();
     for (const CatalogEntry& entry : catalogue->entries)

@@ -65,11 +65,11 @@ Catalogue loadCatalogue(DbSession& session)
     return catalogue;
 }
 
-Opening openSession(DbSession& session, const StartupSettings& settings)
+Opening openSession(DbSession& session, const StartupSettings& settings, Cancellation* cancellation)
 {
     Opening opening;
     session = DbSession::New(settings.ServerAddress, settings.ServerUser, settings.ServerPassword,
-                             connectionOptions(settings));
+                             connectionOptions(settings), cancellation);
     if (session.NetErr())
         return opening;
     opening.reached = Opening::Reached::Server;
@@ -121,7 +121,9 @@ void MAIN(const StartupSettings& settings)
     // messages come after, in their order.
     Opening opening;
     LongWork work;
-    work.run([&](QPromise<int>&, Cancellation&) { opening = openSession(state.OSERVER, settings); });
+    work.run([&](QPromise<int>&, Cancellation& cancellation) {
+        opening = openSession(state.OSERVER, settings, &cancellation);
+    });
     if (opening.reached != Opening::Reached::Database) {
         for (const std::string& text : openingFailureTexts(state.OSERVER, opening.reached))
             msgInfo(QString::fromStdString(text));

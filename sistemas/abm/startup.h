@@ -32,13 +32,14 @@ struct Catalogue {
 Catalogue loadCatalogue(DbSession& session);
 std::string catalogueFailureText(const SessionFailure& failure);
 // Connecting, selecting the database and reading the catalogue, as start-up does them:
-// how far it got, and the catalogue.
+// how far it got, and the catalogue. A cancel through `cancellation` breaks off the wait
+// for a server.
 struct Opening {
     enum class Reached { Nothing, Server, Database };
     Reached reached = Reached::Nothing;
     Catalogue catalogue;
 };
-Opening openSession(DbSession& session, const StartupSettings& settings);
+Opening openSession(DbSession& session, const StartupSettings& settings, Cancellation* cancellation = nullptr);
 // What is said when the server or the database could not be reached, in its order.
 std::vector<std::string> openingFailureTexts(DbSession& session, Opening::Reached reached);
 
