@@ -8,7 +8,7 @@
 -- administrator who first runs this file holds ensayos_lectura too.
 --
 -- The server needs the plugin first (Debian: mariadb-plugin-gssapi-server; Windows: part
--- of the server), its service principal and keytab: see README, "Inicio de sesión único".
+-- of the server), its service principal and keytab: see README, "Single sign-on: the server".
 -- Then, as an administrator of the server, in the mariadb (or mysql) client, once per user:
 --   SET @account = 'ana';                -- the user's login name, the program's account
 --   SET @host = '10.0.%';                -- where the laboratory's PCs connect from
