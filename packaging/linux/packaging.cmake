@@ -36,8 +36,10 @@ add_custom_command(
 add_custom_target(debian-doc ALL DEPENDS ${ENSAYOS_DEB_DOC}/ensayos.1.gz ${ENSAYOS_DEB_DOC}/changelog.gz)
 install(FILES ${ENSAYOS_DEB_DOC}/ensayos.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${ENSAYOS_DEB_DOC}/copyright ${ENSAYOS_DEB_DOC}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ensayos)
-# For IT: the read-only account on the laboratory's own server.
-install(FILES ${PROJECT_SOURCE_DIR}/db/grants.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ensayos)
+# For IT: the read-only account on the laboratory's own server, and the accounts of
+# single sign-on.
+install(FILES ${PROJECT_SOURCE_DIR}/db/grants.sql ${PROJECT_SOURCE_DIR}/db/grants-kerberos.sql
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ensayos)
 # The user guide, in Spanish, with its pictures.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/guia DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ensayos)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/ensayos.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -88,8 +90,11 @@ set(ENSAYOS_DEB_DEPENDS
 list(JOIN ENSAYOS_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 # Liberation Sans stands in for Arial, the font of the grid and the workbook; "Planilla"
-# opens the workbook with xdg-open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, xdg-utils")
+# opens the workbook with xdg-open. Single sign-on needs libmariadb's GSSAPI plugin,
+# auth_gssapi_client.so, which Debian ships apart: only PCs that log on by Kerberos use
+# it, and it brings the command-line client along, so a PC that logs on by password may
+# go without it; apt installs it unless told not to.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, xdg-utils, mariadb-plugin-gssapi-client (>= 1:10.11.19)")
 # A Secret Service keeps the server's password (ensayos --store-password).
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-keyring | keepassxc")
 

@@ -93,6 +93,18 @@ stop_server() {
     rm -f "$1/mysqld.pid"
 }
 
+# Sets server_gssapi_options to the mariadbd options that log users on through Kerberos:
+# the GSSAPI plugin, which the server then refuses to start without, and its service
+# principal $2 in the keytab $1. Fails when the server's plugin is not installed.
+gssapi_server_options() {
+    local plugin_dir
+    plugin_dir=$(mariadbd --no-defaults --verbose --help 2>/dev/null | awk '$1 == "plugin-dir" { print $2 }')
+    [[ -e $plugin_dir/auth_gssapi.so ]] ||
+        die "no auth_gssapi.so in the server's plugin folder ${plugin_dir}; install mariadb-plugin-gssapi-server (scripts/install-deps)"
+    server_gssapi_options=(--plugin-load-add=auth_gssapi.so --gssapi=FORCE
+        --gssapi-keytab-path="$1" --gssapi-principal-name="$2")
+}
+
 # --- accounts, schema and settings -----------------------------------------------------
 # A loopback port nobody listens on now (never 3306); a server takes it a moment later.
 free_port() {

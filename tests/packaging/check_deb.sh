@@ -13,9 +13,11 @@
 #     folder of its size;
 #   - the unpacked program, without a display or a server, hashes an access code and
 #     answers --version with the package's version;
-#   - the copyright file is machine-readable, the changelog and db/grants.sql are there,
-#     and the manual page has each of its sections, every option and description that
-#     --help gives and every settings key the program knows;
+#   - Recommends names the package of libmariadb's GSSAPI plugin, for single sign-on;
+#   - the copyright file is machine-readable, the changelog, db/grants.sql and
+#     db/grants-kerberos.sql are there, and the manual page has each of its sections,
+#     every option and description that --help gives and every settings key the program
+#     knows;
 #   - lintian finds no error and no warning, and with --pedantic no hardening tag.
 # Exits with 77 (skipped) where there is no dpkg to ask.
 set -euo pipefail
@@ -103,6 +105,15 @@ plugin=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null | grep -v '^di
 [[ -n $plugin ]] || fail "no installed package holds Qt's X11 platform plugin libqxcb.so"
 requires_package libqxcb.so "$plugin"
 
+# The client side of single sign-on, which libmariadb loads from its plugin folder only
+# when a server asks for GSSAPI: Recommends names the package that holds it here.
+recommends=$(field Recommends | tr ',|' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | sed '/^$/d' | sort -u)
+gssapi_plugin=$(dpkg -S '*/libmariadb3/plugin/auth_gssapi_client.so' 2>/dev/null | grep -v '^diversion ' |
+    head -n 1 | sed 's/:.*//') || true
+[[ -n $gssapi_plugin ]] || fail "no installed package holds libmariadb's auth_gssapi_client.so (scripts/install-deps installs it)"
+grep -qx -- "$gssapi_plugin" <<<"$recommends" ||
+    fail "auth_gssapi_client.so comes from $gssapi_plugin, which Recommends does not name"
+
 if runpath=$(readelf -d "$program" 2>/dev/null | grep -E '\((RPATH|RUNPATH)\)'); then
     fail "the program carries a library search path: $runpath"
 fi
@@ -187,6 +198,7 @@ for shown in $(grep -o 'src="[^"]*"' "$doc/guia/index.html" | sed 's/^src="//; s
     [[ -s $doc/guia/$shown ]] || fail "the user guide shows $shown, which the package lacks"
 done
 [[ -f $doc/grants.sql ]] || fail "usr/share/doc/ensayos/grants.sql, the read-only account for IT, is missing"
+[[ -f $doc/grants-kerberos.sql ]] || fail "usr/share/doc/ensayos/grants-kerberos.sql, the accounts of single sign-on, is missing"
 
 # The manual page as man shows it: its sections, and every option of the packaged
 # program's --help with its description.
