@@ -27,7 +27,7 @@ int printAccessCodeHash()
         return 1;
     }
     // Trimmed as the code box trims it, so that cmd.exe's blank before "|" does no harm.
-    const Outcome<std::string> hashed = hashAccessCode(TrimBlanks(typed->view()));
+    const Outcome<std::string> hashed = hashAccessCode(trimmedView(typed->view()));
     if (!hashed) {
         std::cerr << hashed.error() << '\n';
         return 1;

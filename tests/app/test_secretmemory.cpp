@@ -1,6 +1,8 @@
 // What becomes of secrets in memory: each copy on its way is wiped before its memory is
 // let go (watched where it happens, in every block the process frees), and a secret line
-// of standard input is read within its bound.
+// of standard input is read within its bound. Cores of the real program are searched in
+// test_startup (the window) and test_keyring (ensayos --export, by either route of the
+// password).
 
 #include "common/secret.h"
 #include "common/startupsettings.h"
