@@ -8,7 +8,7 @@ namespace {
 
 bool sodiumReady() { return sodium_init() >= 0; }
 
-bool isCodeForm(const std::string& code)
+bool isCodeForm(std::string_view code)
 {
     return code.size() == 7 &&
            std::all_of(code.begin(), code.begin() + 3, [](char c) { return c >= 'A' && c <= 'Z'; }) &&
@@ -29,7 +29,7 @@ bool looksLikeAccessCodeHash(const std::string& text)
     return text.rfind("$argon2", 0) == 0 && text.size() < crypto_pwhash_STRBYTES;
 }
 
-bool accessCodeMatches(const std::string& accessCodeHash, const std::string& typed)
+bool accessCodeMatches(const std::string& accessCodeHash, std::string_view typed)
 {
     if (!sodiumReady() || !looksLikeAccessCodeHash(accessCodeHash))
         return false;
@@ -39,7 +39,7 @@ bool accessCodeMatches(const std::string& accessCodeHash, const std::string& typ
     return crypto_pwhash_str_verify(stored, typed.data(), typed.size()) == 0;
 }
 
-Outcome<std::string> hashAccessCode(const std::string& code)
+Outcome<std::string> hashAccessCode(std::string_view code)
 {
     if (!isCodeForm(code))
         return Outcome<std::string>::failure(

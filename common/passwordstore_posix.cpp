@@ -38,6 +38,14 @@ KeyringFailure runJob(QKeychain::Job& job, const ServerAccount& account)
     }
 }
 
+// The job keeps the password in a QByteArray of its own, which goes unwiped with the
+// job; ours shares its buffer (Qt's implicit sharing), so wiping ours in place wipes the
+// job's too.
+void wipeShared(const QByteArray& password)
+{
+    wipe(const_cast<char*>(password.constData()), static_cast<std::size_t>(password.size()));
+}
+
 // Whether the collection that qtkeychain's entries go to is locked. A lookup in a locked
 // collection asks the desktop to unlock it; when that prompt is dismissed or cannot be
 // shown, the lookup finds nothing and qtkeychain says there is no such entry, and a
@@ -75,14 +83,18 @@ Outcome<Secret, KeyringFailure> readKeyringPassword(const ServerAccount& account
     if (job.error() != QKeychain::NoError)
         return Outcome<Secret, KeyringFailure>::failure(lockedOr(failure));
     const QByteArray password = job.binaryData();
-    return Secret(std::string_view(password.constData(), static_cast<std::size_t>(password.size())));
+    Secret secret(std::string_view(password.constData(), static_cast<std::size_t>(password.size())));
+    wipeShared(password);
+    return secret;
 }
 
 Outcome<void, KeyringFailure> storeKeyringPassword(const ServerAccount& account, const Secret& password)
 {
     QKeychain::WritePasswordJob job(kService);
-    job.setBinaryData(QByteArray(password.view().data(), static_cast<qsizetype>(password.view().size())));
+    const QByteArray bytes(password.view().data(), static_cast<qsizetype>(password.view().size()));
+    job.setBinaryData(bytes);
     const KeyringFailure failure = runJob(job, account);
+    wipeShared(bytes);
     if (job.error() != QKeychain::NoError)
         return Outcome<void, KeyringFailure>::failure(lockedOr(failure));
     return {};

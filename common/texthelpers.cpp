@@ -45,13 +45,15 @@ std::string DateToDigits(Date date)
     return text;
 }
 
-std::string TrimBlanks(std::string_view text)
+std::string TrimBlanks(std::string_view text) { return std::string(trimmedView(text)); }
+
+std::string_view trimmedView(std::string_view text)
 {
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
     while (!text.empty() && isBlankChar(text.front()))
         text.remove_prefix(1);
-    return std::string(text);
+    return text;
 }
 
 bool IsBlankValue(const FieldValue& value)

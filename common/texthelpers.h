@@ -16,6 +16,8 @@ std::string DateToDigits(Date date);
 
 // Drops trailing spaces (spaces only), then leading spaces, tabs, CRs and LFs.
 std::string TrimBlanks(std::string_view text);
+// The same part of `text` in place, for a secret that no copy may hold.
+std::string_view trimmedView(std::string_view text);
 
 // True for a text of nothing but blanks, the number 0, the empty date, false and none.
 bool IsBlankValue(const FieldValue& value);

@@ -85,7 +85,7 @@ std::string measurementHeader(const FieldValue& title) { return TrimBlanks(title
 Searched searchEntries(DbSession& session, const std::string& accessCodeHash, const SearchRequest& request,
                        Cancellation& cancellation, SearchFeed& feed)
 {
-    if (!accessCodeMatches(accessCodeHash, TrimBlanks(request.typedCode)))
+    if (!accessCodeMatches(accessCodeHash, trimmedView(request.typedCode.view())))
         return Searched::failure({SearchFailure::Step::AccessCode, {}});
     // An empty catalogue leaves nothing to search for.
     if (!request.assayCode)

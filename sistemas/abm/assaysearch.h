@@ -4,6 +4,7 @@
 #include "common/date.h"
 #include "common/fieldvalue.h"
 #include "common/outcome.h"
+#include "common/secret.h"
 #include "data/dbsession.h"
 #include "ui/grid/gridcolumns.h"
 
@@ -18,7 +19,7 @@ struct SearchRequest {
     // The assay's code as the catalogue holds it (filled with blanks to the column's
     // width); none when the catalogue is empty.
     std::optional<std::string> assayCode;
-    std::string typedCode;  // the access code as typed, blanks included
+    Secret typedCode;  // the access code as typed, blanks included
     Date desde;
     Date hasta;
     std::string orderBy;  // an ORDER BY list of the result query

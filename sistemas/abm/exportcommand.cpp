@@ -143,7 +143,12 @@ ExportStatus exportWorkbook(const CommandLine& line)
         return ExportStatus::Failed;
     }
     SearchRequest request;
-    request.typedCode = std::string(readSecretLine("Clave de acceso: ").view());
+    Outcome<Secret> code = readSecretLine(SecretLine::AccessCode);
+    if (!code) {
+        say(code.error());
+        return ExportStatus::WrongCode;
+    }
+    request.typedCode = std::move(*code);
     // From here on an interruption is the work's to end: it removes what it wrote.
     Cancellation cancellation;
     const InterruptWatch interrupts(cancellation);

@@ -21,8 +21,13 @@ namespace {
 
 int printAccessCodeHash()
 {
+    const Outcome<Secret> typed = readSecretLine(SecretLine::AccessCode);
+    if (!typed) {
+        std::cerr << typed.error() << '\n';
+        return 1;
+    }
     // Trimmed as the code box trims it, so that cmd.exe's blank before "|" does no harm.
-    const Outcome<std::string> hashed = hashAccessCode(TrimBlanks(readSecretLine("Clave de acceso: ").view()));
+    const Outcome<std::string> hashed = hashAccessCode(trimmedView(typed->view()));
     if (!hashed) {
         std::cerr << hashed.error() << '\n';
         return 1;
@@ -43,7 +48,12 @@ int keepPassword(const CommandLine& line)
     const bool storing = line.command == Command::StorePassword;
     Secret password;
     if (storing) {
-        const PasswordLine typed = passwordOfLine(readSecretLine("Contrase\u00f1a: "));
+        const Outcome<Secret> read = readSecretLine(SecretLine::Password);
+        if (!read) {
+            std::cerr << read.error() << '\n';
+            return 1;
+        }
+        const PasswordLine typed = passwordOfLine(*read);
         password = typed.password;
         if (password.empty()) {
             std::cerr << "No lleg\u00f3 ninguna contrase\u00f1a por la entrada est\u00e1ndar. Escr\u00edbala as\u00ed: "

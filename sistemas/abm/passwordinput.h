@@ -1,14 +1,25 @@
 #pragma once
 
+#include "common/outcome.h"
 #include "common/secret.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
+// What a secret line of standard input holds, and so how long it may be: the access
+// code is seven characters, with room for blanks around them; a password has a sane
+// length, well within what a keyring keeps.
+enum class SecretLine { AccessCode, Password };
+inline constexpr std::size_t kLongestAccessCodeLine = 64;
+inline constexpr std::size_t kLongestPasswordLine = 1024;
+
 // One line of standard input that holds a secret. Typed at a terminal, it is not shown
-// and `prompt` on the terminal asks for it; piped in (echo ... | ensayos), it is read as
-// it comes. The line end is not part of it, nor a byte-order mark before it.
-Secret readSecretLine(const char* prompt);
+// and the terminal asks for it; piped in (echo ... | ensayos), it is read as it comes.
+// The line end is not part of it, nor a byte-order mark before it. A line longer than
+// its kind allows (or input without a line end, as from /dev/zero) is refused with a
+// Spanish message once the bound is passed; nothing read is kept.
+Outcome<Secret> readSecretLine(SecretLine what);
 
 // The server's password on such a line. Blanks (spaces, tabs) at its ends are never
 // part of one, as in a settings file's ServerPassword: cmd.exe's echo keeps the blank

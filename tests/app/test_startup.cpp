@@ -27,6 +27,7 @@
 #include <optional>
 
 #ifndef _WIN32
+#include "tests/support/coredump.h"
 #include "tests/support/localusers.h"
 
 #include <csignal>
@@ -82,10 +83,20 @@ const std::map<QString, Scenario> kScenarios = {
          s.ServerCaFile = arguments.at(0).toStdString();
          MAIN(s);
      }},
-    // The program as it starts from a settings file, up to its window.
+    // The program as it starts from a settings file, up to its window, and with
+    // "search" after a search with the access code typed key by key.
     {"fromAFile",
      [](const QStringList& arguments) {
-         whenWindowShown([] { report("ready"); });
+         const bool search = arguments.size() > 1 && arguments[1] == QLatin1String("search");
+         whenWindowShown([search] {
+             if (search) {
+                 QWidget* box = form().control("txt_clave");
+                 for (const char* key = kAccessCode; *key; ++key)
+                     QTest::keyClick(box, *key);
+                 clickOn("bt_buscar");
+             }
+             report("ready");
+         });
          startFromSettings(arguments.at(0).toStdString());
      }},
     {"salir",
@@ -370,13 +381,23 @@ private slots:
 #endif
     }
 
-    // A core dump of the running program does not hold the server's password: its copies
-    // live where dumps leave them out, and those on their way were wiped.
-    void thePasswordIsNotInACoreDump()
+    // A core dump of the running program holds neither the server's password nor the
+    // access code in the text the program made of it: their copies live where dumps
+    // leave them out, and those on their way were wiped. (The code box itself keeps what
+    // was typed in it.)
+    void noSecretIsInACoreDump_data()
+    {
+        QTest::addColumn<bool>("search");
+        QTest::newRow("the window up") << false;
+        QTest::newRow("after a search") << true;
+    }
+    void noSecretIsInACoreDump()
     {
 #ifdef _WIN32
         QSKIP("core dumps are taken with gdb on the Linux side");
 #else
+        QFETCH(bool, search);
+        QCOMPARE(testdb::loadFixture(kSearchFixture), QString());
         const StartupSettings settings = fixtureSettings();
         const QByteArray password(settings.ServerPassword.c_str());
         QVERIFY(password.size() >= 16);
@@ -399,26 +420,18 @@ private slots:
         environment.remove("ENSAYOS_TEST_DB_PASSWORD");
         QProcess child;
         child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {"--scenario", "fromAFile", config});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--scenario", "fromAFile", config, search ? "search" : "up"});
         QVERIFY(child.waitForReadyRead(30000));
-        QCOMPARE(child.readAll().trimmed(), QByteArray("ready"));
-        const qint64 pid = child.processId();
-        QProcess gcore;
-        gcore.start("gcore", {"-o", dir.filePath("core"), QString::number(pid)});
-        QVERIFY(gcore.waitForFinished(120000));
+        const QByteArray ready = child.readAll();
+        const CoreSearch core =
+            searchCoreOf(child.processId(), {{"the password", password}, {"the access code", kAccessCode}});
         child.kill();
         child.waitForFinished();
-        QFile core(dir.filePath(QStringLiteral("core.%1").arg(pid)));
-        QVERIFY2(core.open(QIODevice::ReadOnly), qPrintable(QString::fromUtf8(gcore.readAllStandardError())));
-        int copies = 0;
-        QByteArray tail;
-        while (!core.atEnd()) {
-            const QByteArray chunk = tail + core.read(64 << 20);
-            for (qsizetype at = chunk.indexOf(password); at >= 0; at = chunk.indexOf(password, at + 1))
-                ++copies;
-            tail = chunk.right(password.size() - 1);
-        }
-        QCOMPARE(copies, 0);
+        // A wrong code's box would come first.
+        QCOMPARE(ready.trimmed(), QByteArray("ready"));
+        QVERIFY2(core.problem.isEmpty(), qPrintable(core.problem));
+        QVERIFY2(core.found.isEmpty(), qPrintable(core.found.join('\n')));
 #endif
     }
 

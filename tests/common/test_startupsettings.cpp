@@ -19,8 +19,11 @@
 #else
 #include "tests/support/localusers.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -378,8 +381,62 @@ private slots:
 #endif
     }
 
+    // The users and groups a test run makes go with it; those of a run that was killed
+    // before it could remove them go at the next run that makes users; a running one's
+    // stay.
+    void aKilledRunsUsersAreRemoved_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("withUser");  // else the group alone, its user removed already
+        QTest::newRow("a killed run's user and group") << false << true;
+        QTest::newRow("a killed run's group alone") << false << false;
+        QTest::newRow("a running run's user and group") << true << true;
+    }
+    void aKilledRunsUsersAreRemoved()
+    {
+#ifdef _WIN32
+        QSKIP("local users are made with useradd");
+#else
+        QFETCH(bool, running);
+        QFETCH(bool, withUser);
+        if (::geteuid() != 0)
+            QFAIL("only root can make local users; run the test as root");
+        qint64 pid = QCoreApplication::applicationPid();
+        if (!running) {
+            QProcess gone;
+            gone.start("true");
+            QVERIFY(gone.waitForStarted());
+            pid = gone.processId();
+            QVERIFY(gone.waitForFinished());
+        }
+        const QString name = QStringLiteral("ensayos-t-viejo-%1").arg(pid);
+        const QByteArray system = name.toLocal8Bit();
+        QCOMPARE(withUser ? QProcess::execute("/usr/sbin/useradd", {"--no-create-home", "--shell", "/usr/sbin/nologin",
+                                                                    "--user-group", name})
+                          : QProcess::execute("/usr/sbin/groupadd", {name}),
+                 0);
+        QByteArray made;
+        {
+            const LocalUsers next({"nuevo"});
+            QVERIFY2(next.problem().isEmpty(), qPrintable(next.problem()));
+            made = next.name("nuevo").toLocal8Bit();
+        }
+        // What a run made goes with it.
+        QVERIFY(!::getpwnam(made.constData()) && !::getgrnam(made.constData()));
+        const bool userLeft = ::getpwnam(system.constData()) != nullptr;
+        const bool groupLeft = ::getgrnam(system.constData()) != nullptr;
+        if (userLeft)
+            QProcess::execute("/usr/sbin/userdel", {name});
+        if (groupLeft)
+            QProcess::execute("/usr/sbin/groupdel", {name});
+        QCOMPARE(userLeft, running);
+        QCOMPARE(groupLeft, running);
+#endif
+    }
+
     // Who owns a file and who else may read or change it, with real users: the reader,
-    // another user, and a third whose primary group is the other's own. A file with a
+    // another user, a third whose primary group is the other's own, and a fourth whose
+    // own group lists a fifth. A file with a
     // password must be private; any file must be the reader's or root's, and no one
     // else may change it, a group aside only when it is the reader's own.
     void whoMayReadOrChangeIt_data()
@@ -405,6 +462,9 @@ private slots:
         QTest::newRow("password: a group that is a third user's primary group")
             << "otro" << true << true << "root:otro" << 0640 << "" << sharedPassword
             << "sudo chown root:otro PATH && sudo chmod 640 PATH";
+        QTest::newRow("password: a group that lists another member")
+            << "socio" << true << true << "root:socio" << 0640 << "" << sharedPassword
+            << "sudo chown root:socio PATH && sudo chmod 640 PATH";
         QTest::newRow("password: an ACL lets another user read")
             << "lector" << true << true << "root:lector" << 0640 << "u:otro:r" << sharedPassword
             << rootFix + " && sudo setfacl -b PATH";
@@ -424,6 +484,8 @@ private slots:
             << "chmod 600 PATH";
         QTest::newRow("password: an ACL entry its mask empties, as chmod 600 leaves it")
             << "lector" << false << true << "lector:lector" << 0600 << "u:otro:r,m::-" << ok << ok;
+        QTest::newRow("password: a group's ACL entry its mask empties")
+            << "lector" << false << true << "lector:lector" << 0600 << "g:otro:r,m::-" << ok << ok;
         // Files without a password, which choose the spreadsheet program and the server.
         QTest::newRow("the reader's, readable by all")
             << "lector" << false << false << "lector:lector" << 0644 << "" << ok << ok;
@@ -468,12 +530,13 @@ private slots:
         QFETCH(QString, problem);
         QFETCH(QString, fix);
         if (!users)
-            users = std::make_unique<LocalUsers>(QStringList{"lector", "otro", "tercero:otro"});
+            users =
+                std::make_unique<LocalUsers>(QStringList{"lector", "otro", "tercero:otro", "socio", "miembro+socio"});
         if (!users->problem().isEmpty())
             QFAIL(qPrintable(users->problem()));
 
         const auto named = [&](QString text) {
-            for (const char* user : {"lector", "otro"})
+            for (const char* user : {"lector", "otro", "socio"})
                 text.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(user)), users->name(user));
             return text;
         };

@@ -39,24 +39,35 @@ const passwd& entryOf(const QString& systemName)
     return *entry;
 }
 
-// Users left by a test process that ended without removing them: its process is gone.
+// The start of the system's names of the tests' users and groups: the project's own, so
+// that no account of the machine's is ever taken for one of them.
+const QString kPrefix = QStringLiteral("ensayos-t-");
+
+// Users and groups left by a test process that ended without removing them: its
+// process is gone. Users go first: a group stays while it is a user's primary group.
 void removeLeftUsers()
 {
-    static const QRegularExpression kTestUser(QStringLiteral("^ens-[a-z]+-([0-9]+)$"));
-    QStringList left;
-    ::setpwent();
-    while (const passwd* entry = ::getpwent()) {
-        const QRegularExpressionMatch match = kTestUser.match(QString::fromLocal8Bit(entry->pw_name));
+    static const QRegularExpression kTestName(QStringLiteral("^%1[a-z]+-([0-9]+)$").arg(kPrefix));
+    const auto left = [](const char* name, QStringList& into) {
+        const QRegularExpressionMatch match = kTestName.match(QString::fromLocal8Bit(name));
         if (match.hasMatch() && ::kill(static_cast<pid_t>(match.captured(1).toLongLong()), 0) != 0 && errno == ESRCH)
-            left << match.captured(0);
-    }
+            into << match.captured(0);
+    };
+    QStringList users;
+    ::setpwent();
+    while (const passwd* entry = ::getpwent())
+        left(entry->pw_name, users);
     ::endpwent();
-    for (const QString& user : left)
+    QStringList groups;
+    ::setgrent();
+    while (const group* entry = ::getgrent())
+        left(entry->gr_name, groups);
+    ::endgrent();
+    for (const QString& user : users)
         run(QStringLiteral("/usr/sbin/userdel"), {user});
-    // A group stays while it is another user's primary group.
-    for (const QString& user : left)
-        if (::getgrnam(user.toLocal8Bit().constData()))
-            run(QStringLiteral("/usr/sbin/groupdel"), {user});
+    for (const QString& name : groups)
+        if (::getgrnam(name.toLocal8Bit().constData()))
+            run(QStringLiteral("/usr/sbin/groupdel"), {name});
 }
 
 }  // namespace
@@ -69,14 +80,17 @@ LocalUsers::LocalUsers(const QStringList& users)
     }
     removeLeftUsers();
     for (const QString& user : users) {
-        const QStringList parts = user.split(QLatin1Char(':'));
-        const QString systemName = name(parts[0]);
+        const QStringList primary = user.split(QLatin1Char(':'));
+        const QStringList member = user.split(QLatin1Char('+'));
+        const QString systemName = name(primary.size() > 1 ? primary[0] : member[0]);
         QStringList arguments{"--no-create-home", "--shell", "/usr/sbin/nologin"};
-        if (parts.size() > 1)
+        if (primary.size() > 1)
             arguments << "--no-user-group"
-                      << "--gid" << name(parts[1]);
+                      << "--gid" << name(primary[1]);
         else
             arguments << "--user-group";
+        if (member.size() > 1)
+            arguments << "--groups" << name(member[1]);
         if (!run(QStringLiteral("/usr/sbin/useradd"), arguments << systemName, &problem_)) {
             problem_ = QStringLiteral("cannot make the test's local users: ") + problem_;
             return;
@@ -97,7 +111,7 @@ LocalUsers::~LocalUsers()
 
 QString LocalUsers::name(const QString& name) const
 {
-    return QStringLiteral("ens-%1-%2").arg(name).arg(QCoreApplication::applicationPid());
+    return kPrefix + QStringLiteral("%1-%2").arg(name).arg(QCoreApplication::applicationPid());
 }
 
 uid_t LocalUsers::uid(const QString& name) const { return entryOf(this->name(name)).pw_uid; }

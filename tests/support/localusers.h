@@ -8,12 +8,16 @@
 
 // Real local users that a test makes with useradd and removes when it ends, to see what
 // the program does for one user with a file that another may read or change. Making
-// users takes root; without it, or without useradd, `problem()` says why.
+// users takes root; without it, or without useradd, `problem()` says why. Their names
+// and their groups' carry the tests' own prefix and the test process's id
+// ("ensayos-t-lector-PID"): those of a test process that is gone (killed before it could
+// remove them) are removed by the next one that makes users, and nothing else ever is.
 class LocalUsers {
 public:
-    // Each user named for the test ("lector" becomes "ens-lector-PID") with a group of
-    // its own, or, as "name:other", with `other`'s group for its primary group and none
-    // of its own. Users are made in order.
+    // Each user named for the test ("lector" becomes "ensayos-t-lector-PID") with a group
+    // of its own; as "name:other", with `other`'s group for its primary group and none of
+    // its own; as "name+other", with a group of its own and listed as a member of
+    // `other`'s too. Users are made in order.
     explicit LocalUsers(const QStringList& users);
     ~LocalUsers();
     LocalUsers(const LocalUsers&) = delete;
