@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 #ifndef _WIN32
 #include "tests/support/scriptfile.h"
 #include "tests/support/standinserver.h"
@@ -33,17 +35,30 @@
 namespace {
 
 #ifndef _WIN32
-// The process's peak resident memory so far.
-long peakMemoryKiB()
+// A figure of the process's memory in KiB, as the kernel tells it: VmRSS what is
+// resident now, VmHWM the peak so far.
+long memoryKiB(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLong();
     return 0;
 }
+long peakMemoryKiB() { return memoryKiB("VmHWM"); }
+long residentMemoryKiB() { return memoryKiB("VmRSS"); }
+
+// An assay type of 400 000 entries in May 2019, one title, in the catalogue's place of
+// kBigAssay.
+constexpr int kLargeRows = 400000;
+const char kLargeAssay[] = R"SQL(
+INSERT INTO ensayos_configuracion (codi_ensayo, desc_ensayo, desc_medicion_1) VALUES ('BIG', 'Muchos ensayos', 'Brillo');
+INSERT INTO ensayos_ingresos (n_ingreso, fecha, hora, usuario, codi_ensayo, codi_prod, codi_form, medicion_1)
+SELECT 100000 + seq, '2019-05-01' + INTERVAL (seq MOD 30) DAY, '08:00:00', 'laboratorio', 'BIG', 'P1', '001',
+       seq / 1000 FROM seq_1_to_400000;
+)SQL";
 #endif
 
 }  // namespace
@@ -408,6 +423,46 @@ private slots:
         QCOMPARE(h.messages, QStringList());
         QCOMPARE(grid().itemCount(), kBigRows);
         QCOMPARE(grid().value(), 1);
+    }
+
+    // The memory of a large result goes back to the system when the grid lets it go:
+    // searches that alternate between a large result and a small one, each on whichever
+    // thread of the pool, leave the program about where the first small one left it,
+    // not holding the large results' memory again and again.
+    void aLargeResultsMemoryGoesBackAfterIt()
+    {
+#ifdef _WIN32
+        QSKIP("the resident size is read from /proc");
+#else
+        QCOMPARE(testdb::loadFixture(kLargeAssay), QString());
+        const testdb::ServerSettings server = testdb::serverSettings();
+        ConnectionOptions options;
+        options.port = server.port;
+        h.startOn(server.host, server.user, server.password, options);
+        type(kAccessCode);
+        setRange({2019, 5, 1}, {2019, 6, 6});
+        // Picking another assay type runs its search.
+        const auto searchOf = [&](int row, int rows) {
+            if (combo("cb_ensayo")->currentIndex() == row - 1)
+                buscar();
+            else
+                combo("cb_ensayo")->setCurrentIndex(row - 1);
+            QCOMPARE(grid().itemCount(), rows);
+        };
+        searchOf(kT1Row, 3);
+        const long before = residentMemoryKiB();
+        long large = 0;
+        for (int round = 0; round < 3; ++round) {
+            searchOf(kBigRow, kLargeRows);
+            large = std::max(large, residentMemoryKiB() - before);
+            searchOf(kT1Row, 3);
+        }
+        const long kept = residentMemoryKiB() - before;
+        QCOMPARE(h.messages, QStringList());
+        QVERIFY2(
+            kept < large / 2,
+            qPrintable(QStringLiteral("a large result took %1 KiB, and %2 KiB stayed after it").arg(large).arg(kept)));
+#endif
     }
 
     // While a search waits on the server, the user's input reaches only "Salir": Enter
