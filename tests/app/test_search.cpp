@@ -465,6 +465,58 @@ private slots:
 #endif
     }
 
+    // A search ended in its configuration query, by "Cancelar" or by the server, never
+    // leaves the assay searched before's titles over its empty grid, where "Planilla"
+    // would copy them as this assay's: it shows none, as for an assay without titles.
+    void aSearchEndedBeforeItsTitlesShowsNone_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled while the titles are read") << true;
+        QTest::newRow("the titles' query refused") << false;
+    }
+    void aSearchEndedBeforeItsTitlesShowsNone()
+    {
+        QFETCH(bool, cancel);
+        searchT1();
+        QCOMPARE(grid().header(8), QStringLiteral("Viscosidad (KU)"));
+        if (cancel) {
+            // The configuration waits behind a lock until the progress window shows.
+            testdb::TableLock lock(QStringLiteral("ensayos_configuracion"));
+            QVERIFY(lock.held());
+            const CancelAtProgress pressing;
+            combo("cb_ensayo")->setCurrentIndex(kT2Row - 1);
+            QVERIFY(pressing.pressed());
+        } else {
+            QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.ensayos_configuracion TO tarvo.configuracion_fuera"),
+                     QString());
+            combo("cb_ensayo")->setCurrentIndex(kT2Row - 1);
+            QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.configuracion_fuera TO tarvo.ensayos_configuracion"),
+                     QString());
+        }
+        if (cancel) {
+            QCOMPARE(h.messages, QStringList());
+        } else {
+            QCOMPARE(h.messages.size(), 1);
+            QVERIFY2(h.messages[0].startsWith(QStringLiteral("No se pudo leer la configuraci\u00f3n del ensayo.")),
+                     qPrintable(h.messages[0]));
+        }
+        QCOMPARE(grid().itemCount(), 0);
+        for (int c = 8; c <= 16; ++c) {
+            QCOMPARE(grid().header(c), QString());
+            QCOMPARE(grid().columnWidth(c), 0);
+        }
+        const ExportSheet sheet = gridSheet(grid());
+        for (std::size_t j = 0; j < sheet.columns.size(); ++j)
+            if (sheet.columns[j] >= measurementColumn(1))
+                QCOMPARE(QString::fromStdString(sheet.headers[j]), QString());
+        QCOMPARE(sheet.rowCount, 0);
+
+        // The next search shows the assay's own titles again.
+        buscar();
+        QCOMPARE(grid().header(8), QStringLiteral("Brillo"));
+        QCOMPARE(grid().itemCount(), 1);
+    }
+
     // While a search waits on the server, the user's input reaches only "Salir": Enter
     // or a click on "Buscar" starts no second search (one would say "Clave incorrecta":
     // the code box is emptied meanwhile), and typing in a date picker changes nothing.
