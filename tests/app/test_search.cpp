@@ -434,6 +434,9 @@ private slots:
 #ifdef _WIN32
         QSKIP("the resident size is read from /proc");
 #else
+#ifdef __SANITIZE_THREAD__
+        QSKIP("ThreadSanitizer's allocator and shadow memory make the resident size no measure of the program's");
+#endif
         QCOMPARE(testdb::loadFixture(kLargeAssay), QString());
         const testdb::ServerSettings server = testdb::serverSettings();
         ConnectionOptions options;
@@ -458,7 +461,7 @@ private slots:
             searchOf(kT1Row, 3);
         }
         const long kept = residentMemoryKiB() - before;
-        QCOMPARE(h.messages, QStringList());
+        QVERIFY2(h.messages.isEmpty(), qPrintable(h.messages.join(" | ")));
         QVERIFY2(
             kept < large / 2,
             qPrintable(QStringLiteral("a large result took %1 KiB, and %2 KiB stayed after it").arg(large).arg(kept)));
