@@ -442,6 +442,12 @@ private slots:
         ConnectionOptions options;
         options.port = server.port;
         h.startOn(server.host, server.user, server.password, options);
+        // The sort's temporary table stays in the server's memory: on disk it would lie in
+        // the machine's /tmp, whose #sql files any MariaDB server starting there clears
+        // away, and the search would fail.
+        h.state->OSERVER.Query("SET SESSION tmp_table_size = 536870912, max_heap_table_size = 536870912");
+        QCOMPARE(h.state->OSERVER.Query("SELECT @@tmp_table_size AS size").GetRow()->FieldGet("size").asNumber(),
+                 536870912.0);
         type(kAccessCode);
         setRange({2019, 5, 1}, {2019, 6, 6});
         // Picking another assay type runs its search.
