@@ -91,6 +91,7 @@ void buscarEnsayos(AppState& state)
     WaitCursor wait;
     LongWork work(&form, readingText(0));
     Outcome<void, SearchFailure> searched;
+    bool titlesShown = false;
     work.run<std::shared_ptr<SearchPart>>(
         [&](SearchParts& promise, Cancellation& cancellation) {
             PromiseFeed feed(promise);
@@ -100,6 +101,7 @@ void buscarEnsayos(AppState& state)
             if (part->titles) {
                 grid.deleteAllItems();
                 showTitles(grid, *part->titles);
+                titlesShown = true;
             }
             grid.addRows(std::move(part->rows));
         });
@@ -109,9 +111,14 @@ void buscarEnsayos(AppState& state)
         msgStop(QString::fromStdString(searchFailureText(searched.error())));
         return;
     }
-    // Cancelled, or broken off: no half-filled grid stays on screen.
+    // Cancelled, or broken off: no half-filled grid stays on screen, nor the titles of
+    // the assay searched before, which "Planilla" would copy over this one's empty grid.
+    // Ended before its own titles came, the search shows none, as for an assay type
+    // without a configuration.
     if (work.cancellation().cancelled() || !searched) {
         grid.deleteAllItems();
+        if (!titlesShown)
+            showTitles(grid, MeasurementTitles{});
         if (!work.cancellation().cancelled())
             msgStop(QString::fromStdString(searchFailureText(searched.error())));
         return;

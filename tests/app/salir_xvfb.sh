@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # "Salir" while a search waits on a server that fell silent, given as a user gives it:
 # real input through the window system of a virtual display, once with the mouse and
-# once from the keyboard (Tab from "Buscar" to "Salir", Enter). Either way the program
-# ends within a second with exit code 0.
+# twice from the keyboard (Tab from "Buscar" to "Salir", Enter; and Tab past it to the
+# grid, Shift+Tab back, Enter). Each way the program ends within a second with exit
+# code 0.
 # Usage: salir_xvfb.sh ENSAYOS_BINARY
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib/database.sh"
@@ -69,4 +70,10 @@ start_a_held_search
 xdotool key Tab Tab Return
 ends_within_a_second "Tab to Salir and Enter"
 
-echo "salir_xvfb: Salir ends a held search, with the mouse and from the keyboard"
+# Shift+Tab, which the window system sends as a key of its own (Backtab), brings the
+# focus back from the grid, which follows "Salir".
+start_a_held_search
+xdotool key Tab Tab Tab shift+Tab Return
+ends_within_a_second "Tab to the grid, Shift+Tab back to Salir and Enter"
+
+echo "salir_xvfb: Salir ends a held search, with the mouse and from the keyboard, Tab and Shift+Tab"

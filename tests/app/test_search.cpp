@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 #ifndef _WIN32
 #include "tests/support/scriptfile.h"
 #include "tests/support/standinserver.h"
@@ -33,17 +35,30 @@
 namespace {
 
 #ifndef _WIN32
-// The process's peak resident memory so far.
-long peakMemoryKiB()
+// A figure of the process's memory in KiB, as the kernel tells it: VmRSS what is
+// resident now, VmHWM the peak so far.
+long memoryKiB(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLong();
     return 0;
 }
+long peakMemoryKiB() { return memoryKiB("VmHWM"); }
+long residentMemoryKiB() { return memoryKiB("VmRSS"); }
+
+// An assay type of 400 000 entries in May 2019, one title, in the catalogue's place of
+// kBigAssay.
+constexpr int kLargeRows = 400000;
+const char kLargeAssay[] = R"SQL(
+INSERT INTO ensayos_configuracion (codi_ensayo, desc_ensayo, desc_medicion_1) VALUES ('BIG', 'Muchos ensayos', 'Brillo');
+INSERT INTO ensayos_ingresos (n_ingreso, fecha, hora, usuario, codi_ensayo, codi_prod, codi_form, medicion_1)
+SELECT 100000 + seq, '2019-05-01' + INTERVAL (seq MOD 30) DAY, '08:00:00', 'laboratorio', 'BIG', 'P1', '001',
+       seq / 1000 FROM seq_1_to_400000;
+)SQL";
 #endif
 
 }  // namespace
@@ -408,6 +423,107 @@ private slots:
         QCOMPARE(h.messages, QStringList());
         QCOMPARE(grid().itemCount(), kBigRows);
         QCOMPARE(grid().value(), 1);
+    }
+
+    // The memory of a large result goes back to the system when the grid lets it go:
+    // searches that alternate between a large result and a small one, each on whichever
+    // thread of the pool, leave the program about where the first small one left it,
+    // not holding the large results' memory again and again.
+    void aLargeResultsMemoryGoesBackAfterIt()
+    {
+#ifdef _WIN32
+        QSKIP("the resident size is read from /proc");
+#else
+#ifdef __SANITIZE_THREAD__
+        QSKIP("ThreadSanitizer's allocator and shadow memory make the resident size no measure of the program's");
+#endif
+        QCOMPARE(testdb::loadFixture(kLargeAssay), QString());
+        const testdb::ServerSettings server = testdb::serverSettings();
+        ConnectionOptions options;
+        options.port = server.port;
+        h.startOn(server.host, server.user, server.password, options);
+        // The sort's temporary table stays in the server's memory: on disk it would lie in
+        // the machine's /tmp, whose #sql files any MariaDB server starting there clears
+        // away, and the search would fail.
+        h.state->OSERVER.Query("SET SESSION tmp_table_size = 536870912, max_heap_table_size = 536870912");
+        QCOMPARE(h.state->OSERVER.Query("SELECT @@tmp_table_size AS size").GetRow()->FieldGet("size").asNumber(),
+                 536870912.0);
+        type(kAccessCode);
+        setRange({2019, 5, 1}, {2019, 6, 6});
+        // Picking another assay type runs its search.
+        const auto searchOf = [&](int row, int rows) {
+            if (combo("cb_ensayo")->currentIndex() == row - 1)
+                buscar();
+            else
+                combo("cb_ensayo")->setCurrentIndex(row - 1);
+            QCOMPARE(grid().itemCount(), rows);
+        };
+        searchOf(kT1Row, 3);
+        const long before = residentMemoryKiB();
+        long large = 0;
+        for (int round = 0; round < 3; ++round) {
+            searchOf(kBigRow, kLargeRows);
+            large = std::max(large, residentMemoryKiB() - before);
+            searchOf(kT1Row, 3);
+        }
+        const long kept = residentMemoryKiB() - before;
+        QVERIFY2(h.messages.isEmpty(), qPrintable(h.messages.join(" | ")));
+        QVERIFY2(
+            kept < large / 2,
+            qPrintable(QStringLiteral("a large result took %1 KiB, and %2 KiB stayed after it").arg(large).arg(kept)));
+#endif
+    }
+
+    // A search ended in its configuration query, by "Cancelar" or by the server, never
+    // leaves the assay searched before's titles over its empty grid, where "Planilla"
+    // would copy them as this assay's: it shows none, as for an assay without titles.
+    void aSearchEndedBeforeItsTitlesShowsNone_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled while the titles are read") << true;
+        QTest::newRow("the titles' query refused") << false;
+    }
+    void aSearchEndedBeforeItsTitlesShowsNone()
+    {
+        QFETCH(bool, cancel);
+        searchT1();
+        QCOMPARE(grid().header(8), QStringLiteral("Viscosidad (KU)"));
+        if (cancel) {
+            // The configuration waits behind a lock until the progress window shows.
+            testdb::TableLock lock(QStringLiteral("ensayos_configuracion"));
+            QVERIFY(lock.held());
+            const CancelAtProgress pressing;
+            combo("cb_ensayo")->setCurrentIndex(kT2Row - 1);
+            QVERIFY(pressing.pressed());
+        } else {
+            QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.ensayos_configuracion TO tarvo.configuracion_fuera"),
+                     QString());
+            combo("cb_ensayo")->setCurrentIndex(kT2Row - 1);
+            QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.configuracion_fuera TO tarvo.ensayos_configuracion"),
+                     QString());
+        }
+        if (cancel) {
+            QCOMPARE(h.messages, QStringList());
+        } else {
+            QCOMPARE(h.messages.size(), 1);
+            QVERIFY2(h.messages[0].startsWith(QStringLiteral("No se pudo leer la configuraci\u00f3n del ensayo.")),
+                     qPrintable(h.messages[0]));
+        }
+        QCOMPARE(grid().itemCount(), 0);
+        for (int c = 8; c <= 16; ++c) {
+            QCOMPARE(grid().header(c), QString());
+            QCOMPARE(grid().columnWidth(c), 0);
+        }
+        const ExportSheet sheet = gridSheet(grid());
+        for (std::size_t j = 0; j < sheet.columns.size(); ++j)
+            if (sheet.columns[j] >= measurementColumn(1))
+                QCOMPARE(QString::fromStdString(sheet.headers[j]), QString());
+        QCOMPARE(sheet.rowCount, 0);
+
+        // The next search shows the assay's own titles again.
+        buscar();
+        QCOMPARE(grid().header(8), QStringLiteral("Brillo"));
+        QCOMPARE(grid().itemCount(), 1);
     }
 
     // While a search waits on the server, the user's input reaches only "Salir": Enter

@@ -30,6 +30,7 @@ enum class Mark {
     Ours,          // made by makeScratchFolder
     None,          // a folder of the user's
     OtherContent,  // a file of the mark's name that the program did not write
+    SameLength,    // the same, as long as the mark
     LinkToAMark,   // the mark's name a link to a real mark
     FolderALink,   // the folder's name a link to a marked folder elsewhere
     OtherUser,     // a marked folder of another user
@@ -108,6 +109,8 @@ private slots:
         QTest::newRow("marked, with a folder inside") << "" << Mark::Ours << "dentro/" << 48 << 48 << false;
         QTest::newRow("a mark the program did not write")
             << "ensayos-Otr001" << Mark::OtherContent << "" << 48 << 48 << false;
+        QTest::newRow("a mark of the mark's length the program did not write")
+            << "ensayos-Otr003" << Mark::SameLength << "" << 48 << 48 << false;
 #ifndef _WIN32
         QTest::newRow("the mark a link to a mark") << "ensayos-Lnk001" << Mark::LinkToAMark << "" << 48 << 48 << false;
         QTest::newRow("the folder a link to an export's folder")
@@ -133,12 +136,15 @@ private slots:
             break;
         case Mark::None:
         case Mark::OtherContent:
+        case Mark::SameLength:
         case Mark::LinkToAMark:
         case Mark::OtherUser:
             folder = root.filePath(name);
             QVERIFY(QDir().mkpath(folder));
             if (mark == Mark::OtherContent)
                 writeFile(QDir(folder).filePath(kMarkName), "Carpeta de trabajo.\n");
+            if (mark == Mark::SameLength)
+                writeFile(QDir(folder).filePath(kMarkName), QByteArray(markContent().size(), '-'));
             if (mark == Mark::OtherUser)
                 writeFile(QDir(folder).filePath(kMarkName), markContent());
             if (mark == Mark::LinkToAMark) {
@@ -171,6 +177,10 @@ private slots:
         QCOMPARE(!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink(), removed);
         if (!removed && !extra.isEmpty())
             QVERIFY(QFileInfo::exists(QDir(folder).filePath(extra)));
+        // A folder that stays keeps everything in it, its mark included.
+        const QFileInfo markLeft(QDir(folder).filePath(kMarkName));
+        if (!removed && mark != Mark::None && mark != Mark::FolderALink)
+            QVERIFY(markLeft.exists() || markLeft.isSymLink());
         if (!elsewhere.isEmpty())
             QVERIFY(QFileInfo::exists(mark == Mark::FolderALink ? QDir(elsewhere).filePath(kMarkName) : elsewhere));
     }

@@ -3,6 +3,7 @@
 #include "ui/longwork.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -20,12 +21,13 @@ namespace {
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// A window with a live button and two that are not: what long work runs over.
+// A window with a live button between controls that are not: what long work runs over.
 struct Window {
     QWidget widget;
     QLineEdit* text = new QLineEdit(&widget);
     QPushButton* busy = new QPushButton(QStringLiteral("otro"), &widget);
     QPushButton* live = new QPushButton(QStringLiteral("vivo"), &widget);
+    QLineEdit* after = new QLineEdit(&widget);
     int busyPressed = 0;
     int livePressed = 0;
 
@@ -35,6 +37,7 @@ struct Window {
         layout->addWidget(text);
         layout->addWidget(busy);
         layout->addWidget(live);
+        layout->addWidget(after);
         markLiveDuringWork(live);
         QObject::connect(busy, &QPushButton::clicked, [this] { ++busyPressed; });
         QObject::connect(live, &QPushButton::clicked, [this] { ++livePressed; });
@@ -42,6 +45,15 @@ struct Window {
         widget.show();
     }
 };
+
+// The progress window of long work, when one is on screen.
+QWidget* progressWindow()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("form_progreso") && top->isVisible())
+            return top;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -122,11 +134,10 @@ private slots:
         LongWork work(&window.widget, QStringLiteral("empezando"));
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, [&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == QStringLiteral("form_progreso") && top->isVisible()) {
-                    text = top->findChild<QLabel*>()->text();
-                    value = top->findChild<QProgressBar*>()->value();
-                }
+            if (QWidget* top = progressWindow()) {
+                text = top->findChild<QLabel*>()->text();
+                value = top->findChild<QProgressBar*>()->value();
+            }
         });
         look.start(20);
         work.run([&](QPromise<int>& promise, Cancellation&) {
@@ -138,6 +149,43 @@ private slots:
         QCOMPARE(value, 400);
     }
 
+    // The progress window goes when the work ends, though its owner goes on (the search
+    // still shows its rows, the export starts the spreadsheet program): no "Cancelar"
+    // stays on screen for work that is over.
+    void theProgressWindowGoesWhenTheWorkEnds_data()
+    {
+        QTest::addColumn<bool>("onThePool");
+        QTest::newRow("on the pool") << true;
+        QTest::newRow("on the GUI thread") << false;
+    }
+    void theProgressWindowGoesWhenTheWorkEnds()
+    {
+        QFETCH(bool, onThePool);
+        Window window;
+        bool shown = false;
+        LongWork work(&window.widget);
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] { shown = shown || progressWindow(); });
+        look.start(20);
+        if (onThePool) {
+            work.run([](QPromise<int>&, Cancellation&) { sleepMs(1300); });
+        } else {
+            work.runInGuiApartment(
+                [&] {
+                    QElapsedTimer clock;
+                    clock.start();
+                    while (clock.elapsed() < 1300) {
+                        sleepMs(5);
+                        if (work.turnDue())
+                            work.turnEventLoop();
+                    }
+                },
+                [] {});
+        }
+        QVERIFY(shown);
+        QCOMPARE(progressWindow(), nullptr);
+    }
+
     void anExceptionOfTheJobComesOutOfTheWait()
     {
         LongWork work;
@@ -146,7 +194,9 @@ private slots:
     }
 
     // While the job runs, input reaches the live controls alone: a click on another
-    // button, Enter on it, typing in a box change nothing; the live button and Tab work.
+    // button, Enter on it, typing in a box change nothing; the live button works, and
+    // Tab and Shift+Tab reach it from either side, Shift+Tab as the window system sends
+    // it (Backtab), so the keyboard can always get back to "Cancelar" or "Salir".
     void onlyLiveControlsTakeInputMeanwhile()
     {
         Window window;
@@ -162,12 +212,15 @@ private slots:
                 QTest::keyClick(window.busy, Qt::Key_Return);
                 QTest::keyClick(window.busy, Qt::Key_Tab);
                 QTest::mouseClick(window.live, Qt::LeftButton);
+                window.after->setFocus();
+                QTest::keyClick(window.after, Qt::Key_Backtab, Qt::ShiftModifier);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
             });
             sleepMs(500);
         });
         QCOMPARE(window.text->text(), QString());
         QCOMPARE(window.busyPressed, 0);
-        QCOMPARE(window.livePressed, 1);
+        QCOMPARE(window.livePressed, 2);
         QCOMPARE(QApplication::focusWidget(), window.live);
     }
 };
