@@ -149,20 +149,24 @@ std::string endpointText(const ServerEndpoint& server)
 
 // What the library's waits on this thread watch during one step: the step's
 // cancellation, and once a statement is on its way, how long the server is given after a
-// cancel to end it. A wait with `giveUpAt` passed ends as a failure.
+// cancel to end it. A wait with `giveUpAt` passed ends as a failure. Each wait lasts at
+// most `limit` (none: no limit): the library's TLS layer hands its waits the timeout in
+// seconds where milliseconds are meant, so the session keeps the timeout itself.
 struct WaitWatch {
     const Cancellation* cancellation = nullptr;
     bool statementOnItsWay = false;
     std::optional<Clock::time_point> giveUpAt;
+    std::chrono::seconds limit{0};
 };
 thread_local WaitWatch* tWatch = nullptr;
 
 // The library's every wait on the socket of a session's connection: connecting, reading
-// and writing. Its answers are poll()'s.
+// and writing, in the clear or over TLS. Its answers are poll()'s.
 int waitOnSocket(my_socket socket, my_bool forReading, int timeoutMs)
 {
+    const Clock::duration timeout = tWatch ? Clock::duration(tWatch->limit) : std::chrono::milliseconds(timeoutMs);
     const Clock::time_point deadline =
-        timeoutMs > 0 ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point::max();
+        timeout > Clock::duration::zero() ? Clock::now() + timeout : Clock::time_point::max();
     for (;;) {
         const Clock::time_point now = Clock::now();
         WaitWatch* watch = tWatch;
@@ -261,6 +265,7 @@ public:
         if (inUse_.exchange(true))
             throw ProgramError("DbSession", "DbSession: a step began while another one ran");
         watch_.cancellation = cancellation;
+        watch_.limit = std::chrono::seconds(session.options_.timeoutSeconds);
         tWatch = &watch_;
         if (cancellation) {
             order_ = std::make_shared<KillOrder>();
@@ -317,6 +322,10 @@ public:
     // Past the end of a goodbye's short wait, the library gives up.
     void giveUpAfter(Clock::duration wait) { watch_.giveUpAt = Clock::now() + wait; }
 
+    // How long each wait may last from now on: the connect timeout while connecting,
+    // the session's timeout after.
+    void waitUpTo(unsigned seconds) { watch_.limit = std::chrono::seconds(seconds); }
+
 private:
     std::atomic<bool>& inUse_;
     WaitWatch watch_;
@@ -342,7 +351,7 @@ DbSession DbSession::New(const std::string& host, const std::string& user, const
     session.user_ = user;
     session.password_ = password;
     session.options_ = options;
-    const Step step(session, cancellation);
+    Step step(session, cancellation);
     session.flagged_ = !session.connect(step);
     return session;
 }
@@ -369,15 +378,15 @@ void DbSession::dropConnection()
 // server that is down without refusing would cost the whole connect timeout each time;
 // so after a lost link the server that answered last is asked first, on its own. Every
 // server of a list is asked in turn, whatever made the one before fail.
-bool DbSession::connect(const Step& step)
+bool DbSession::connect(Step& step)
 {
     connectFailures_.clear();
     const bool several = servers_.size() > 1;
     std::string why;
-    if (answered_ && *answered_ != 0 && connectTo(servers_[*answered_], kAnsweredLastTimeoutSeconds, why))
+    if (answered_ && *answered_ != 0 && connectTo(step, servers_[*answered_], kAnsweredLastTimeoutSeconds, why))
         return true;
     for (std::size_t i = 0; i < servers_.size() && !step.cancelled(); ++i) {
-        if (connectTo(servers_[i], kConnectTimeoutSeconds, why)) {
+        if (connectTo(step, servers_[i], kConnectTimeoutSeconds, why)) {
             answered_ = i;
             connectFailures_.clear();
             return true;
@@ -388,7 +397,7 @@ bool DbSession::connect(const Step& step)
 }
 
 // Replaces the connection only when the new one is up; results made earlier keep theirs.
-bool DbSession::connectTo(const ServerEndpoint& server, unsigned connectTimeout, std::string& why)
+bool DbSession::connectTo(Step& step, const ServerEndpoint& server, unsigned connectTimeout, std::string& why)
 {
     MYSQL* handle = mysql_init(nullptr);
     if (!handle) {
@@ -398,8 +407,10 @@ bool DbSession::connectTo(const ServerEndpoint& server, unsigned connectTimeout,
     std::shared_ptr<MYSQL> owned(handle, MysqlCloser{});
     setOptions(handle, options_, connectTimeout, options_.timeoutSeconds);
     mysql_optionsv(handle, MARIADB_OPT_IO_WAIT, reinterpret_cast<void*>(&waitOnSocket));
+    step.waitUpTo(connectTimeout);
     const bool connected = mysql_real_connect(handle, server.host.c_str(), user_.c_str(), password_.c_str(), nullptr,
                                               server.port, nullptr, 0);
+    step.waitUpTo(options_.timeoutSeconds);
     forgetPassword(handle);
     if (!connected) {
         why = mysql_error(handle);
@@ -424,7 +435,7 @@ bool DbSession::connectTo(const ServerEndpoint& server, unsigned connectTimeout,
 
 // A connection to send on: the one there is, or a new one in place of one that was lost,
 // in the state the old one was in.
-Outcome<void, SessionFailure> DbSession::ready(const Step& step)
+Outcome<void, SessionFailure> DbSession::ready(Step& step)
 {
     if (connection_)
         return {};

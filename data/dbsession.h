@@ -103,9 +103,9 @@ private:
     struct Reply;
     class Step;
 
-    bool connect(const Step& step);
-    bool connectTo(const ServerEndpoint& server, unsigned connectTimeout, std::string& why);
-    Outcome<void, SessionFailure> ready(const Step& step);
+    bool connect(Step& step);
+    bool connectTo(Step& step, const ServerEndpoint& server, unsigned connectTimeout, std::string& why);
+    Outcome<void, SessionFailure> ready(Step& step);
     Outcome<Reply, SessionFailure> send(const std::string& sql, std::span<const ColumnNeed> needs, bool stored,
                                         Step& step);
     void dropConnection();

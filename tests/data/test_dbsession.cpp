@@ -1,9 +1,11 @@
+#include "common/texthelpers.h"
 #include "data/dbsession.h"
 #include "tests/support/closedport.h"
 #include "tests/support/fieldvalue_testing.h"
 #include "tests/support/testdb.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,8 +105,12 @@ private slots:
     void theConnectionIsNotHandedToOtherPrograms();
     void aCancelEndsTheStatementOnTheServer_data();
     void aCancelEndsTheStatementOnTheServer();
+    void aCancelWhoseKillCannotReachTheServerStillEndsTheStep_data();
+    void aCancelWhoseKillCannotReachTheServerStillEndsTheStep();
     void aStatementSentAgainOnANewConnectionIsCancelledThere();
     void connectingAgainIsCancelled();
+    void aCancelEndsTheWaitForAServer_data();
+    void aCancelEndsTheWaitForAServer();
 
 private:
     DbSession session_;
@@ -623,6 +629,92 @@ void TestDbSession::aCancelEndsTheStatementOnTheServer()
     QCOMPARE(next->FieldGet("id"), id);
 }
 
+namespace {
+
+// An account of the test's own that may hold one connection at a time, so that the short
+// connection a cancel makes to end the statement is refused; removed, with whatever it
+// still runs, when the object goes.
+class OneConnectionAccount {
+public:
+    OneConnectionAccount()
+    {
+        const QString password = QString::number(QRandomGenerator::system()->generate64(), 16);
+        password_ = password.toStdString();
+        created_ = testdb::adminExec(QStringLiteral("DROP USER IF EXISTS %1; CREATE USER %1 IDENTIFIED BY '%2' "
+                                                    "WITH MAX_USER_CONNECTIONS 1")
+                                         .arg(kName, password)) == QString();
+    }
+    ~OneConnectionAccount()
+    {
+        const QString ids = testdb::adminValue(
+            "SELECT GROUP_CONCAT(ID) FROM information_schema.PROCESSLIST WHERE USER = 'ensayos_una_conexion'");
+        for (const QString& id : ids.split(',', Qt::SkipEmptyParts))
+            testdb::adminExec("KILL " + id);
+        testdb::adminExec(QStringLiteral("DROP USER IF EXISTS %1").arg(kName));
+    }
+    OneConnectionAccount(const OneConnectionAccount&) = delete;
+    OneConnectionAccount& operator=(const OneConnectionAccount&) = delete;
+
+    bool created() const { return created_; }
+    DbSession connect(TlsMode tls) const
+    {
+        const testdb::ServerSettings settings = testdb::serverSettings();
+        ConnectionOptions options;
+        options.port = settings.port;
+        options.tls = tls;
+        return DbSession::New(settings.host, "ensayos_una_conexion", password_, options);
+    }
+
+private:
+    static constexpr const char* kName = "ensayos_una_conexion@'127.0.0.1'";
+    std::string password_;
+    bool created_ = false;
+};
+
+}  // namespace
+
+// The short connection that would end the statement is refused: the step still gives up
+// within a few seconds of the cancel, long before the statement's end, over TLS as in
+// the clear, and drops the link.
+void TestDbSession::aCancelWhoseKillCannotReachTheServerStillEndsTheStep_data()
+{
+    QTest::addColumn<int>("tls");
+    QTest::addColumn<bool>("encrypted");
+    QTest::newRow("in the clear") << int(TlsMode::Off) << false;
+    QTest::newRow("over TLS") << int(TlsMode::Preferred) << true;
+}
+
+void TestDbSession::aCancelWhoseKillCannotReachTheServerStillEndsTheStep()
+{
+    QFETCH(int, tls);
+    QFETCH(bool, encrypted);
+    const OneConnectionAccount account;
+    QVERIFY(account.created());
+    DbSession session = account.connect(static_cast<TlsMode>(tls));
+    QVERIFY2(!session.NetErr(), session.Error().c_str());
+    const std::optional<ResultRow> cipher = session.Query("SHOW SESSION STATUS LIKE 'Ssl_cipher'").GetRow();
+    QVERIFY(cipher);
+    QCOMPARE(!IsBlankValue(cipher->FieldGet("Value")), encrypted);
+
+    Cancellation cancellation;
+    QElapsedTimer clock;
+    clock.start();
+    Outcome<QueryResult, SessionFailure> outcome = QueryResult();
+    {
+        const CancelLater cancel(cancellation, std::chrono::milliseconds(700));
+        outcome = session.run("SELECT SLEEP(20) AS s", {}, &cancellation);
+    }
+    const qint64 took = clock.elapsed();
+    QVERIFY(!outcome);
+    QCOMPARE(outcome.error().kind, SessionFailure::Kind::Cancelled);
+    QVERIFY2(took < 6000, qPrintable(QString::number(took)));
+    // Not ended there: the kill was refused indeed.
+    QCOMPARE(testdb::adminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                "WHERE USER = 'ensayos_una_conexion' AND COMMAND <> 'Sleep'"),
+             QStringLiteral("1"));
+    qInfo("the step gave up %lld ms after it began", took);
+}
+
 // After a lost link a statement goes out again on a new connection: a cancel then ends
 // it there, not on the connection that is gone.
 void TestDbSession::aStatementSentAgainOnANewConnectionIsCancelledThere()
@@ -673,6 +765,47 @@ void TestDbSession::connectingAgainIsCancelled()
     ::kill(server, SIGCONT);
     QVERIFY(!outcome);
     QCOMPARE(outcome.error().kind, SessionFailure::Kind::Cancelled);
+    QVERIFY2(took < 1500, qPrintable(QString::number(took)));
+#endif
+}
+
+// Start-up's connect to a server that does not answer, broken off from another thread:
+// the wait ends at the cancel, not after the connect timeout, whether TLS is asked for
+// or not.
+void TestDbSession::aCancelEndsTheWaitForAServer_data()
+{
+    QTest::addColumn<bool>("takesTheConnection");
+    QTest::addColumn<int>("tls");
+    QTest::newRow("no connection taken, in the clear") << false << int(TlsMode::Off);
+    QTest::newRow("no connection taken, TLS asked for") << false << int(TlsMode::Required);
+    QTest::newRow("taken and never answered, in the clear") << true << int(TlsMode::Off);
+    QTest::newRow("taken and never answered, TLS asked for") << true << int(TlsMode::Required);
+}
+
+void TestDbSession::aCancelEndsTheWaitForAServer()
+{
+#ifdef _WIN32
+    QSKIP("the silent ports are made on the Linux side");
+#else
+    QFETCH(bool, takesTheConnection);
+    QFETCH(int, tls);
+    const SilentPort quiet;
+    const MutePort mute;
+    ConnectionOptions options;
+    options.port = takesTheConnection ? mute.port() : quiet.port();
+    options.tls = static_cast<TlsMode>(tls);
+    QVERIFY(options.port != 0);
+
+    Cancellation cancellation;
+    QElapsedTimer clock;
+    clock.start();
+    DbSession session;
+    {
+        const CancelLater cancel(cancellation, std::chrono::milliseconds(500));
+        session = DbSession::New("127.0.0.1", "usuario_sistemas", "x", options, &cancellation);
+    }
+    const qint64 took = clock.elapsed();
+    QVERIFY(session.NetErr());
     QVERIFY2(took < 1500, qPrintable(QString::number(took)));
 #endif
 }
