@@ -14,6 +14,7 @@
 #include <thread>
 
 #ifndef _WIN32
+#include "tests/support/loopbackbalancer.h"
 #include "tests/support/silentport.h"
 #include "tests/support/standinserver.h"
 
@@ -98,6 +99,7 @@ private slots:
     void reconnectsOnceAfterTheServerDropsTheConnection();
     void aListOfServersConnectsToTheFirstThatAnswers_data();
     void aListOfServersConnectsToTheFirstThatAnswers();
+    void theServerThatAnsweredLastIsGivenAMoment();
     void aListOfDeadServersIsNamedInTheError();
     void aTransferThatBreaksOffIsALostConnection();
     void statementsGoWithTheirLength();
@@ -445,6 +447,38 @@ void TestDbSession::aListOfServersConnectsToTheFirstThatAnswers()
     QVERIFY2(reconnected < 5000, qPrintable(QString::number(reconnected)));
 }
 
+// After a lost link the server that answered last is asked first, but it was up a
+// moment ago: frozen since, it is given two seconds, not the whole connect timeout, before
+// the list is tried from its start.
+void TestDbSession::theServerThatAnsweredLastIsGivenAMoment()
+{
+#ifdef _WIN32
+    QSKIP("the balancers run on the Linux side");
+#else
+    const testdb::ServerSettings settings = testdb::serverSettings();
+    LoopbackBalancer first({closedPort()});
+    LoopbackBalancer second({settings.port});
+    QVERIFY(first.port() != 0 && second.port() != 0);
+    const std::string list =
+        "127.0.0.1:" + std::to_string(first.port()) + ",127.0.0.1:" + std::to_string(second.port());
+    DbSession session = DbSession::New(list, settings.user, settings.password);
+    QVERIFY2(!session.NetErr(), session.Error().c_str());
+    const std::optional<ResultRow> before = session.Query("SELECT CONNECTION_ID() AS id").GetRow();
+    QVERIFY(before);
+
+    first.setServers({settings.port});
+    second.setServers({});
+    QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(before->FieldGet("id").asNumber(), 0, 'f', 0)), QString());
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<ResultRow> after = session.Query("SELECT CONNECTION_ID() AS id").GetRow();
+    const qint64 took = clock.elapsed();
+    QVERIFY2(after, session.Error().c_str());
+    QVERIFY(after->FieldGet("id") != before->FieldGet("id"));
+    QVERIFY2(took >= 2000 && took < 5000, qPrintable(QString::number(took)));
+#endif
+}
+
 // Each server of the list, with why it failed, on a line of its own.
 void TestDbSession::aListOfDeadServersIsNamedInTheError()
 {
@@ -576,21 +610,32 @@ private:
 }  // namespace
 
 // "Cancelar" during a statement ends it on the server too, whether the server is still
-// working on it or its rows fill the link; no row is taken after the cancel; the step
-// returns within a few seconds, and the connection serves the next statement.
+// working on it or its rows fill the link, and on the server of a list that the statement
+// runs on; no row is taken after the cancel; the step returns within a few seconds, and
+// the connection serves the next statement.
 void TestDbSession::aCancelEndsTheStatementOnTheServer_data()
 {
     QTest::addColumn<bool>("streamed");
     QTest::addColumn<QString>("sql");
-    QTest::newRow("the server still working") << false << "SELECT SLEEP(30) AS s";
-    QTest::newRow("wide rows filling the link") << true << "SELECT seq, REPEAT('x', 1000) AS pad FROM seq_1_to_400000";
+    QTest::addColumn<bool>("afterADeadServer");  // the server second in a list whose first refuses
+    QTest::newRow("the server still working") << false << "SELECT SLEEP(30) AS s" << false;
+    QTest::newRow("wide rows filling the link")
+        << true << "SELECT seq, REPEAT('x', 1000) AS pad FROM seq_1_to_400000" << false;
+    QTest::newRow("the second server of a list") << false << "SELECT SLEEP(30) AS s" << true;
 }
 
 void TestDbSession::aCancelEndsTheStatementOnTheServer()
 {
     QFETCH(bool, streamed);
     QFETCH(QString, sql);
-    DbSession session = testdb::connectAsProgram();
+    QFETCH(bool, afterADeadServer);
+    const testdb::ServerSettings settings = testdb::serverSettings();
+    ConnectionOptions options;
+    options.port = settings.port;
+    const std::string address =
+        afterADeadServer ? "127.0.0.1:" + std::to_string(closedPort()) + "," + settings.host : settings.host;
+    DbSession session = DbSession::New(address, settings.user, settings.password, options);
+    QVERIFY2(!session.NetErr(), session.Error().c_str());
     QVERIFY(session.SelectDB("ensayos_pruebas"));
     const FieldValue id = session.Query("SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id");
 
@@ -680,14 +725,17 @@ void TestDbSession::aCancelWhoseKillCannotReachTheServerStillEndsTheStep_data()
 {
     QTest::addColumn<int>("tls");
     QTest::addColumn<bool>("encrypted");
-    QTest::newRow("in the clear") << int(TlsMode::Off) << false;
-    QTest::newRow("over TLS") << int(TlsMode::Preferred) << true;
+    QTest::addColumn<bool>("twice");  // cancelled again while the step waits, as "Cancelar" then "Salir"
+    QTest::newRow("in the clear") << int(TlsMode::Off) << false << false;
+    QTest::newRow("over TLS") << int(TlsMode::Preferred) << true << false;
+    QTest::newRow("cancelled twice") << int(TlsMode::Preferred) << true << true;
 }
 
 void TestDbSession::aCancelWhoseKillCannotReachTheServerStillEndsTheStep()
 {
     QFETCH(int, tls);
     QFETCH(bool, encrypted);
+    QFETCH(bool, twice);
     const OneConnectionAccount account;
     QVERIFY(account.created());
     DbSession session = account.connect(static_cast<TlsMode>(tls));
@@ -695,6 +743,10 @@ void TestDbSession::aCancelWhoseKillCannotReachTheServerStillEndsTheStep()
     const std::optional<ResultRow> cipher = session.Query("SHOW SESSION STATUS LIKE 'Ssl_cipher'").GetRow();
     QVERIFY(cipher);
     QCOMPARE(!IsBlankValue(cipher->FieldGet("Value")), encrypted);
+    // As the kill's connection will be.
+    DbSession second = account.connect(static_cast<TlsMode>(tls));
+    QVERIFY(second.NetErr());
+    QVERIFY2(second.Error().find("max_user_connections") != std::string::npos, second.Error().c_str());
 
     Cancellation cancellation;
     QElapsedTimer clock;
@@ -702,16 +754,15 @@ void TestDbSession::aCancelWhoseKillCannotReachTheServerStillEndsTheStep()
     Outcome<QueryResult, SessionFailure> outcome = QueryResult();
     {
         const CancelLater cancel(cancellation, std::chrono::milliseconds(700));
+        std::optional<CancelLater> again;
+        if (twice)
+            again.emplace(cancellation, std::chrono::milliseconds(1200));
         outcome = session.run("SELECT SLEEP(20) AS s", {}, &cancellation);
     }
     const qint64 took = clock.elapsed();
     QVERIFY(!outcome);
     QCOMPARE(outcome.error().kind, SessionFailure::Kind::Cancelled);
     QVERIFY2(took < 6000, qPrintable(QString::number(took)));
-    // Not ended there: the kill was refused indeed.
-    QCOMPARE(testdb::adminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                "WHERE USER = 'ensayos_una_conexion' AND COMMAND <> 'Sleep'"),
-             QStringLiteral("1"));
     qInfo("the step gave up %lld ms after it began", took);
 }
 
