@@ -210,12 +210,13 @@ void setOptions(MYSQL* handle, const ConnectionOptions& options, unsigned connec
 }
 
 // Who ends a cancelled statement on the server: the server and account the statement's
-// connection reached, and its id there. Filled by the step's thread as the statement goes
-// out, read by the thread that cancels.
+// connection reached, that server's identity, and the connection's id there. Filled by
+// the step's thread as the statement goes out, read by the thread that cancels.
 struct KillOrder {
     std::mutex lock;
     unsigned long connectionId = 0;  // 0: no statement on its way
     ServerEndpoint server;
+    std::string serverIdentity;
     std::string user;
     Secret password;
     ConnectionOptions options;
@@ -231,10 +232,33 @@ void forgetPassword(MYSQL* handle)
         wipe(handle->passwd, std::strlen(handle->passwd));
 }
 
-// "KILL QUERY" over a connection of its own, as the command-line client does on Ctrl+C;
-// nothing to do when it fails: the step then drops its link.
-void killStatement(const ServerEndpoint& server, const std::string& user, const Secret& password,
-                   const ConnectionOptions& options, unsigned long connectionId)
+// What tells a server from the others that the same address may reach (a load balancer,
+// a name with several addresses, each node of a cluster): its unique id, server_uid on
+// MariaDB and server_uuid on MySQL, with its host name and port. Empty when the server
+// offers none of them; none when the statement failed with the link.
+std::optional<std::string> serverIdentity(MYSQL* handle)
+{
+    static constexpr std::string_view kShow =
+        "SHOW GLOBAL VARIABLES WHERE Variable_name IN ('server_uid', 'server_uuid', 'hostname', 'port')";
+    if (mysql_real_query(handle, kShow.data(), kShow.size()) != 0)
+        return lostCode(mysql_errno(handle)) ? std::nullopt : std::optional<std::string>("");
+    const ResultHandle result(mysql_store_result(handle));
+    if (!result)
+        return mysql_errno(handle) != 0 ? std::nullopt : std::optional<std::string>("");
+    std::string identity;
+    while (const MYSQL_ROW row = mysql_fetch_row(result.get()))
+        if (mysql_num_fields(result.get()) == 2 && row[0] && row[1])
+            identity.append(row[0]).append("=").append(row[1]).append("\n");
+    return identity;
+}
+
+// "KILL QUERY" over a connection of its own, as the command-line client does on Ctrl+C,
+// once that connection is known to have reached the statement's server: behind a load
+// balancer it may land on another, where the same id is another connection, perhaps
+// another computer's of the same account. Nothing to do when it fails or lands
+// elsewhere: the step then drops its link.
+void killStatement(const ServerEndpoint& server, const std::string& identity, const std::string& user,
+                   const Secret& password, const ConnectionOptions& options, unsigned long connectionId)
 {
     MYSQL* handle = mysql_init(nullptr);
     if (!handle)
@@ -244,7 +268,7 @@ void killStatement(const ServerEndpoint& server, const std::string& user, const 
     const bool connected =
         mysql_real_connect(handle, server.host.c_str(), user.c_str(), password.c_str(), nullptr, server.port, nullptr, 0);
     forgetPassword(handle);
-    if (!connected)
+    if (!connected || identity.empty() || serverIdentity(handle) != identity)
         return;
     const std::string kill = "KILL QUERY " + std::to_string(connectionId);
     mysql_real_query(handle, kill.data(), kill.size());
@@ -272,8 +296,8 @@ public:
             hook_ = cancellation->attach([order = order_] {
                 const std::lock_guard guard(order->lock);
                 if (order->connectionId != 0 && !order->killer.joinable())
-                    order->killer = std::thread(killStatement, order->server, order->user, order->password,
-                                                order->options, order->connectionId);
+                    order->killer = std::thread(killStatement, order->server, order->serverIdentity, order->user,
+                                                order->password, order->options, order->connectionId);
             });
         }
     }
@@ -290,18 +314,18 @@ public:
 
     bool cancelled() const { return cancellation_ && cancellation_->cancelled(); }
 
-    // A statement goes out on `handle`, a connection to `server`: a cancel from now on is
-    // sent to the server. False when the step was cancelled already: nothing goes out.
-    bool statementGoesOut(MYSQL* handle, const ServerEndpoint& server, const std::string& user, const Secret& password,
-                          const ConnectionOptions& options)
+    // A statement goes out on the session's connection: a cancel from now on is sent to
+    // the server it reached. False when the step was cancelled already: nothing goes out.
+    bool statementGoesOut(const DbSession& session)
     {
         if (order_) {
             const std::lock_guard guard(order_->lock);
-            order_->connectionId = mysql_thread_id(handle);
-            order_->server = server;
-            order_->user = user;
-            order_->password = password;
-            order_->options = options;
+            order_->connectionId = mysql_thread_id(session.connection_.get());
+            order_->server = session.servers_[session.answered_.value_or(0)];
+            order_->serverIdentity = session.serverIdentity_;
+            order_->user = session.user_;
+            order_->password = session.password_;
+            order_->options = session.options_;
         }
         watch_.statementOnItsWay = true;
         return !cancelled();
@@ -429,6 +453,12 @@ bool DbSession::connectTo(Step& step, const ServerEndpoint& server, unsigned con
         why = mysql_error(handle);
         return false;
     }
+    std::optional<std::string> identity = serverIdentity(handle);
+    if (!identity) {
+        why = mysql_error(handle);
+        return false;
+    }
+    serverIdentity_ = std::move(*identity);
     connection_ = std::move(owned);
     return true;
 }
@@ -458,9 +488,7 @@ Outcome<DbSession::Reply, SessionFailure> DbSession::send(const std::string& sql
                                                           bool stored, Step& step)
 {
     using Sent = Outcome<Reply, SessionFailure>;
-    const auto goesOut = [&] {
-        return step.statementGoesOut(connection_.get(), servers_[answered_.value_or(0)], user_, password_, options_);
-    };
+    const auto goesOut = [&] { return step.statementGoesOut(*this); };
     const auto failure = [&](bool linkSurvives) {
         MYSQL* handle = connection_.get();
         const unsigned code = mysql_errno(handle);

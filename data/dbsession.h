@@ -57,9 +57,10 @@ struct ColumnNeed {
 // (start-up's work, then each search's), but two threads never use it at once. A step
 // given a Cancellation is cancelled from any other thread through it: a wait for a
 // connection ends at once; a statement on the server is ended there (KILL QUERY over a
-// short second connection) and the step returns once the server has let go of it, or
-// after a few seconds without an answer, dropping the link. Either way the step fails
-// as Cancelled and the session is ready for the next one.
+// short second connection, sent only when that connection reached the statement's own
+// server: behind a load balancer it may land on another) and the step returns once the
+// server has let go of it, or after a few seconds without an answer, dropping the link.
+// Either way the step fails as Cancelled and the session is ready for the next one.
 class DbSession {
 public:
     // Connects to the first server of `host` (one, or a comma-separated list tried in
@@ -127,8 +128,10 @@ private:
     ConnectionOptions options_;
     // Why each server failed at the last connect, for Error().
     std::vector<std::string> connectFailures_;
-    // The server that answered the last connect, of the several the address may list.
+    // The server that answered the last connect, of the several the address may list,
+    // and what tells it from the others the same address may reach.
     std::optional<std::size_t> answered_;
+    std::string serverIdentity_;
     // Set while a step runs: a step begun meanwhile is a fault of the program's own.
     std::unique_ptr<std::atomic<bool>> inUse_ = std::make_unique<std::atomic<bool>>(false);
 };
