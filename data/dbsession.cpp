@@ -359,6 +359,20 @@ private:
     Cancellation::Hook hook_;
 };
 
+// How the connection reads a literal's content: the library escapes for the connection's
+// character set, and for NO_BACKSLASH_ESCAPES as the server's last reply on it reported
+// its mode.
+namespace {
+DbSession::LiteralEscape escapeFor(MYSQL* handle)
+{
+    return [handle](std::string_view text) {
+        std::string out(text.size() * 2 + 1, '\0');
+        out.resize(mysql_real_escape_string(handle, out.data(), text.data(), text.size()));
+        return out;
+    };
+}
+}  // namespace
+
 // The reply of a statement that went out: its result set, if it made one, with the
 // columns described and the needed ones found.
 struct DbSession::Reply {
@@ -484,8 +498,8 @@ Outcome<void, SessionFailure> DbSession::ready(Step& step)
 // Sends the statement and reads its reply's head: for a stored result every row, checked;
 // for a streamed one the columns, the rows left on the link. With its length: a NUL inside
 // the statement is sent, not taken for its end.
-Outcome<DbSession::Reply, SessionFailure> DbSession::send(const std::string& sql, std::span<const ColumnNeed> needs,
-                                                          bool stored, Step& step)
+Outcome<DbSession::Reply, SessionFailure> DbSession::send(const StatementWriter& write,
+                                                          std::span<const ColumnNeed> needs, bool stored, Step& step)
 {
     using Sent = Outcome<Reply, SessionFailure>;
     const auto goesOut = [&] { return step.statementGoesOut(*this); };
@@ -501,6 +515,7 @@ Outcome<DbSession::Reply, SessionFailure> DbSession::send(const std::string& sql
     };
     if (!goesOut())
         return failed<Reply>({SessionFailure::Kind::Cancelled, {}}, true);
+    std::string sql = write(escapeFor(connection_.get()));
     const auto sent = Clock::now();
     if (mysql_real_query(connection_.get(), sql.data(), sql.size()) != 0) {
         // A server restart or an idle timeout should not cost the user the rest of the run:
@@ -516,6 +531,7 @@ Outcome<DbSession::Reply, SessionFailure> DbSession::send(const std::string& sql
             return Sent::failure(again.error());
         if (!goesOut())
             return failed<Reply>({SessionFailure::Kind::Cancelled, {}}, true);
+        sql = write(escapeFor(connection_.get()));
         if (mysql_real_query(connection_.get(), sql.data(), sql.size()) != 0)
             return failure(true);
     }
@@ -578,10 +594,16 @@ bool DbSession::SelectDB(const std::string& name)
 Outcome<QueryResult, SessionFailure> DbSession::run(const std::string& sql, std::span<const ColumnNeed> needs,
                                                     Cancellation* cancellation)
 {
+    return run([&sql](const LiteralEscape&) { return sql; }, needs, cancellation);
+}
+
+Outcome<QueryResult, SessionFailure> DbSession::run(const StatementWriter& write, std::span<const ColumnNeed> needs,
+                                                    Cancellation* cancellation)
+{
     Step step(*this, cancellation);
     if (Outcome<void, SessionFailure> up = ready(step); !up)
         return Outcome<QueryResult, SessionFailure>::failure(up.error());
-    Outcome<Reply, SessionFailure> sent = send(sql, needs, true, step);
+    Outcome<Reply, SessionFailure> sent = send(write, needs, true, step);
     if (!sent)
         return Outcome<QueryResult, SessionFailure>::failure(sent.error());
     if (step.cancelled())
@@ -599,10 +621,16 @@ Outcome<QueryResult, SessionFailure> DbSession::run(const std::string& sql, std:
 Outcome<void, SessionFailure> DbSession::stream(const std::string& sql, std::span<const ColumnNeed> needs,
                                                 const RowTaker& take, Cancellation* cancellation)
 {
+    return stream([&sql](const LiteralEscape&) { return sql; }, needs, take, cancellation);
+}
+
+Outcome<void, SessionFailure> DbSession::stream(const StatementWriter& write, std::span<const ColumnNeed> needs,
+                                                const RowTaker& take, Cancellation* cancellation)
+{
     Step step(*this, cancellation);
     if (Outcome<void, SessionFailure> up = ready(step); !up)
         return up;
-    Outcome<Reply, SessionFailure> sent = send(sql, needs, false, step);
+    Outcome<Reply, SessionFailure> sent = send(write, needs, false, step);
     if (!sent)
         return Outcome<void, SessionFailure>::failure(sent.error());
     MYSQL* handle = connection_.get();
@@ -669,16 +697,6 @@ std::string DbSession::Error()
     if (!connection_ && !reconnectFirst_)
         return noConnectionText();
     return lastFailure_ ? lastFailure_->text : std::string();
-}
-
-std::string DbSession::escaped(std::string_view text) const
-{
-    std::string out(text.size() * 2 + 1, '\0');
-    const unsigned long length = connection_
-                                     ? mysql_real_escape_string(connection_.get(), out.data(), text.data(), text.size())
-                                     : mysql_escape_string(out.data(), text.data(), text.size());
-    out.resize(length);
-    return out;
 }
 
 void DbSession::close()

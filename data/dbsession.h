@@ -82,19 +82,30 @@ public:
     // Why the last step failed; none when it worked.
     const std::optional<SessionFailure>& lastFailure() const { return lastFailure_; }
 
+    // A text as the content of a quoted SQL literal, escaped as the connection that sends
+    // the statement reads it: in its character set, and by doubling quotes rather than with
+    // backslashes where its sql_mode has NO_BACKSLASH_ESCAPES. So no value can change the
+    // statement.
+    using LiteralEscape = std::function<std::string(std::string_view text)>;
+    // A statement that quotes values, written once the connection it goes out on is
+    // known: only that connection knows how it reads a literal, and after a lost link the
+    // statement goes out again on a new one, perhaps to a server of another mode, written
+    // anew for it.
+    using StatementWriter = std::function<std::string(const LiteralEscape& escape)>;
+
     // A statement whose whole result is stored on the client.
+    Outcome<QueryResult, SessionFailure> run(const StatementWriter& write, std::span<const ColumnNeed> needs,
+                                             Cancellation* cancellation);
     Outcome<QueryResult, SessionFailure> run(const std::string& sql, std::span<const ColumnNeed> needs,
                                              Cancellation* cancellation);
     // A statement whose rows are handed to `take` one at a time as they arrive, none of
     // them kept: for a result too large to hold whole beside what is made of it. A row
     // lives only during its call.
     using RowTaker = std::function<void(const ResultRow& row)>;
+    Outcome<void, SessionFailure> stream(const StatementWriter& write, std::span<const ColumnNeed> needs,
+                                         const RowTaker& take, Cancellation* cancellation);
     Outcome<void, SessionFailure> stream(const std::string& sql, std::span<const ColumnNeed> needs,
                                          const RowTaker& take, Cancellation* cancellation);
-
-    // The text as the content of a quoted SQL literal, escaped for the session's
-    // connection and its character set, so that no value can change the statement.
-    std::string escaped(std::string_view text) const;
 
     // Says goodbye to the server and closes the connection, so the server's log counts
     // an orderly end; it waits on nothing the server does.
@@ -107,7 +118,7 @@ private:
     bool connect(Step& step);
     bool connectTo(Step& step, const ServerEndpoint& server, unsigned connectTimeout, std::string& why);
     Outcome<void, SessionFailure> ready(Step& step);
-    Outcome<Reply, SessionFailure> send(const std::string& sql, std::span<const ColumnNeed> needs, bool stored,
+    Outcome<Reply, SessionFailure> send(const StatementWriter& write, std::span<const ColumnNeed> needs, bool stored,
                                         Step& step);
     void dropConnection();
     std::string noConnectionText() const;

@@ -103,6 +103,8 @@ private slots:
     void aListOfDeadServersIsNamedInTheError();
     void aTransferThatBreaksOffIsALostConnection();
     void statementsGoWithTheirLength();
+    void aValueIsEscapedByTheConnectionThatSendsIt_data();
+    void aValueIsEscapedByTheConnectionThatSendsIt();
     void passwordsNeverGoInTheClear();
     void theConnectionIsNotHandedToOtherPrograms();
     void aCancelEndsTheStatementOnTheServer_data();
@@ -525,6 +527,38 @@ void TestDbSession::aTransferThatBreaksOffIsALostConnection()
     QCOMPARE(again.GetRow()->FieldGet("n"), FieldValue::number(100));
 }
 
+namespace {
+
+// A statement that selects `value` as a quoted literal, and the session's mode.
+DbSession::StatementWriter selecting(const std::string& value)
+{
+    return [value](const DbSession::LiteralEscape& escape) {
+        return "SELECT '" + escape(value) + "' AS t, @@SESSION.sql_mode AS mode";
+    };
+}
+
+// The server's global sql_mode with NO_BACKSLASH_ESCAPES added, for the connections
+// made while the object lives; the mode it had comes back at the object's end.
+class NoBackslashEscapes {
+public:
+    NoBackslashEscapes() : before_(testdb::adminValue("SELECT @@GLOBAL.sql_mode"))
+    {
+        set_ =
+            testdb::adminExec("SET GLOBAL sql_mode = CONCAT(@@GLOBAL.sql_mode, ',NO_BACKSLASH_ESCAPES')") == QString();
+    }
+    ~NoBackslashEscapes() { testdb::adminExec("SET GLOBAL sql_mode = '" + before_ + "'"); }
+    NoBackslashEscapes(const NoBackslashEscapes&) = delete;
+    NoBackslashEscapes& operator=(const NoBackslashEscapes&) = delete;
+
+    bool set() const { return set_; }
+
+private:
+    QString before_;
+    bool set_ = false;
+};
+
+}  // namespace
+
 // Under NO_BACKSLASH_ESCAPES a NUL stays in an escaped literal as it is; a statement
 // sent as a C string would end there.
 void TestDbSession::statementsGoWithTheirLength()
@@ -533,9 +567,51 @@ void TestDbSession::statementsGoWithTheirLength()
     session.Query("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
     QVERIFY(!session.NetErr());
     const std::string code("A\0B'C", 5);
-    QueryResult result = session.Query("SELECT '" + session.escaped(code) + "' AS t");
-    QVERIFY2(!session.NetErr(), session.Error().c_str());
-    QCOMPARE(result.GetRow()->FieldGet("t"), FieldValue::text(code));
+    Outcome<QueryResult, SessionFailure> result = session.run(selecting(code), {}, nullptr);
+    QVERIFY2(result, result ? "" : result.error().text.c_str());
+    QCOMPARE(result->GetRow()->FieldGet("t"), FieldValue::text(code));
+}
+
+// A value is escaped by the connection that sends the statement: after a lost link the
+// session connects again, here to a server now of NO_BACKSLASH_ESCAPES, whether it knew
+// of the loss before the statement or found it out sending it. A quote escaped with a
+// backslash would end the literal there, and a backslash doubled would stay doubled.
+void TestDbSession::aValueIsEscapedByTheConnectionThatSendsIt_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("lossKnown");
+    QTest::newRow("a quote, the loss known") << "AB'S" << true;
+    QTest::newRow("a backslash, the loss known") << "DN\\01 " << true;
+    QTest::newRow("a quote, the loss found sending") << "AB'S" << false;
+    QTest::newRow("a backslash, the loss found sending") << "DN\\01 " << false;
+}
+
+void TestDbSession::aValueIsEscapedByTheConnectionThatSendsIt()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, lossKnown);
+    DbSession session = testdb::connectAsProgram();
+    const std::optional<ResultRow> before = session.Query("SELECT CONNECTION_ID() AS id").GetRow();
+    QVERIFY(before);
+    const NoBackslashEscapes mode;
+    QVERIFY(mode.set());
+    if (lossKnown) {
+        // A reply without the column asked for drops the link.
+        static constexpr ColumnNeed kMissing[] = {{"b", {}}};
+        const auto malformed = session.run("SELECT 1 AS a", kMissing, nullptr);
+        QVERIFY(!malformed && malformed.error().kind == SessionFailure::Kind::Malformed);
+    } else {
+        QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(before->FieldGet("id").asNumber(), 0, 'f', 0)),
+                 QString());
+    }
+
+    Outcome<QueryResult, SessionFailure> result = session.run(selecting(value.toStdString()), {}, nullptr);
+    QVERIFY2(result, result ? "" : result.error().text.c_str());
+    const std::optional<ResultRow> row = result->GetRow();
+    QVERIFY(row);
+    const std::string sqlMode(row->FieldGet("mode").textOrEmpty());
+    QVERIFY2(sqlMode.find("NO_BACKSLASH_ESCAPES") != std::string::npos, sqlMode.c_str());
+    QCOMPARE(row->FieldGet("t"), FieldValue::text(value.toStdString()));
 }
 
 // A server, or something posing as one, that asks for the password in the clear does
