@@ -569,9 +569,9 @@ Outcome<DbSession::Reply, SessionFailure> DbSession::send(const StatementWriter&
     return reply;
 }
 
-bool DbSession::SelectDB(const std::string& name)
+bool DbSession::SelectDB(const std::string& name, Cancellation* cancellation)
 {
-    const Step step(*this, nullptr);
+    const Step step(*this, cancellation);
     flagged_ = true;
     if (!connection_) {
         failed<void>({SessionFailure::Kind::Lost, noConnectionText()}, false);
@@ -580,9 +580,10 @@ bool DbSession::SelectDB(const std::string& name)
     if (mysql_select_db(connection_.get(), name.c_str()) != 0) {
         databaseName_.clear();
         const unsigned code = mysql_errno(connection_.get());
-        failed<void>({lostCode(code) ? SessionFailure::Kind::Lost : SessionFailure::Kind::Refused,
-                      mysql_error(connection_.get())},
-                     !lostCode(code));
+        const SessionFailure::Kind kind = !lostCode(code)    ? SessionFailure::Kind::Refused
+                                          : step.cancelled() ? SessionFailure::Kind::Cancelled
+                                                             : SessionFailure::Kind::Lost;
+        failed<void>({kind, mysql_error(connection_.get())}, !lostCode(code));
         return false;
     }
     databaseName_ = name;

@@ -76,7 +76,9 @@ public:
     // each server failed (after its address when there are several); else the last
     // failure's text, empty after a step that worked.
     std::string Error();
-    bool SelectDB(const std::string& name);
+    // A cancel through `cancellation` breaks off the wait for the server's answer, and
+    // the link with it.
+    bool SelectDB(const std::string& name, Cancellation* cancellation = nullptr);
     // A failed statement gives an empty result; NetErr() and lastFailure() tell why.
     QueryResult Query(const std::string& sql, std::span<const ColumnNeed> needs = {});
     // Why the last step failed; none when it worked.

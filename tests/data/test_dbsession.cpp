@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -112,7 +113,8 @@ private slots:
     void aCancelWhoseKillCannotReachTheServerStillEndsTheStep_data();
     void aCancelWhoseKillCannotReachTheServerStillEndsTheStep();
     void aStatementSentAgainOnANewConnectionIsCancelledThere();
-    void connectingAgainIsCancelled();
+    void aStepOnAStoppedServerIsCancelled_data();
+    void aStepOnAStoppedServerIsCancelled();
     void aCancelEndsTheWaitForAServer_data();
     void aCancelEndsTheWaitForAServer();
 
@@ -864,34 +866,77 @@ void TestDbSession::aStatementSentAgainOnANewConnectionIsCancelledThere()
     QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), QStringLiteral("0"), 3000);
 }
 
-// Connecting again after a lost link, to a server that takes the connection and says
-// nothing, ends at the cancel, not after the connect timeout.
-void TestDbSession::connectingAgainIsCancelled()
+#ifndef _WIN32
+namespace {
+
+bool everyThreadStopped(pid_t process)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(process);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + "/" + task + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // The state follows the command's name, which is in parentheses.
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        if (end < 0 || end + 2 >= line.size() || line[end + 2] != 'T')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+#endif
+
+// A step on a server that has stopped, and takes connections but says nothing, ends at
+// the cancel, not after a timeout: connecting again after a lost link, or selecting the
+// database (start-up's second step).
+void TestDbSession::aStepOnAStoppedServerIsCancelled_data()
+{
+    QTest::addColumn<bool>("selecting");
+    QTest::newRow("connecting again") << false;
+    QTest::newRow("selecting the database") << true;
+}
+
+void TestDbSession::aStepOnAStoppedServerIsCancelled()
 {
 #ifdef _WIN32
     QSKIP("the server is stopped on the Linux side");
 #else
+    QFETCH(bool, selecting);
     QFile pidFile(qEnvironmentVariable("ENSAYOS_TEST_DB_PIDFILE"));
     QVERIFY(pidFile.open(QIODevice::ReadOnly));
     const pid_t server = pidFile.readAll().trimmed().toInt();
     QVERIFY(server > 0);
-    DbSession session = testdb::connectAsProgram();
+    const testdb::ServerSettings settings = testdb::serverSettings();
+    ConnectionOptions options;
+    options.port = settings.port;
+    // Without the cancel the step would fail here, after the timeout.
+    options.timeoutSeconds = 5;
+    DbSession session = DbSession::New(settings.host, settings.user, settings.password, options);
     const double id = session.Query("SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id").asNumber();
-    QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(id, 0, 'f', 0)), QString());
+    if (!selecting)
+        QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(id, 0, 'f', 0)), QString());
 
     Cancellation cancellation;
     QElapsedTimer clock;
     ::kill(server, SIGSTOP);
+    const auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
+    // The server's threads stop one by one; one still running could answer yet.
+    QTRY_VERIFY(everyThreadStopped(server));
     clock.start();
-    Outcome<QueryResult, SessionFailure> outcome = QueryResult();
+    std::optional<SessionFailure::Kind> kind;
     {
         const CancelLater cancel(cancellation, std::chrono::milliseconds(500));
-        outcome = session.run("SELECT 1", {}, &cancellation);
+        if (selecting) {
+            if (!session.SelectDB("ensayos_pruebas", &cancellation))
+                kind = session.lastFailure()->kind;
+        } else if (const auto outcome = session.run("SELECT 1", {}, &cancellation); !outcome) {
+            kind = outcome.error().kind;
+        }
     }
     const qint64 took = clock.elapsed();
-    ::kill(server, SIGCONT);
-    QVERIFY(!outcome);
-    QCOMPARE(outcome.error().kind, SessionFailure::Kind::Cancelled);
+    QCOMPARE(kind, std::optional(SessionFailure::Kind::Cancelled));
     QVERIFY2(took < 1500, qPrintable(QString::number(took)));
 #endif
 }
