@@ -154,8 +154,9 @@ const std::map<QString, Scenario> kScenarios = {
 }  // namespace
 
 // The program against a Galera cluster of three real nodes, ServerAddress listing them
-// in order. The cases run in this order, each leaving one node fewer: the node in use
-// killed between two searches, start-up with the first node gone, every node gone.
+// in order. The cases run in this order: a cancel behind a balancer in front of two
+// nodes, then each case leaving one node fewer: the node in use killed between two
+// searches, start-up with the first node gone, every node gone.
 class TestCluster : public QObject {
     Q_OBJECT
     Cluster cluster_;
