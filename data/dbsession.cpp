@@ -150,7 +150,7 @@ std::string endpointText(const ServerEndpoint& server)
 // What the library's waits on this thread watch during one step: the step's
 // cancellation, and once a statement is on its way, how long the server is given after a
 // cancel to end it. A wait with `giveUpAt` passed ends as a failure. Each wait lasts at
-// most `limit` (none: no limit): the library's TLS layer hands its waits the timeout in
+// most `limit` (0: no end): the library's TLS layer hands its waits the timeout in
 // seconds where milliseconds are meant, so the session keeps the timeout itself.
 struct WaitWatch {
     const Cancellation* cancellation = nullptr;
@@ -246,8 +246,10 @@ std::optional<std::string> serverIdentity(MYSQL* handle)
     if (!result)
         return mysql_errno(handle) != 0 ? std::nullopt : std::optional<std::string>("");
     std::string identity;
+    if (mysql_num_fields(result.get()) != 2)
+        return identity;
     while (const MYSQL_ROW row = mysql_fetch_row(result.get()))
-        if (mysql_num_fields(result.get()) == 2 && row[0] && row[1])
+        if (row[0] && row[1])
             identity.append(row[0]).append("=").append(row[1]).append("\n");
     return identity;
 }
@@ -272,6 +274,18 @@ void killStatement(const ServerEndpoint& server, const std::string& identity, co
         return;
     const std::string kill = "KILL QUERY " + std::to_string(connectionId);
     mysql_real_query(handle, kill.data(), kill.size());
+}
+
+// How the connection reads a literal's content: the library escapes for the connection's
+// character set, and for NO_BACKSLASH_ESCAPES as the server's last reply on it reported
+// its mode.
+DbSession::LiteralEscape escapeFor(MYSQL* handle)
+{
+    return [handle](std::string_view text) {
+        std::string out(text.size() * 2 + 1, '\0');
+        out.resize(mysql_real_escape_string(handle, out.data(), text.data(), text.size()));
+        return out;
+    };
 }
 
 }  // namespace
@@ -358,20 +372,6 @@ private:
     std::shared_ptr<KillOrder> order_;
     Cancellation::Hook hook_;
 };
-
-// How the connection reads a literal's content: the library escapes for the connection's
-// character set, and for NO_BACKSLASH_ESCAPES as the server's last reply on it reported
-// its mode.
-namespace {
-DbSession::LiteralEscape escapeFor(MYSQL* handle)
-{
-    return [handle](std::string_view text) {
-        std::string out(text.size() * 2 + 1, '\0');
-        out.resize(mysql_real_escape_string(handle, out.data(), text.data(), text.size()));
-        return out;
-    };
-}
-}  // namespace
 
 // The reply of a statement that went out: its result set, if it made one, with the
 // columns described and the needed ones found.
