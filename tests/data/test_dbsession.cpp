@@ -798,7 +798,7 @@ private:
 
 // The short connection that would end the statement is refused: the step still gives up
 // within a few seconds of the cancel, long before the statement's end, over TLS as in
-// the clear, and drops the link.
+// the clear.
 void TestDbSession::aCancelWhoseKillCannotReachTheServerStillEndsTheStep_data()
 {
     QTest::addColumn<int>("tls");
@@ -821,7 +821,7 @@ void TestDbSession::aCancelWhoseKillCannotReachTheServerStillEndsTheStep()
     const std::optional<ResultRow> cipher = session.Query("SHOW SESSION STATUS LIKE 'Ssl_cipher'").GetRow();
     QVERIFY(cipher);
     QCOMPARE(!IsBlankValue(cipher->FieldGet("Value")), encrypted);
-    // As the kill's connection will be.
+    // A second connection of the account is refused, as the kill's will be.
     DbSession second = account.connect(static_cast<TlsMode>(tls));
     QVERIFY(second.NetErr());
     QVERIFY2(second.Error().find("max_user_connections") != std::string::npos, second.Error().c_str());
