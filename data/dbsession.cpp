@@ -149,20 +149,24 @@ std::string endpointText(const ServerEndpoint& server)
 
 // What the library's waits on this thread watch during one step: the step's
 // cancellation, and once a statement is on its way, how long the server is given after a
-// cancel to end it. A wait with `giveUpAt` passed ends as a failure.
+// cancel to end it. A wait with `giveUpAt` passed ends as a failure. Each wait lasts at
+// most `limit` (0: no end): the library's TLS layer hands its waits the timeout in
+// seconds where milliseconds are meant, so the session keeps the timeout itself.
 struct WaitWatch {
     const Cancellation* cancellation = nullptr;
     bool statementOnItsWay = false;
     std::optional<Clock::time_point> giveUpAt;
+    std::chrono::seconds limit{0};
 };
 thread_local WaitWatch* tWatch = nullptr;
 
 // The library's every wait on the socket of a session's connection: connecting, reading
-// and writing. Its answers are poll()'s.
+// and writing, in the clear or over TLS. Its answers are poll()'s.
 int waitOnSocket(my_socket socket, my_bool forReading, int timeoutMs)
 {
+    const Clock::duration timeout = tWatch ? Clock::duration(tWatch->limit) : std::chrono::milliseconds(timeoutMs);
     const Clock::time_point deadline =
-        timeoutMs > 0 ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point::max();
+        timeout > Clock::duration::zero() ? Clock::now() + timeout : Clock::time_point::max();
     for (;;) {
         const Clock::time_point now = Clock::now();
         WaitWatch* watch = tWatch;
@@ -206,12 +210,13 @@ void setOptions(MYSQL* handle, const ConnectionOptions& options, unsigned connec
 }
 
 // Who ends a cancelled statement on the server: the server and account the statement's
-// connection reached, and its id there. Filled by the step's thread as the statement goes
-// out, read by the thread that cancels.
+// connection reached, that server's identity, and the connection's id there. Filled by
+// the step's thread as the statement goes out, read by the thread that cancels.
 struct KillOrder {
     std::mutex lock;
     unsigned long connectionId = 0;  // 0: no statement on its way
     ServerEndpoint server;
+    std::string serverIdentity;
     std::string user;
     Secret password;
     ConnectionOptions options;
@@ -227,10 +232,35 @@ void forgetPassword(MYSQL* handle)
         wipe(handle->passwd, std::strlen(handle->passwd));
 }
 
-// "KILL QUERY" over a connection of its own, as the command-line client does on Ctrl+C;
-// nothing to do when it fails: the step then drops its link.
-void killStatement(const ServerEndpoint& server, const std::string& user, const Secret& password,
-                   const ConnectionOptions& options, unsigned long connectionId)
+// What tells a server from the others that the same address may reach (a load balancer,
+// a name with several addresses, each node of a cluster): its unique id, server_uid on
+// MariaDB and server_uuid on MySQL, with its host name and port. Empty when the server
+// offers none of them; none when the statement failed with the link.
+std::optional<std::string> serverIdentity(MYSQL* handle)
+{
+    static constexpr std::string_view kShow =
+        "SHOW GLOBAL VARIABLES WHERE Variable_name IN ('server_uid', 'server_uuid', 'hostname', 'port')";
+    if (mysql_real_query(handle, kShow.data(), kShow.size()) != 0)
+        return lostCode(mysql_errno(handle)) ? std::nullopt : std::optional<std::string>("");
+    const ResultHandle result(mysql_store_result(handle));
+    if (!result)
+        return mysql_errno(handle) != 0 ? std::nullopt : std::optional<std::string>("");
+    std::string identity;
+    if (mysql_num_fields(result.get()) != 2)
+        return identity;
+    while (const MYSQL_ROW row = mysql_fetch_row(result.get()))
+        if (row[0] && row[1])
+            identity.append(row[0]).append("=").append(row[1]).append("\n");
+    return identity;
+}
+
+// "KILL QUERY" over a connection of its own, as the command-line client does on Ctrl+C,
+// once that connection is known to have reached the statement's server: behind a load
+// balancer it may land on another, where the same id is another connection, perhaps
+// another computer's of the same account. Nothing to do when it fails or lands
+// elsewhere: the step then drops its link.
+void killStatement(const ServerEndpoint& server, const std::string& identity, const std::string& user,
+                   const Secret& password, const ConnectionOptions& options, unsigned long connectionId)
 {
     MYSQL* handle = mysql_init(nullptr);
     if (!handle)
@@ -240,10 +270,22 @@ void killStatement(const ServerEndpoint& server, const std::string& user, const 
     const bool connected =
         mysql_real_connect(handle, server.host.c_str(), user.c_str(), password.c_str(), nullptr, server.port, nullptr, 0);
     forgetPassword(handle);
-    if (!connected)
+    if (!connected || identity.empty() || serverIdentity(handle) != identity)
         return;
     const std::string kill = "KILL QUERY " + std::to_string(connectionId);
     mysql_real_query(handle, kill.data(), kill.size());
+}
+
+// How the connection reads a literal's content: the library escapes for the connection's
+// character set, and for NO_BACKSLASH_ESCAPES as the server's last reply on it reported
+// its mode.
+DbSession::LiteralEscape escapeFor(MYSQL* handle)
+{
+    return [handle](std::string_view text) {
+        std::string out(text.size() * 2 + 1, '\0');
+        out.resize(mysql_real_escape_string(handle, out.data(), text.data(), text.size()));
+        return out;
+    };
 }
 
 }  // namespace
@@ -261,14 +303,15 @@ public:
         if (inUse_.exchange(true))
             throw ProgramError("DbSession", "DbSession: a step began while another one ran");
         watch_.cancellation = cancellation;
+        watch_.limit = std::chrono::seconds(session.options_.timeoutSeconds);
         tWatch = &watch_;
         if (cancellation) {
             order_ = std::make_shared<KillOrder>();
             hook_ = cancellation->attach([order = order_] {
                 const std::lock_guard guard(order->lock);
                 if (order->connectionId != 0 && !order->killer.joinable())
-                    order->killer = std::thread(killStatement, order->server, order->user, order->password,
-                                                order->options, order->connectionId);
+                    order->killer = std::thread(killStatement, order->server, order->serverIdentity, order->user,
+                                                order->password, order->options, order->connectionId);
             });
         }
     }
@@ -285,18 +328,18 @@ public:
 
     bool cancelled() const { return cancellation_ && cancellation_->cancelled(); }
 
-    // A statement goes out on `handle`, a connection to `server`: a cancel from now on is
-    // sent to the server. False when the step was cancelled already: nothing goes out.
-    bool statementGoesOut(MYSQL* handle, const ServerEndpoint& server, const std::string& user, const Secret& password,
-                          const ConnectionOptions& options)
+    // A statement goes out on the session's connection: a cancel from now on is sent to
+    // the server it reached. False when the step was cancelled already: nothing goes out.
+    bool statementGoesOut(const DbSession& session)
     {
         if (order_) {
             const std::lock_guard guard(order_->lock);
-            order_->connectionId = mysql_thread_id(handle);
-            order_->server = server;
-            order_->user = user;
-            order_->password = password;
-            order_->options = options;
+            order_->connectionId = mysql_thread_id(session.connection_.get());
+            order_->server = session.servers_[session.answered_.value_or(0)];
+            order_->serverIdentity = session.serverIdentity_;
+            order_->user = session.user_;
+            order_->password = session.password_;
+            order_->options = session.options_;
         }
         watch_.statementOnItsWay = true;
         return !cancelled();
@@ -316,6 +359,10 @@ public:
 
     // Past the end of a goodbye's short wait, the library gives up.
     void giveUpAfter(Clock::duration wait) { watch_.giveUpAt = Clock::now() + wait; }
+
+    // How long each wait may last from now on: the connect timeout while connecting,
+    // the session's timeout after.
+    void waitUpTo(unsigned seconds) { watch_.limit = std::chrono::seconds(seconds); }
 
 private:
     std::atomic<bool>& inUse_;
@@ -342,7 +389,7 @@ DbSession DbSession::New(const std::string& host, const std::string& user, const
     session.user_ = user;
     session.password_ = password;
     session.options_ = options;
-    const Step step(session, cancellation);
+    Step step(session, cancellation);
     session.flagged_ = !session.connect(step);
     return session;
 }
@@ -369,15 +416,15 @@ void DbSession::dropConnection()
 // server that is down without refusing would cost the whole connect timeout each time;
 // so after a lost link the server that answered last is asked first, on its own. Every
 // server of a list is asked in turn, whatever made the one before fail.
-bool DbSession::connect(const Step& step)
+bool DbSession::connect(Step& step)
 {
     connectFailures_.clear();
     const bool several = servers_.size() > 1;
     std::string why;
-    if (answered_ && *answered_ != 0 && connectTo(servers_[*answered_], kAnsweredLastTimeoutSeconds, why))
+    if (answered_ && *answered_ != 0 && connectTo(step, servers_[*answered_], kAnsweredLastTimeoutSeconds, why))
         return true;
     for (std::size_t i = 0; i < servers_.size() && !step.cancelled(); ++i) {
-        if (connectTo(servers_[i], kConnectTimeoutSeconds, why)) {
+        if (connectTo(step, servers_[i], kConnectTimeoutSeconds, why)) {
             answered_ = i;
             connectFailures_.clear();
             return true;
@@ -388,7 +435,7 @@ bool DbSession::connect(const Step& step)
 }
 
 // Replaces the connection only when the new one is up; results made earlier keep theirs.
-bool DbSession::connectTo(const ServerEndpoint& server, unsigned connectTimeout, std::string& why)
+bool DbSession::connectTo(Step& step, const ServerEndpoint& server, unsigned connectTimeout, std::string& why)
 {
     MYSQL* handle = mysql_init(nullptr);
     if (!handle) {
@@ -398,8 +445,10 @@ bool DbSession::connectTo(const ServerEndpoint& server, unsigned connectTimeout,
     std::shared_ptr<MYSQL> owned(handle, MysqlCloser{});
     setOptions(handle, options_, connectTimeout, options_.timeoutSeconds);
     mysql_optionsv(handle, MARIADB_OPT_IO_WAIT, reinterpret_cast<void*>(&waitOnSocket));
+    step.waitUpTo(connectTimeout);
     const bool connected = mysql_real_connect(handle, server.host.c_str(), user_.c_str(), password_.c_str(), nullptr,
                                               server.port, nullptr, 0);
+    step.waitUpTo(options_.timeoutSeconds);
     forgetPassword(handle);
     if (!connected) {
         why = mysql_error(handle);
@@ -418,13 +467,19 @@ bool DbSession::connectTo(const ServerEndpoint& server, unsigned connectTimeout,
         why = mysql_error(handle);
         return false;
     }
+    std::optional<std::string> identity = serverIdentity(handle);
+    if (!identity) {
+        why = mysql_error(handle);
+        return false;
+    }
+    serverIdentity_ = std::move(*identity);
     connection_ = std::move(owned);
     return true;
 }
 
 // A connection to send on: the one there is, or a new one in place of one that was lost,
 // in the state the old one was in.
-Outcome<void, SessionFailure> DbSession::ready(const Step& step)
+Outcome<void, SessionFailure> DbSession::ready(Step& step)
 {
     if (connection_)
         return {};
@@ -443,13 +498,11 @@ Outcome<void, SessionFailure> DbSession::ready(const Step& step)
 // Sends the statement and reads its reply's head: for a stored result every row, checked;
 // for a streamed one the columns, the rows left on the link. With its length: a NUL inside
 // the statement is sent, not taken for its end.
-Outcome<DbSession::Reply, SessionFailure> DbSession::send(const std::string& sql, std::span<const ColumnNeed> needs,
-                                                          bool stored, Step& step)
+Outcome<DbSession::Reply, SessionFailure> DbSession::send(const StatementWriter& write,
+                                                          std::span<const ColumnNeed> needs, bool stored, Step& step)
 {
     using Sent = Outcome<Reply, SessionFailure>;
-    const auto goesOut = [&] {
-        return step.statementGoesOut(connection_.get(), servers_[answered_.value_or(0)], user_, password_, options_);
-    };
+    const auto goesOut = [&] { return step.statementGoesOut(*this); };
     const auto failure = [&](bool linkSurvives) {
         MYSQL* handle = connection_.get();
         const unsigned code = mysql_errno(handle);
@@ -462,6 +515,7 @@ Outcome<DbSession::Reply, SessionFailure> DbSession::send(const std::string& sql
     };
     if (!goesOut())
         return failed<Reply>({SessionFailure::Kind::Cancelled, {}}, true);
+    std::string sql = write(escapeFor(connection_.get()));
     const auto sent = Clock::now();
     if (mysql_real_query(connection_.get(), sql.data(), sql.size()) != 0) {
         // A server restart or an idle timeout should not cost the user the rest of the run:
@@ -477,6 +531,7 @@ Outcome<DbSession::Reply, SessionFailure> DbSession::send(const std::string& sql
             return Sent::failure(again.error());
         if (!goesOut())
             return failed<Reply>({SessionFailure::Kind::Cancelled, {}}, true);
+        sql = write(escapeFor(connection_.get()));
         if (mysql_real_query(connection_.get(), sql.data(), sql.size()) != 0)
             return failure(true);
     }
@@ -514,9 +569,9 @@ Outcome<DbSession::Reply, SessionFailure> DbSession::send(const std::string& sql
     return reply;
 }
 
-bool DbSession::SelectDB(const std::string& name)
+bool DbSession::SelectDB(const std::string& name, Cancellation* cancellation)
 {
-    const Step step(*this, nullptr);
+    const Step step(*this, cancellation);
     flagged_ = true;
     if (!connection_) {
         failed<void>({SessionFailure::Kind::Lost, noConnectionText()}, false);
@@ -525,9 +580,10 @@ bool DbSession::SelectDB(const std::string& name)
     if (mysql_select_db(connection_.get(), name.c_str()) != 0) {
         databaseName_.clear();
         const unsigned code = mysql_errno(connection_.get());
-        failed<void>({lostCode(code) ? SessionFailure::Kind::Lost : SessionFailure::Kind::Refused,
-                      mysql_error(connection_.get())},
-                     !lostCode(code));
+        const SessionFailure::Kind kind = !lostCode(code)    ? SessionFailure::Kind::Refused
+                                          : step.cancelled() ? SessionFailure::Kind::Cancelled
+                                                             : SessionFailure::Kind::Lost;
+        failed<void>({kind, mysql_error(connection_.get())}, !lostCode(code));
         return false;
     }
     databaseName_ = name;
@@ -539,10 +595,16 @@ bool DbSession::SelectDB(const std::string& name)
 Outcome<QueryResult, SessionFailure> DbSession::run(const std::string& sql, std::span<const ColumnNeed> needs,
                                                     Cancellation* cancellation)
 {
+    return run([&sql](const LiteralEscape&) { return sql; }, needs, cancellation);
+}
+
+Outcome<QueryResult, SessionFailure> DbSession::run(const StatementWriter& write, std::span<const ColumnNeed> needs,
+                                                    Cancellation* cancellation)
+{
     Step step(*this, cancellation);
     if (Outcome<void, SessionFailure> up = ready(step); !up)
         return Outcome<QueryResult, SessionFailure>::failure(up.error());
-    Outcome<Reply, SessionFailure> sent = send(sql, needs, true, step);
+    Outcome<Reply, SessionFailure> sent = send(write, needs, true, step);
     if (!sent)
         return Outcome<QueryResult, SessionFailure>::failure(sent.error());
     if (step.cancelled())
@@ -560,10 +622,16 @@ Outcome<QueryResult, SessionFailure> DbSession::run(const std::string& sql, std:
 Outcome<void, SessionFailure> DbSession::stream(const std::string& sql, std::span<const ColumnNeed> needs,
                                                 const RowTaker& take, Cancellation* cancellation)
 {
+    return stream([&sql](const LiteralEscape&) { return sql; }, needs, take, cancellation);
+}
+
+Outcome<void, SessionFailure> DbSession::stream(const StatementWriter& write, std::span<const ColumnNeed> needs,
+                                                const RowTaker& take, Cancellation* cancellation)
+{
     Step step(*this, cancellation);
     if (Outcome<void, SessionFailure> up = ready(step); !up)
         return up;
-    Outcome<Reply, SessionFailure> sent = send(sql, needs, false, step);
+    Outcome<Reply, SessionFailure> sent = send(write, needs, false, step);
     if (!sent)
         return Outcome<void, SessionFailure>::failure(sent.error());
     MYSQL* handle = connection_.get();
@@ -630,16 +698,6 @@ std::string DbSession::Error()
     if (!connection_ && !reconnectFirst_)
         return noConnectionText();
     return lastFailure_ ? lastFailure_->text : std::string();
-}
-
-std::string DbSession::escaped(std::string_view text) const
-{
-    std::string out(text.size() * 2 + 1, '\0');
-    const unsigned long length = connection_
-                                     ? mysql_real_escape_string(connection_.get(), out.data(), text.data(), text.size())
-                                     : mysql_escape_string(out.data(), text.data(), text.size());
-    out.resize(length);
-    return out;
 }
 
 void DbSession::close()

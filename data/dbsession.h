@@ -57,9 +57,10 @@ struct ColumnNeed {
 // (start-up's work, then each search's), but two threads never use it at once. A step
 // given a Cancellation is cancelled from any other thread through it: a wait for a
 // connection ends at once; a statement on the server is ended there (KILL QUERY over a
-// short second connection) and the step returns once the server has let go of it, or
-// after a few seconds without an answer, dropping the link. Either way the step fails
-// as Cancelled and the session is ready for the next one.
+// short second connection, sent only when that connection reached the statement's own
+// server: behind a load balancer it may land on another) and the step returns once the
+// server has let go of it, or after a few seconds without an answer, dropping the link.
+// Either way the step fails as Cancelled and the session is ready for the next one.
 class DbSession {
 public:
     // Connects to the first server of `host` (one, or a comma-separated list tried in
@@ -75,25 +76,38 @@ public:
     // each server failed (after its address when there are several); else the last
     // failure's text, empty after a step that worked.
     std::string Error();
-    bool SelectDB(const std::string& name);
+    // A cancel through `cancellation` breaks off the wait for the server's answer, and
+    // the link with it.
+    bool SelectDB(const std::string& name, Cancellation* cancellation = nullptr);
     // A failed statement gives an empty result; NetErr() and lastFailure() tell why.
     QueryResult Query(const std::string& sql, std::span<const ColumnNeed> needs = {});
     // Why the last step failed; none when it worked.
     const std::optional<SessionFailure>& lastFailure() const { return lastFailure_; }
 
+    // A text as the content of a quoted SQL literal, escaped as the connection that sends
+    // the statement reads it: in its character set, and by doubling quotes rather than with
+    // backslashes where its sql_mode has NO_BACKSLASH_ESCAPES. So no value can change the
+    // statement.
+    using LiteralEscape = std::function<std::string(std::string_view text)>;
+    // A statement that quotes values, written once the connection it goes out on is
+    // known: only that connection knows how it reads a literal, and after a lost link the
+    // statement goes out again on a new one, perhaps to a server of another mode, written
+    // anew for it.
+    using StatementWriter = std::function<std::string(const LiteralEscape& escape)>;
+
     // A statement whose whole result is stored on the client.
+    Outcome<QueryResult, SessionFailure> run(const StatementWriter& write, std::span<const ColumnNeed> needs,
+                                             Cancellation* cancellation);
     Outcome<QueryResult, SessionFailure> run(const std::string& sql, std::span<const ColumnNeed> needs,
                                              Cancellation* cancellation);
     // A statement whose rows are handed to `take` one at a time as they arrive, none of
     // them kept: for a result too large to hold whole beside what is made of it. A row
     // lives only during its call.
     using RowTaker = std::function<void(const ResultRow& row)>;
+    Outcome<void, SessionFailure> stream(const StatementWriter& write, std::span<const ColumnNeed> needs,
+                                         const RowTaker& take, Cancellation* cancellation);
     Outcome<void, SessionFailure> stream(const std::string& sql, std::span<const ColumnNeed> needs,
                                          const RowTaker& take, Cancellation* cancellation);
-
-    // The text as the content of a quoted SQL literal, escaped for the session's
-    // connection and its character set, so that no value can change the statement.
-    std::string escaped(std::string_view text) const;
 
     // Says goodbye to the server and closes the connection, so the server's log counts
     // an orderly end; it waits on nothing the server does.
@@ -103,10 +117,10 @@ private:
     struct Reply;
     class Step;
 
-    bool connect(const Step& step);
-    bool connectTo(const ServerEndpoint& server, unsigned connectTimeout, std::string& why);
-    Outcome<void, SessionFailure> ready(const Step& step);
-    Outcome<Reply, SessionFailure> send(const std::string& sql, std::span<const ColumnNeed> needs, bool stored,
+    bool connect(Step& step);
+    bool connectTo(Step& step, const ServerEndpoint& server, unsigned connectTimeout, std::string& why);
+    Outcome<void, SessionFailure> ready(Step& step);
+    Outcome<Reply, SessionFailure> send(const StatementWriter& write, std::span<const ColumnNeed> needs, bool stored,
                                         Step& step);
     void dropConnection();
     std::string noConnectionText() const;
@@ -127,8 +141,10 @@ private:
     ConnectionOptions options_;
     // Why each server failed at the last connect, for Error().
     std::vector<std::string> connectFailures_;
-    // The server that answered the last connect, of the several the address may list.
+    // The server that answered the last connect, of the several the address may list,
+    // and what tells it from the others the same address may reach.
     std::optional<std::size_t> answered_;
+    std::string serverIdentity_;
     // Set while a step runs: a step begun meanwhile is a fault of the program's own.
     std::unique_ptr<std::atomic<bool>> inUse_ = std::make_unique<std::atomic<bool>>(false);
 };

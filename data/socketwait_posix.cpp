@@ -1,6 +1,7 @@
 #include "data/socketwait_p.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 
 int pollSocket(my_socket socket, bool forReading, int milliseconds)
@@ -13,5 +14,17 @@ int pollSocket(my_socket socket, bool forReading, int milliseconds)
     return ready;
 }
 
-// The library reads and writes with MSG_DONTWAIT here: every wait already comes to us.
-void waitThroughCallback(MYSQL*) {}
+// The library reads and writes a plain connection with MSG_DONTWAIT, but its TLS layer
+// reads the socket itself, and a blocking socket keeps it in read() until the server
+// answers. Non-blocking, the TLS layer too comes back to the session's wait. The
+// library keeps its own note of the socket's mode and only ever sets it blocking where
+// that note says otherwise, so the flag set here stays.
+void waitThroughCallback(MYSQL* handle)
+{
+    const my_socket socket = mysql_get_socket(handle);
+    if (socket < 0)
+        return;
+    const int flags = fcntl(socket, F_GETFL);
+    if (flags >= 0)
+        fcntl(socket, F_SETFL, flags | O_NONBLOCK);
+}

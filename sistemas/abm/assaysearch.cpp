@@ -90,10 +90,12 @@ Searched searchEntries(DbSession& session, const std::string& accessCodeHash, co
     // An empty catalogue leaves nothing to search for.
     if (!request.assayCode)
         return {};
-    const std::string code = session.escaped(*request.assayCode);
-
+    // The code is escaped by the connection each statement goes out on, which a lost link
+    // may have changed since the last search.
+    const std::string& code = *request.assayCode;
     Outcome<QueryResult, SessionFailure> configuration =
-        session.run(configurationQuery(code), titleNeeds(), &cancellation);
+        session.run([&](const DbSession::LiteralEscape& escape) { return configurationQuery(escape(code)); },
+                    titleNeeds(), &cancellation);
     if (!configuration)
         return Searched::failure({SearchFailure::Step::Configuration, configuration.error()});
     feed.titles(titlesOf(configuration->GetRow()));
@@ -105,7 +107,10 @@ Searched searchEntries(DbSession& session, const std::string& accessCodeHash, co
     RowStore rows;
     long long read = 0;
     const Outcome<void, SessionFailure> streamed = session.stream(
-        resultQuery(code, DateToDigits(request.desde), DateToDigits(request.hasta), request.orderBy), rowNeeds(),
+        [&](const DbSession::LiteralEscape& escape) {
+            return resultQuery(escape(code), DateToDigits(request.desde), DateToDigits(request.hasta), request.orderBy);
+        },
+        rowNeeds(),
         [&](const ResultRow& row) {
             rowValues.read(row, values);
             rows.append(values);

@@ -45,16 +45,16 @@ std::vector<SortOption> sortOptions()
         {"Fecha/Hora", "fecha, hora"}, {"Producto/Formula", "codi_prod, codi_form"}, {"Descripci\u00f3n", "desc_prod"}};
 }
 
-Catalogue loadCatalogue(DbSession& session)
+Catalogue loadCatalogue(DbSession& session, Cancellation* cancellation)
 {
     static constexpr ColumnNeed kNeeds[] = {{"desc_ensayo", {}}, {"codi_ensayo", {}}};
     Catalogue catalogue;
-    QueryResult result = session.Query(kCatalogueQuery, kNeeds);
-    if (session.NetErr()) {
-        catalogue.failure = session.lastFailure();
-        session.Error();
+    Outcome<QueryResult, SessionFailure> read = session.run(kCatalogueQuery, kNeeds, cancellation);
+    if (!read) {
+        catalogue.failure = read.error();
         return catalogue;
     }
+    QueryResult& result = *read;
     while (!result.Eof()) {
         const std::optional<ResultRow> row = result.GetRow();
         if (!row)
@@ -73,11 +73,11 @@ Opening openSession(DbSession& session, const StartupSettings& settings, Cancell
     if (session.NetErr())
         return opening;
     opening.reached = Opening::Reached::Server;
-    session.SelectDB("tarvo");
+    session.SelectDB("tarvo", cancellation);
     if (session.NetErr())
         return opening;
     opening.reached = Opening::Reached::Database;
-    opening.catalogue = loadCatalogue(session);
+    opening.catalogue = loadCatalogue(session, cancellation);
     return opening;
 }
 

@@ -24,16 +24,17 @@ ConnectionOptions connectionOptions(const StartupSettings& settings);
 // The pieces of start-up, in their order.
 std::vector<SortOption> sortOptions();
 // The catalogue in the server's order; a failed query gives the catalogue it read so
-// far, empty, with why.
+// far, empty, with why. A cancel through `cancellation` ends the statement.
 struct Catalogue {
     std::vector<CatalogEntry> entries;
     std::optional<SessionFailure> failure;
 };
-Catalogue loadCatalogue(DbSession& session);
+Catalogue loadCatalogue(DbSession& session, Cancellation* cancellation = nullptr);
 std::string catalogueFailureText(const SessionFailure& failure);
 // Connecting, selecting the database and reading the catalogue, as start-up does them:
-// how far it got, and the catalogue. A cancel through `cancellation` breaks off the wait
-// for a server.
+// how far it got, and the catalogue. A cancel through `cancellation` breaks off the step
+// that waits: the wait for a server, the database's selection or the catalogue's
+// statement.
 struct Opening {
     enum class Reached { Nothing, Server, Database };
     Reached reached = Reached::Nothing;

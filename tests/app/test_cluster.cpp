@@ -4,6 +4,7 @@
 #include "tests/app/formaccess.h"
 #include "tests/app/searchfixture.h"
 #include "tests/support/gridaccess.h"
+#include "tests/support/loopbackbalancer.h"
 #include "tests/support/testdb.h"
 #include "ui/grid/gridensayos.h"
 
@@ -20,9 +21,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -95,6 +98,16 @@ struct Cluster {
         }
         return false;
     }
+    // The id of a connection to node n, made and closed: the next one gets a higher id.
+    unsigned long takeConnectionId(int n) const
+    {
+        const testdb::ServerSettings s = node(n);
+        ConnectionOptions options;
+        options.port = s.port;
+        DbSession admin = DbSession::New(s.host, s.adminUser, s.adminPassword, options);
+        const std::optional<ResultRow> row = admin.Query("SELECT CONNECTION_ID() AS id").GetRow();
+        return row ? static_cast<unsigned long>(row->FieldGet("id").asNumber()) : 0;
+    }
     // How many connections the program's account holds on node n.
     int programConnections(int n) const
     {
@@ -141,8 +154,9 @@ const std::map<QString, Scenario> kScenarios = {
 }  // namespace
 
 // The program against a Galera cluster of three real nodes, ServerAddress listing them
-// in order. The cases run in this order, each leaving one node fewer: the node in use
-// killed between two searches, start-up with the first node gone, every node gone.
+// in order. The cases run in this order: a cancel behind a balancer in front of two
+// nodes, then each case leaving one node fewer: the node in use killed between two
+// searches, start-up with the first node gone, every node gone.
 class TestCluster : public QObject {
     Q_OBJECT
     Cluster cluster_;
@@ -169,6 +183,14 @@ class TestCluster : public QObject {
         qobject_cast<QComboBox*>(h.form().control("cb_ensayo"))->setCurrentIndex(kT1Row - 1);
         buscar();
     }
+    // The node and the connection id of a session's connection.
+    static std::pair<unsigned, unsigned long> whereItRuns(DbSession& session)
+    {
+        const std::optional<ResultRow> row = session.Query("SELECT @@port AS port, CONNECTION_ID() AS id").GetRow();
+        return row ? std::make_pair(static_cast<unsigned>(row->FieldGet("port").asNumber()),
+                                    static_cast<unsigned long>(row->FieldGet("id").asNumber()))
+                   : std::make_pair(0u, 0ul);
+    }
     unsigned portInUse()
     {
         const std::optional<ResultRow> row = h.state->OSERVER.Query("SELECT @@port AS port").GetRow();
@@ -184,6 +206,76 @@ private slots:
         QCOMPARE(testdb::loadFixtureOn(cluster_.node(1), kSearchFixture), QString());
     }
     void cleanup() { h.stop(); }
+
+    // Behind a balancer in front of two nodes, "Cancelar"'s short connection may land on
+    // the other node, where the statement's connection id may be another computer's
+    // connection of the same account: nothing of that one is ended. Landed on the
+    // statement's own node, it ends the statement there; landed elsewhere, the step drops
+    // its link instead.
+    void aCancelBehindABalancerEndsOnlyItsOwnStatement_data()
+    {
+        QTest::addColumn<bool>("killLandsOnItsNode");
+        QTest::newRow("the kill lands on the other node") << false;
+        QTest::newRow("the kill lands on the statement's node") << true;
+    }
+    void aCancelBehindABalancerEndsOnlyItsOwnStatement()
+    {
+        QFETCH(bool, killLandsOnItsNode);
+        // Every connection to the balancer goes to nodes 1 and 2 in turn.
+        LoopbackBalancer balancer({cluster_.ports[0], cluster_.ports[1]});
+        QVERIFY(balancer.port() != 0);
+        ConnectionOptions throughBalancer;
+        throughBalancer.port = balancer.port();
+
+        // Another computer's connection on node 2 with the id that ours gets on node 1.
+        DbSession ours;
+        DbSession other;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const unsigned long first = cluster_.takeConnectionId(1);
+            const unsigned long second = cluster_.takeConnectionId(2);
+            for (unsigned long k = std::min(first, second); k < std::max(first, second); ++k)
+                cluster_.takeConnectionId(first < second ? 1 : 2);
+            ConnectionOptions direct;
+            direct.port = cluster_.ports[1];
+            other = DbSession::New("127.0.0.1", cluster_.user(), cluster_.password(), direct);
+            ours = DbSession::New("127.0.0.1", cluster_.user(), cluster_.password(), throughBalancer);
+            QVERIFY2(!other.NetErr() && !ours.NetErr(), (other.Error() + ours.Error()).c_str());
+            if (whereItRuns(ours).second == whereItRuns(other).second)
+                break;
+            balancer.setServers({cluster_.ports[0], cluster_.ports[1]});
+        }
+        const std::pair<unsigned, unsigned long> before = whereItRuns(ours);
+        QCOMPARE(before.first, cluster_.ports[0]);
+        QCOMPARE(whereItRuns(other), std::make_pair(cluster_.ports[1], before.second));
+        // One connection more in between, and the kill's turn is node 1's.
+        if (killLandsOnItsNode)
+            QVERIFY(!DbSession::New("127.0.0.1", cluster_.user(), cluster_.password(), throughBalancer).NetErr());
+
+        Outcome<QueryResult, SessionFailure> othersOutcome = QueryResult();
+        std::thread otherComputer([&] { othersOutcome = other.run("SELECT SLEEP(6) AS s", {}, nullptr); });
+        Cancellation cancellation;
+        QElapsedTimer clock;
+        clock.start();
+        Outcome<QueryResult, SessionFailure> outcome = QueryResult();
+        {
+            std::thread cancel([&cancellation] {
+                QThread::msleep(700);
+                cancellation.cancel();
+            });
+            outcome = ours.run("SELECT SLEEP(30) AS s", {}, &cancellation);
+            cancel.join();
+        }
+        const qint64 took = clock.elapsed();
+        otherComputer.join();
+        QVERIFY(!outcome);
+        QCOMPARE(outcome.error().kind, SessionFailure::Kind::Cancelled);
+        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+        QVERIFY2(othersOutcome, othersOutcome ? "" : othersOutcome.error().text.c_str());
+        QCOMPARE(othersOutcome->GetRow()->FieldGet("s"), FieldValue::number(0));
+        // Ended on its server, the statement leaves the link; else the link was dropped.
+        QCOMPARE(whereItRuns(ours) == before, killLandsOnItsNode);
+        qInfo("the step ended %lld ms after it began", took);
+    }
 
     // The next search sends its statements again over a new connection to the next
     // node: nothing was lost, so nothing is told, and the rows are the same.

@@ -22,9 +22,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 #ifndef _WIN32
 #include "tests/support/coredump.h"
@@ -243,6 +246,36 @@ private slots:
             runScenario("start", {QString::number(testdb::serverSettings().port), "sin_tarvo", "sin-derechos"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines, QStringList{"info||ERROR;No se puede conectar con; base de datos|no window"});
+    }
+
+    // Start-up's steps after the connect take its cancel too (the program's end during
+    // start-up): the catalogue's statement, held here by a lock on its table, ends at the
+    // cancel.
+    void openingIsCancelledWhileTheCatalogueWaits()
+    {
+        testdb::TableLock lock(QStringLiteral("ensayos_configuracion"));
+        QVERIFY(lock.held());
+        Cancellation cancellation;
+        QElapsedTimer clock;
+        clock.start();
+        // Should the cancel not reach the statement, the lock still goes in the end.
+        std::atomic<bool> opened = false;
+        std::thread cancel([&] {
+            QThread::msleep(700);
+            cancellation.cancel();
+            for (int waited = 0; waited < 4000 && !opened; waited += 50)
+                QThread::msleep(50);
+            lock.release();
+        });
+        DbSession session;
+        const Opening opening = openSession(session, fixtureSettings(), &cancellation);
+        const qint64 took = clock.elapsed();
+        opened = true;
+        cancel.join();
+        QCOMPARE(opening.reached, Opening::Reached::Database);
+        QVERIFY(opening.catalogue.failure);
+        QCOMPARE(opening.catalogue.failure->kind, SessionFailure::Kind::Cancelled);
+        QVERIFY2(took < 3000, qPrintable(QString::number(took)));
     }
 
     // The server's certificate is not one the settings' authority signed: the two boxes

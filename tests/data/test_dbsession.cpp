@@ -1,9 +1,12 @@
+#include "common/texthelpers.h"
 #include "data/dbsession.h"
 #include "tests/support/closedport.h"
 #include "tests/support/fieldvalue_testing.h"
 #include "tests/support/testdb.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +15,7 @@
 #include <thread>
 
 #ifndef _WIN32
+#include "tests/support/loopbackbalancer.h"
 #include "tests/support/silentport.h"
 #include "tests/support/standinserver.h"
 
@@ -96,15 +100,23 @@ private slots:
     void reconnectsOnceAfterTheServerDropsTheConnection();
     void aListOfServersConnectsToTheFirstThatAnswers_data();
     void aListOfServersConnectsToTheFirstThatAnswers();
+    void theServerThatAnsweredLastIsGivenAMoment();
     void aListOfDeadServersIsNamedInTheError();
     void aTransferThatBreaksOffIsALostConnection();
     void statementsGoWithTheirLength();
+    void aValueIsEscapedByTheConnectionThatSendsIt_data();
+    void aValueIsEscapedByTheConnectionThatSendsIt();
     void passwordsNeverGoInTheClear();
     void theConnectionIsNotHandedToOtherPrograms();
     void aCancelEndsTheStatementOnTheServer_data();
     void aCancelEndsTheStatementOnTheServer();
+    void aCancelWhoseKillCannotReachTheServerStillEndsTheStep_data();
+    void aCancelWhoseKillCannotReachTheServerStillEndsTheStep();
     void aStatementSentAgainOnANewConnectionIsCancelledThere();
-    void connectingAgainIsCancelled();
+    void aStepOnAStoppedServerIsCancelled_data();
+    void aStepOnAStoppedServerIsCancelled();
+    void aCancelEndsTheWaitForAServer_data();
+    void aCancelEndsTheWaitForAServer();
 
 private:
     DbSession session_;
@@ -439,6 +451,38 @@ void TestDbSession::aListOfServersConnectsToTheFirstThatAnswers()
     QVERIFY2(reconnected < 5000, qPrintable(QString::number(reconnected)));
 }
 
+// After a lost link the server that answered last is asked first, but it was up a
+// moment ago: frozen since, it is given two seconds, not the whole connect timeout, before
+// the list is tried from its start.
+void TestDbSession::theServerThatAnsweredLastIsGivenAMoment()
+{
+#ifdef _WIN32
+    QSKIP("the balancers run on the Linux side");
+#else
+    const testdb::ServerSettings settings = testdb::serverSettings();
+    LoopbackBalancer first({closedPort()});
+    LoopbackBalancer second({settings.port});
+    QVERIFY(first.port() != 0 && second.port() != 0);
+    const std::string list =
+        "127.0.0.1:" + std::to_string(first.port()) + ",127.0.0.1:" + std::to_string(second.port());
+    DbSession session = DbSession::New(list, settings.user, settings.password);
+    QVERIFY2(!session.NetErr(), session.Error().c_str());
+    const std::optional<ResultRow> before = session.Query("SELECT CONNECTION_ID() AS id").GetRow();
+    QVERIFY(before);
+
+    first.setServers({settings.port});
+    second.setServers({});
+    QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(before->FieldGet("id").asNumber(), 0, 'f', 0)), QString());
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<ResultRow> after = session.Query("SELECT CONNECTION_ID() AS id").GetRow();
+    const qint64 took = clock.elapsed();
+    QVERIFY2(after, session.Error().c_str());
+    QVERIFY(after->FieldGet("id") != before->FieldGet("id"));
+    QVERIFY2(took >= 2000 && took < 5000, qPrintable(QString::number(took)));
+#endif
+}
+
 // Each server of the list, with why it failed, on a line of its own.
 void TestDbSession::aListOfDeadServersIsNamedInTheError()
 {
@@ -485,6 +529,38 @@ void TestDbSession::aTransferThatBreaksOffIsALostConnection()
     QCOMPARE(again.GetRow()->FieldGet("n"), FieldValue::number(100));
 }
 
+namespace {
+
+// A statement that selects `value` as a quoted literal, and the session's mode.
+DbSession::StatementWriter selecting(const std::string& value)
+{
+    return [value](const DbSession::LiteralEscape& escape) {
+        return "SELECT '" + escape(value) + "' AS t, @@SESSION.sql_mode AS mode";
+    };
+}
+
+// The server's global sql_mode with NO_BACKSLASH_ESCAPES added, for the connections
+// made while the object lives; the mode it had comes back at the object's end.
+class NoBackslashEscapes {
+public:
+    NoBackslashEscapes() : before_(testdb::adminValue("SELECT @@GLOBAL.sql_mode"))
+    {
+        set_ =
+            testdb::adminExec("SET GLOBAL sql_mode = CONCAT(@@GLOBAL.sql_mode, ',NO_BACKSLASH_ESCAPES')") == QString();
+    }
+    ~NoBackslashEscapes() { testdb::adminExec("SET GLOBAL sql_mode = '" + before_ + "'"); }
+    NoBackslashEscapes(const NoBackslashEscapes&) = delete;
+    NoBackslashEscapes& operator=(const NoBackslashEscapes&) = delete;
+
+    bool set() const { return set_; }
+
+private:
+    QString before_;
+    bool set_ = false;
+};
+
+}  // namespace
+
 // Under NO_BACKSLASH_ESCAPES a NUL stays in an escaped literal as it is; a statement
 // sent as a C string would end there.
 void TestDbSession::statementsGoWithTheirLength()
@@ -493,9 +569,51 @@ void TestDbSession::statementsGoWithTheirLength()
     session.Query("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
     QVERIFY(!session.NetErr());
     const std::string code("A\0B'C", 5);
-    QueryResult result = session.Query("SELECT '" + session.escaped(code) + "' AS t");
-    QVERIFY2(!session.NetErr(), session.Error().c_str());
-    QCOMPARE(result.GetRow()->FieldGet("t"), FieldValue::text(code));
+    Outcome<QueryResult, SessionFailure> result = session.run(selecting(code), {}, nullptr);
+    QVERIFY2(result, result ? "" : result.error().text.c_str());
+    QCOMPARE(result->GetRow()->FieldGet("t"), FieldValue::text(code));
+}
+
+// A value is escaped by the connection that sends the statement: after a lost link the
+// session connects again, here to a server now of NO_BACKSLASH_ESCAPES, whether it knew
+// of the loss before the statement or found it out sending it. A quote escaped with a
+// backslash would end the literal there, and a backslash doubled would stay doubled.
+void TestDbSession::aValueIsEscapedByTheConnectionThatSendsIt_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("lossKnown");
+    QTest::newRow("a quote, the loss known") << "AB'S" << true;
+    QTest::newRow("a backslash, the loss known") << "DN\\01 " << true;
+    QTest::newRow("a quote, the loss found sending") << "AB'S" << false;
+    QTest::newRow("a backslash, the loss found sending") << "DN\\01 " << false;
+}
+
+void TestDbSession::aValueIsEscapedByTheConnectionThatSendsIt()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, lossKnown);
+    DbSession session = testdb::connectAsProgram();
+    const std::optional<ResultRow> before = session.Query("SELECT CONNECTION_ID() AS id").GetRow();
+    QVERIFY(before);
+    const NoBackslashEscapes mode;
+    QVERIFY(mode.set());
+    if (lossKnown) {
+        // A reply without the column asked for drops the link.
+        static constexpr ColumnNeed kMissing[] = {{"b", {}}};
+        const auto malformed = session.run("SELECT 1 AS a", kMissing, nullptr);
+        QVERIFY(!malformed && malformed.error().kind == SessionFailure::Kind::Malformed);
+    } else {
+        QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(before->FieldGet("id").asNumber(), 0, 'f', 0)),
+                 QString());
+    }
+
+    Outcome<QueryResult, SessionFailure> result = session.run(selecting(value.toStdString()), {}, nullptr);
+    QVERIFY2(result, result ? "" : result.error().text.c_str());
+    const std::optional<ResultRow> row = result->GetRow();
+    QVERIFY(row);
+    const std::string sqlMode(row->FieldGet("mode").textOrEmpty());
+    QVERIFY2(sqlMode.find("NO_BACKSLASH_ESCAPES") != std::string::npos, sqlMode.c_str());
+    QCOMPARE(row->FieldGet("t"), FieldValue::text(value.toStdString()));
 }
 
 // A server, or something posing as one, that asks for the password in the clear does
@@ -570,21 +688,32 @@ private:
 }  // namespace
 
 // "Cancelar" during a statement ends it on the server too, whether the server is still
-// working on it or its rows fill the link; no row is taken after the cancel; the step
-// returns within a few seconds, and the connection serves the next statement.
+// working on it or its rows fill the link, and on the server of a list that the statement
+// runs on; no row is taken after the cancel; the step returns within a few seconds, and
+// the connection serves the next statement.
 void TestDbSession::aCancelEndsTheStatementOnTheServer_data()
 {
     QTest::addColumn<bool>("streamed");
     QTest::addColumn<QString>("sql");
-    QTest::newRow("the server still working") << false << "SELECT SLEEP(30) AS s";
-    QTest::newRow("wide rows filling the link") << true << "SELECT seq, REPEAT('x', 1000) AS pad FROM seq_1_to_400000";
+    QTest::addColumn<bool>("afterADeadServer");  // the server second in a list whose first refuses
+    QTest::newRow("the server still working") << false << "SELECT SLEEP(30) AS s" << false;
+    QTest::newRow("wide rows filling the link")
+        << true << "SELECT seq, REPEAT('x', 1000) AS pad FROM seq_1_to_400000" << false;
+    QTest::newRow("the second server of a list") << false << "SELECT SLEEP(30) AS s" << true;
 }
 
 void TestDbSession::aCancelEndsTheStatementOnTheServer()
 {
     QFETCH(bool, streamed);
     QFETCH(QString, sql);
-    DbSession session = testdb::connectAsProgram();
+    QFETCH(bool, afterADeadServer);
+    const testdb::ServerSettings settings = testdb::serverSettings();
+    ConnectionOptions options;
+    options.port = settings.port;
+    const std::string address =
+        afterADeadServer ? "127.0.0.1:" + std::to_string(closedPort()) + "," + settings.host : settings.host;
+    DbSession session = DbSession::New(address, settings.user, settings.password, options);
+    QVERIFY2(!session.NetErr(), session.Error().c_str());
     QVERIFY(session.SelectDB("ensayos_pruebas"));
     const FieldValue id = session.Query("SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id");
 
@@ -623,6 +752,98 @@ void TestDbSession::aCancelEndsTheStatementOnTheServer()
     QCOMPARE(next->FieldGet("id"), id);
 }
 
+namespace {
+
+// An account of the test's own that may hold one connection at a time, so that the short
+// connection a cancel makes to end the statement is refused; removed, with whatever it
+// still runs, when the object goes.
+class OneConnectionAccount {
+public:
+    OneConnectionAccount()
+    {
+        const QString password = QString::number(QRandomGenerator::system()->generate64(), 16);
+        password_ = password.toStdString();
+        created_ = testdb::adminExec(QStringLiteral("DROP USER IF EXISTS %1; CREATE USER %1 IDENTIFIED BY '%2' "
+                                                    "WITH MAX_USER_CONNECTIONS 1")
+                                         .arg(kName, password)) == QString();
+    }
+    ~OneConnectionAccount()
+    {
+        const QString ids = testdb::adminValue(
+            "SELECT GROUP_CONCAT(ID) FROM information_schema.PROCESSLIST WHERE USER = 'ensayos_una_conexion'");
+        for (const QString& id : ids.split(',', Qt::SkipEmptyParts))
+            testdb::adminExec("KILL " + id);
+        testdb::adminExec(QStringLiteral("DROP USER IF EXISTS %1").arg(kName));
+    }
+    OneConnectionAccount(const OneConnectionAccount&) = delete;
+    OneConnectionAccount& operator=(const OneConnectionAccount&) = delete;
+
+    bool created() const { return created_; }
+    DbSession connect(TlsMode tls) const
+    {
+        const testdb::ServerSettings settings = testdb::serverSettings();
+        ConnectionOptions options;
+        options.port = settings.port;
+        options.tls = tls;
+        return DbSession::New(settings.host, "ensayos_una_conexion", password_, options);
+    }
+
+private:
+    static constexpr const char* kName = "ensayos_una_conexion@'127.0.0.1'";
+    std::string password_;
+    bool created_ = false;
+};
+
+}  // namespace
+
+// The short connection that would end the statement is refused: the step still gives up
+// within a few seconds of the cancel, long before the statement's end, over TLS as in
+// the clear.
+void TestDbSession::aCancelWhoseKillCannotReachTheServerStillEndsTheStep_data()
+{
+    QTest::addColumn<int>("tls");
+    QTest::addColumn<bool>("encrypted");
+    QTest::addColumn<bool>("twice");  // cancelled again while the step waits, as "Cancelar" then "Salir"
+    QTest::newRow("in the clear") << int(TlsMode::Off) << false << false;
+    QTest::newRow("over TLS") << int(TlsMode::Preferred) << true << false;
+    QTest::newRow("cancelled twice") << int(TlsMode::Preferred) << true << true;
+}
+
+void TestDbSession::aCancelWhoseKillCannotReachTheServerStillEndsTheStep()
+{
+    QFETCH(int, tls);
+    QFETCH(bool, encrypted);
+    QFETCH(bool, twice);
+    const OneConnectionAccount account;
+    QVERIFY(account.created());
+    DbSession session = account.connect(static_cast<TlsMode>(tls));
+    QVERIFY2(!session.NetErr(), session.Error().c_str());
+    const std::optional<ResultRow> cipher = session.Query("SHOW SESSION STATUS LIKE 'Ssl_cipher'").GetRow();
+    QVERIFY(cipher);
+    QCOMPARE(!IsBlankValue(cipher->FieldGet("Value")), encrypted);
+    // A second connection of the account is refused, as the kill's will be.
+    DbSession second = account.connect(static_cast<TlsMode>(tls));
+    QVERIFY(second.NetErr());
+    QVERIFY2(second.Error().find("max_user_connections") != std::string::npos, second.Error().c_str());
+
+    Cancellation cancellation;
+    QElapsedTimer clock;
+    clock.start();
+    Outcome<QueryResult, SessionFailure> outcome = QueryResult();
+    {
+        const CancelLater cancel(cancellation, std::chrono::milliseconds(700));
+        std::optional<CancelLater> again;
+        if (twice)
+            again.emplace(cancellation, std::chrono::milliseconds(1200));
+        outcome = session.run("SELECT SLEEP(20) AS s", {}, &cancellation);
+    }
+    const qint64 took = clock.elapsed();
+    QVERIFY(!outcome);
+    QCOMPARE(outcome.error().kind, SessionFailure::Kind::Cancelled);
+    QVERIFY2(took < 6000, qPrintable(QString::number(took)));
+    qInfo("the step gave up %lld ms after it began", took);
+}
+
 // After a lost link a statement goes out again on a new connection: a cancel then ends
 // it there, not on the connection that is gone.
 void TestDbSession::aStatementSentAgainOnANewConnectionIsCancelledThere()
@@ -645,34 +866,118 @@ void TestDbSession::aStatementSentAgainOnANewConnectionIsCancelledThere()
     QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), QStringLiteral("0"), 3000);
 }
 
-// Connecting again after a lost link, to a server that takes the connection and says
-// nothing, ends at the cancel, not after the connect timeout.
-void TestDbSession::connectingAgainIsCancelled()
+#ifndef _WIN32
+namespace {
+
+bool everyThreadStopped(pid_t process)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(process);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + "/" + task + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // The state follows the command's name, which is in parentheses.
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        if (end < 0 || end + 2 >= line.size() || line[end + 2] != 'T')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+#endif
+
+// A step on a server that has stopped, and takes connections but says nothing, ends at
+// the cancel, not after a timeout: connecting again after a lost link, or selecting the
+// database (start-up's second step).
+void TestDbSession::aStepOnAStoppedServerIsCancelled_data()
+{
+    QTest::addColumn<bool>("selecting");
+    QTest::newRow("connecting again") << false;
+    QTest::newRow("selecting the database") << true;
+}
+
+void TestDbSession::aStepOnAStoppedServerIsCancelled()
 {
 #ifdef _WIN32
     QSKIP("the server is stopped on the Linux side");
 #else
+    QFETCH(bool, selecting);
     QFile pidFile(qEnvironmentVariable("ENSAYOS_TEST_DB_PIDFILE"));
     QVERIFY(pidFile.open(QIODevice::ReadOnly));
     const pid_t server = pidFile.readAll().trimmed().toInt();
     QVERIFY(server > 0);
-    DbSession session = testdb::connectAsProgram();
+    const testdb::ServerSettings settings = testdb::serverSettings();
+    ConnectionOptions options;
+    options.port = settings.port;
+    // Without the cancel the step would fail here, after the timeout.
+    options.timeoutSeconds = 5;
+    DbSession session = DbSession::New(settings.host, settings.user, settings.password, options);
     const double id = session.Query("SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id").asNumber();
-    QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(id, 0, 'f', 0)), QString());
+    if (!selecting)
+        QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(id, 0, 'f', 0)), QString());
 
     Cancellation cancellation;
     QElapsedTimer clock;
     ::kill(server, SIGSTOP);
+    const auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
+    // The server's threads stop one by one; one still running could answer yet.
+    QTRY_VERIFY(everyThreadStopped(server));
     clock.start();
-    Outcome<QueryResult, SessionFailure> outcome = QueryResult();
+    std::optional<SessionFailure::Kind> kind;
     {
         const CancelLater cancel(cancellation, std::chrono::milliseconds(500));
-        outcome = session.run("SELECT 1", {}, &cancellation);
+        if (selecting) {
+            if (!session.SelectDB("ensayos_pruebas", &cancellation))
+                kind = session.lastFailure()->kind;
+        } else if (const auto outcome = session.run("SELECT 1", {}, &cancellation); !outcome) {
+            kind = outcome.error().kind;
+        }
     }
     const qint64 took = clock.elapsed();
-    ::kill(server, SIGCONT);
-    QVERIFY(!outcome);
-    QCOMPARE(outcome.error().kind, SessionFailure::Kind::Cancelled);
+    QCOMPARE(kind, std::optional(SessionFailure::Kind::Cancelled));
+    QVERIFY2(took < 1500, qPrintable(QString::number(took)));
+#endif
+}
+
+// Start-up's connect to a server that does not answer, broken off from another thread:
+// the wait ends at the cancel, not after the connect timeout, whether TLS is asked for
+// or not.
+void TestDbSession::aCancelEndsTheWaitForAServer_data()
+{
+    QTest::addColumn<bool>("takesTheConnection");
+    QTest::addColumn<int>("tls");
+    QTest::newRow("no connection taken, in the clear") << false << int(TlsMode::Off);
+    QTest::newRow("no connection taken, TLS asked for") << false << int(TlsMode::Required);
+    QTest::newRow("taken and never answered, in the clear") << true << int(TlsMode::Off);
+    QTest::newRow("taken and never answered, TLS asked for") << true << int(TlsMode::Required);
+}
+
+void TestDbSession::aCancelEndsTheWaitForAServer()
+{
+#ifdef _WIN32
+    QSKIP("the silent ports are made on the Linux side");
+#else
+    QFETCH(bool, takesTheConnection);
+    QFETCH(int, tls);
+    const SilentPort quiet;
+    const MutePort mute;
+    ConnectionOptions options;
+    options.port = takesTheConnection ? mute.port() : quiet.port();
+    options.tls = static_cast<TlsMode>(tls);
+    QVERIFY(options.port != 0);
+
+    Cancellation cancellation;
+    QElapsedTimer clock;
+    clock.start();
+    DbSession session;
+    {
+        const CancelLater cancel(cancellation, std::chrono::milliseconds(500));
+        session = DbSession::New("127.0.0.1", "usuario_sistemas", "x", options, &cancellation);
+    }
+    const qint64 took = clock.elapsed();
+    QVERIFY(session.NetErr());
     QVERIFY2(took < 1500, qPrintable(QString::number(took)));
 #endif
 }
