@@ -86,8 +86,6 @@ Outcome<Catalogue, ExportStatus> open(DbSession& session, const StartupSettings&
     return std::move(opening.catalogue);
 }
 
-Date dateOf(QDate d) { return {d.year(), d.month(), d.day()}; }
-
 // The search's findings kept whole for the sheet, the count of rows told as it grows.
 class KeptFeed : public SearchFeed {
 public:
@@ -137,6 +135,12 @@ ExportStatus exportWorkbook(const CommandLine& line)
     ProgressLine progress;
     const ExportRequest& asked = line.exportRequest;
 
+    const Outcome<DateRange> range = exportRange(asked, QDate::currentDate());
+    if (!range) {
+        say(range.error());
+        return ExportStatus::Usage;
+    }
+
     const Outcome<StartupSettings> settings = settingsOf(line);
     if (!settings) {
         say(settings.error());
@@ -147,9 +151,8 @@ ExportStatus exportWorkbook(const CommandLine& line)
     // From here on an interruption is the work's to end: it removes what it wrote.
     Cancellation cancellation;
     const InterruptWatch interrupts(cancellation);
-    const QDate today = QDate::currentDate();
-    request.desde = asked.from.value_or(dateOf(FormMain::initialFechaDesde(today)));
-    request.hasta = asked.to.value_or(dateOf(today));
+    request.desde = range->first;
+    request.hasta = range->last;
     request.orderBy = sortOptions().at(asked.order).orderBy;
 
     DbSession session;

@@ -54,6 +54,11 @@ private slots:
                                           << "Argumento de m\u00e1s: lab.ini.";
         QTest::newRow("two commands") << QStringList{"--store-password", "--forget-password"} << Command::Run << ""
                                       << "Indique una sola";
+        QTest::newRow("a file given twice") << QStringList{"--config", "a.ini", "--config=b.ini"} << Command::Run << ""
+                                            << "La opci\u00f3n --config se dio m\u00e1s de una vez.";
+        QTest::newRow("a command given twice")
+            << QStringList{"--forget-password", "--forget-password"} << Command::Run << ""
+            << "La opci\u00f3n --forget-password se dio m\u00e1s de una vez.";
     }
     void parsing()
     {
@@ -102,6 +107,11 @@ private slots:
             << QStringList{"--list-assays", "--from", "2026-01-01"} << "van con --export";
         QTest::newRow("two commands") << QStringList{"--export", "x", "--assay", "T1", "--list-assays"}
                                       << "Indique una sola";
+        QTest::newRow("a day given twice")
+            << QStringList{"--export", "x", "--assay", "T1", "--to", "2026-03-01", "--to", "2026-03-08"}
+            << "La opci\u00f3n --to se dio m\u00e1s de una vez.";
+        QTest::newRow("two workbooks") << QStringList{"--export", "x", "--assay", "T1", "--export", "y"}
+                                       << "La opci\u00f3n --export se dio m\u00e1s de una vez.";
     }
     void exportRequests()
     {
@@ -123,6 +133,62 @@ private slots:
                               QString::number(r.order)})
                      .join('|'),
                  expected);
+    }
+
+    // The days an export searches on a given day: the window's where one is left out, and
+    // a first day after the last refused by naming both, whichever were given.
+    void exportRanges_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("expected");  // first|last, or a part of the message
+
+        QTest::newRow("both given") << "2026-11-01"
+                                    << "2026-11-30"
+                                    << "2026-11-01|2026-11-30";
+        QTest::newRow("one day") << "2026-11-30"
+                                 << "2026-11-30"
+                                 << "2026-11-30|2026-11-30";
+        QTest::newRow("the window's") << ""
+                                      << ""
+                                      << "2026-10-01|2026-11-20";
+        QTest::newRow("from today on") << "2026-11-20"
+                                       << ""
+                                       << "2026-11-20|2026-11-20";
+        QTest::newRow("up to the window's first day") << ""
+                                                      << "2026-10-01"
+                                                      << "2026-10-01|2026-10-01";
+        QTest::newRow("the first after the last") << "2026-11-30"
+                                                  << "2026-11-01"
+                                                  << "--from (2026-11-30) es posterior a --to (2026-11-01).";
+        QTest::newRow("a first day after today") << "2026-11-21"
+                                                 << ""
+                                                 << "--from (2026-11-21) es posterior a hoy (2026-11-20)";
+        QTest::newRow("a last day before the window's first") << ""
+                                                              << "2026-09-30"
+                                                              << "--to (2026-09-30) es anterior al 2026-10-01";
+    }
+    void exportRanges()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, expected);
+        QStringList arguments{"ensayos", "--export", "x.xlsx", "--assay", "T1"};
+        if (!from.isEmpty())
+            arguments << "--from" << from;
+        if (!to.isEmpty())
+            arguments << "--to" << to;
+        const Outcome<CommandLine> line = parseCommandLine(arguments);
+        QVERIFY2(line.ok(), line.ok() ? "" : line.error().c_str());
+        const Outcome<DateRange> range = exportRange(line->exportRequest, QDate(2026, 11, 20));
+        if (!expected.contains('|')) {
+            QVERIFY(!range);
+            QVERIFY2(QString::fromStdString(range.error()).contains(expected), range.error().c_str());
+            return;
+        }
+        QVERIFY2(range.ok(), range.ok() ? "" : range.error().c_str());
+        const auto day = [](const Date& d) { return QDate(d.year, d.month, d.day).toString(Qt::ISODate); };
+        QCOMPARE(day(range->first) + '|' + day(range->last), expected);
     }
 
     // The program itself answers --help and --version on its standard output, with no

@@ -196,6 +196,9 @@ private slots:
                                    << "ERROR => No se puede conectar con servidor \nERROR;No connection to server\n";
         QTest::newRow("a folder that cannot be made")
             << QStringList{"--unwritable"} << QByteArray(kAccessCode) << int(ExportStatus::NotWritable) << "";
+        QTest::newRow("the first day after the last")
+            << QStringList{"--from", "2019-06-06", "--to", "2019-05-01"} << QByteArray(kAccessCode)
+            << int(ExportStatus::Usage) << "--from (2019-06-06) es posterior a --to (2019-05-01).";
     }
     void aFailureLeavesNothing()
     {
@@ -217,7 +220,9 @@ private slots:
             file = out.filePath("libro.xlsx/dentro.xlsx");
             arguments[3] = file;
         } else {
-            arguments += options;
+            // Each option given takes the place of the same one in the arguments.
+            for (qsizetype i = 0; i + 1 < options.size(); i += 2)
+                arguments[arguments.indexOf(options[i]) + 1] = options[i + 1];
         }
         const Run run = runProgram(arguments, code);
         QCOMPARE(run.status, status);
