@@ -7,7 +7,6 @@
 #include "sistemas/abm/assaysearch.h"
 #include "sistemas/abm/commandline.h"
 #include "sistemas/abm/console.h"
-#include "sistemas/abm/formmain.h"
 #include "sistemas/abm/passwordinput.h"
 #include "sistemas/abm/serverpassword.h"
 #include "sistemas/abm/startup.h"

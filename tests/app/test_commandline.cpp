@@ -21,6 +21,7 @@
 
 Q_DECLARE_METATYPE(Command)
 
+#ifndef _WIN32
 namespace {
 
 // A settings file of the user's own in `folder`, for a server nobody reaches: for what
@@ -38,6 +39,7 @@ QString settingsWithoutServer(const QString& folder)
 }
 
 }  // namespace
+#endif
 
 class TestCommandLine : public QObject {
     Q_OBJECT

@@ -108,6 +108,16 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
+// An assay type of one row more than a sheet holds below its header rows, the last on a
+// day of its own: without that day the search finds exactly as many as a sheet holds.
+const char kLimitAssay[] = R"SQL(
+INSERT INTO ensayos_configuracion (codi_ensayo, desc_ensayo, desc_medicion_1) VALUES ('LIM', 'Al límite', 'Brillo');
+INSERT INTO ensayos_ingresos (n_ingreso, fecha, hora, usuario, codi_ensayo, codi_prod, codi_form, medicion_1)
+SELECT 2000000 + seq, IF(seq = 1048572, '2019-06-02', '2019-06-01'), '08:00:00', 'laboratorio', 'LIM', 'P1', '001', 1
+FROM seq_1_to_1048572;
+)SQL";
+
+#ifndef _WIN32
 void writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
@@ -121,16 +131,6 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// An assay type of one row more than a sheet holds below its header rows, the last on a
-// day of its own: without that day the search finds exactly as many as a sheet holds.
-const char kLimitAssay[] = R"SQL(
-INSERT INTO ensayos_configuracion (codi_ensayo, desc_ensayo, desc_medicion_1) VALUES ('LIM', 'Al límite', 'Brillo');
-INSERT INTO ensayos_ingresos (n_ingreso, fecha, hora, usuario, codi_ensayo, codi_prod, codi_form, medicion_1)
-SELECT 2000000 + seq, IF(seq = 1048572, '2019-06-02', '2019-06-01'), '08:00:00', 'laboratorio', 'LIM', 'P1', '001', 1
-FROM seq_1_to_1048572;
-)SQL";
-
-#ifndef _WIN32
 // The process takes `signal` with a handler of its own.
 bool catchesSignal(pid_t pid, int signal)
 {
