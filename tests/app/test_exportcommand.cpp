@@ -379,18 +379,20 @@ private slots:
         const auto pid = static_cast<pid_t>(program.processId());
         if (moment == "starting") {
             // Once it takes the signal, while it waits for the code.
-            QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(pid, signal), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(pid, signal) || program.state() != QProcess::Running, 30000);
         } else {
             program.write(QByteArray(kAccessCode) + "\n");
             program.closeWriteChannel();
         }
+        // The moment comes (a program that ends before it tells why below): connecting,
+        // the search waiting for its rows, the workbook on its way beside its final name.
         if (moment == "connecting")
-            QTRY_VERIFY_WITH_TIMEOUT(connectionUnanswered(silent.port()), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(connectionUnanswered(silent.port()) || program.state() != QProcess::Running,
+                                     30000);
         if (moment == "searching")
-            QTRY_VERIFY_WITH_TIMEOUT(statementWaitsForALock(), 30000);
-        // Once the workbook is on its way, beside its final name.
+            QTRY_VERIFY_WITH_TIMEOUT(statementWaitsForALock() || program.state() != QProcess::Running, 30000);
         if (writing)
-            QTRY_VERIFY_WITH_TIMEOUT(!entriesOf(out.path()).isEmpty(), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!entriesOf(out.path()).isEmpty() || program.state() != QProcess::Running, 60000);
         QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().constData());
         ::kill(pid, signal);
         // Well before the 10 s that connecting waits for a server.
@@ -540,7 +542,8 @@ private slots:
                                                       "--from", "2019-05-01", "--to", "2019-06-06"});
         program.write(QByteArray(kAccessCode) + "\n");
         program.closeWriteChannel();
-        QTRY_VERIFY_WITH_TIMEOUT(statementWaitsForALock(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(statementWaitsForALock() || program.state() != QProcess::Running, 30000);
+        QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().constData());
         entries.release();
         // The program held still once the hidden folder of its workbook is there, long
         // before the rows are all written and the workbook file opened again.
