@@ -540,6 +540,7 @@ private slots:
         QProcess program;
         program.start(builtProgram(ENSAYOS_PROGRAM), {"--config", settings_, "--export", file, "--assay", "BIG",
                                                       "--from", "2019-05-01", "--to", "2019-06-06"});
+        QVERIFY(program.waitForStarted());
         program.write(QByteArray(kAccessCode) + "\n");
         program.closeWriteChannel();
         QTRY_VERIFY_WITH_TIMEOUT(statementWaitsForALock() || program.state() != QProcess::Running, 30000);
