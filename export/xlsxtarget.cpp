@@ -6,8 +6,6 @@
 #include "export/temporaryfolder.h"
 
 #include <QDir>
-#include <QFile>
-#include <QRandomGenerator>
 
 #include <xlsxwriter.h>
 
@@ -54,7 +52,7 @@ Step checked(lxw_error error) { return error == LXW_NO_ERROR ? Step() : failed(l
 struct WorkbookFile {
     WorkbookPlace place;
     QDateTime when;
-    QString partial;
+    std::unique_ptr<PartialWorkbook> partial;
 };
 
 class XlsxTarget : public SheetTarget {
@@ -77,8 +75,7 @@ public:
             }
             lxw_workbook_free(workbook_);
         }
-        if (!placed_)
-            QFile::remove(file_.partial);
+        file_.partial.reset();
         removeScratchFolder(scratch_);
     }
 
@@ -86,7 +83,7 @@ public:
     {
         textColumns_ = start.textColumns;
         fitter_ = std::make_unique<ColumnFitter>(start.fontName, start.fontSize);
-        const QByteArray path = QDir::toNativeSeparators(file_.partial).toUtf8();
+        const QByteArray path = QDir::toNativeSeparators(file_.partial->path()).toUtf8();
         const QByteArray scratch = QDir::toNativeSeparators(scratch_).toUtf8();
         lxw_workbook_options options{};
         // Rows go out in order and leave memory as they are written.
@@ -208,7 +205,6 @@ public:
         const Outcome<QString> placed = moveToItsName();
         if (!placed)
             return failed(placed.error());
-        placed_ = true;
         if (!viewer_)
             return {};
         const Step opened = viewer_->open(QDir::toNativeSeparators(*placed));
@@ -224,7 +220,7 @@ public:
     // in it has no name, and a folder that still holds more stays for the destructor.
     void abandon() override
     {
-        QFile::remove(file_.partial);
+        file_.partial->remove();
         removeScratchFolder(scratch_);
     }
 
@@ -251,12 +247,13 @@ private:
         };
         if (!file_.place.fileName.isEmpty()) {
             const QString path = folder + file_.place.fileName;
-            const Outcome<bool> moved = moveIntoPlace(file_.partial, path, true);
+            const Outcome<bool> moved = file_.partial->moveIntoPlace(file_.place.fileName, true);
             return moved ? Outcome<QString>(path) : failedAs(path, moved.error());
         }
         for (int copy = 1; copy <= kMostCopies; ++copy) {
-            const QString path = folder + datedWorkbookName(file_.when, copy);
-            const Outcome<bool> moved = moveIntoPlace(file_.partial, path, false);
+            const QString name = datedWorkbookName(file_.when, copy);
+            const QString path = folder + name;
+            const Outcome<bool> moved = file_.partial->moveIntoPlace(name, false);
             if (!moved)
                 return failedAs(path, moved.error());
             if (*moved)
@@ -289,29 +286,7 @@ private:
     std::vector<bool> textColumns_;
     lxw_row_t nextRow_ = kFirstDataIndex;
     std::string escaped_;
-    bool placed_ = false;
 };
-
-// A new empty file beside the final name, for the workbook while it is written: made
-// here, so that no other file of that name is written over.
-Outcome<QString> makePartialFile(const QString& folder, const QString& finalName)
-{
-    QFile file;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        file.setFileName(QStringLiteral("%1/.%2.%3")
-                             .arg(folder, finalName)
-                             .arg(QRandomGenerator::global()->generate() % 0x1000000, 6, 16, QLatin1Char('0')));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            file.close();
-            return file.fileName();
-        }
-        if (file.exists())
-            continue;
-        break;
-    }
-    return Outcome<QString>::failure("no se puede escribir en " + QDir::toNativeSeparators(folder).toStdString() +
-                                     ": " + file.errorString().toStdString());
-}
 
 }  // namespace
 
@@ -354,20 +329,24 @@ Opened XlsxOpener::open()
         return Opened::failure(hresultName(kClassStringFailure));
     if (place_.folder.isEmpty())
         return Opened::failure("no hay una carpeta de documentos donde guardar la planilla");
-    if (!QDir().mkpath(place_.folder))
+    if (place_.madeWhenMissing && !QDir().mkpath(place_.folder))
         return Opened::failure("no se puede crear la carpeta " + QDir::toNativeSeparators(place_.folder).toStdString());
+    if (!place_.fileName.isEmpty()) {
+        const QString path = place_.folder + QLatin1Char('/') + place_.fileName;
+        if (const Outcome<void> can = replaceable(path); !can)
+            return Opened::failure("no se puede guardar como " + QDir::toNativeSeparators(path).toStdString() + ": " +
+                                   can.error());
+    }
     WorkbookFile file{place_, QDateTime::currentDateTime(), {}};
-    const Outcome<QString> partial =
-        makePartialFile(place_.folder, place_.fileName.isEmpty() ? datedWorkbookName(file.when, 1) : place_.fileName);
+    Outcome<std::unique_ptr<PartialWorkbook>> partial = PartialWorkbook::make(
+        place_.folder, place_.fileName.isEmpty() ? datedWorkbookName(file.when, 1) : place_.fileName);
     if (!partial)
         return Opened::failure(partial.error());
-    file.partial = *partial;
+    file.partial = std::move(*partial);
     const QString root = scratchRoot_.isEmpty() ? temporaryRoot() : scratchRoot_;
     removeStaleScratchFolders(root, file.when);
     const Outcome<QString> scratch = makeScratchFolder(root);
-    if (!scratch) {
-        QFile::remove(file.partial);
+    if (!scratch)
         return Opened::failure(scratch.error());
-    }
     return std::unique_ptr<SheetTarget>(std::make_unique<XlsxTarget>(viewer_, std::move(file), *scratch));
 }

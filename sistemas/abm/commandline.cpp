@@ -1,6 +1,7 @@
 #include "sistemas/abm/commandline.h"
 
 #include "common/settingslocation.h"
+#include "sistemas/abm/formmain.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -119,6 +120,22 @@ Outcome<ExportRequest> exportRequestOf(const QString& file, const QString& assay
     return request;
 }
 
+Date dateOf(QDate d) { return {d.year(), d.month(), d.day()}; }
+
+std::string textOf(const Date& d)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(d.year, 4, 10, QLatin1Char('0'))
+        .arg(d.month, 2, 10, QLatin1Char('0'))
+        .arg(d.day, 2, 10, QLatin1Char('0'))
+        .toStdString();
+}
+
+bool before(const Date& a, const Date& b)
+{
+    return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day);
+}
+
 QString optionNames(const QCommandLineOption& option)
 {
     QStringList names;
@@ -170,6 +187,23 @@ Outcome<CommandLine> parseCommandLine(const QStringList& arguments)
                                                      .toStdString());
         line.command = o.command;
     }
+    // A second value would silently win over the first: in a scheduled job's line that is
+    // a mistake to tell.
+    const QStringList given = parser.optionNames();
+    for (const Option& o : options()) {
+        qsizetype times = 0;
+        QString name;
+        for (const QString& g : given)
+            if (o.option.names().contains(g)) {
+                ++times;
+                name = g;
+            }
+        if (times > 1)
+            return Outcome<CommandLine>::failure(
+                QStringLiteral("La opci\u00f3n %1%2 se dio m\u00e1s de una vez.%3")
+                    .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name, seeHelp)
+                    .toStdString());
+    }
     const auto value = [&](const char* name) { return parser.value(QString::fromLatin1(name)); };
     if (parser.isSet(QStringLiteral("config"))) {
         if (value("config").isEmpty())
@@ -191,6 +225,24 @@ Outcome<CommandLine> parseCommandLine(const QStringList& arguments)
     else
         line.exportRequest = std::move(*request);
     return line;
+}
+
+Outcome<DateRange> exportRange(const ExportRequest& request, QDate today)
+{
+    const DateRange range{request.from.value_or(dateOf(FormMain::initialFechaDesde(today))),
+                          request.to.value_or(dateOf(today))};
+    if (!before(range.last, range.first))
+        return range;
+    const std::string first = "--from (" + textOf(range.first) + ")";
+    const std::string last = "--to (" + textOf(range.last) + ")";
+    std::string why;
+    if (request.from && request.to)
+        why = first + " es posterior a " + last + ".";
+    else if (request.from)
+        why = first + " es posterior a hoy (" + textOf(range.last) + "), el \u00faltimo d\u00eda cuando falta --to.";
+    else
+        why = last + " es anterior al " + textOf(range.first) + ", el primer d\u00eda cuando falta --from.";
+    return Outcome<DateRange>::failure(why + " Vea: ensayos --help");
 }
 
 QString helpText()

@@ -3,6 +3,7 @@
 #include "common/date.h"
 #include "common/outcome.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,15 @@ struct CommandLine {
 
 // The program's arguments, its own name first; or a Spanish message for the terminal.
 Outcome<CommandLine> parseCommandLine(const QStringList& arguments);
+
+// The days an export searches, both included.
+struct DateRange {
+    Date first;
+    Date last;
+};
+// The request's days on `today`, the window's where it gives none; or, when the first
+// comes after the last, a Spanish message that names the two.
+Outcome<DateRange> exportRange(const ExportRequest& request, QDate today);
 
 // What --help prints; the Linux package's man page is made from the same text.
 QString helpText();

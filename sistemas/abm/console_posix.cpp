@@ -5,50 +5,77 @@
 #include <csignal>
 #include <fcntl.h>
 #include <iterator>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
 bool errorsGoToATerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
+// Ctrl+C, a kill's default, and the terminal going away.
 namespace {
-
-// The handler may run on any thread and touch almost nothing: it only writes a byte to a
-// pipe, which the watch's own thread reads to cancel from there.
-std::atomic<int> wakeUp{-1};
-
-void onSignal(int)
-{
-    const char interrupt = 'i';
-    if (const int fd = wakeUp.load(); fd >= 0 && ::write(fd, &interrupt, 1) < 0) {
-        // Nothing more can be done inside a signal handler.
-    }
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 }
 
-// Ctrl+C, a kill's default, and the terminal going away. A signal that the program was
-// started ignoring (nohup, a background job of a script) stays ignored.
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-}  // namespace
-
 struct InterruptWatch::State {
+    int status = 0;
+    std::string message;
+    std::atomic<bool> endsAtOnce{true};
     int pipe[2] = {-1, -1};
     struct sigaction before[std::size(kSignals)]{};
+    std::atomic<Cancellation*> cancellation{nullptr};
     std::atomic<bool> interrupted{false};
     std::thread waiter;
 };
 
-InterruptWatch::InterruptWatch(Cancellation& cancellation) : state_(std::make_unique<State>())
+namespace {
+
+std::atomic<InterruptWatch::State*> watching{nullptr};
+
+// The handler may run on any thread and touch almost nothing: it ends the process, or
+// marks the interruption and writes a byte to a pipe, which the watch's own thread reads
+// to cancel from there.
+void onSignal(int)
 {
+    InterruptWatch::State* state = watching.load();
+    if (!state)
+        return;
+    if (state->endsAtOnce) {
+        if (::write(STDERR_FILENO, state->message.data(), state->message.size()) < 0) {
+            // Nothing more can be done inside a signal handler.
+        }
+        ::_exit(state->status);
+    }
+    state->interrupted = true;
+    const char interrupt = 'i';
+    if (::write(state->pipe[1], &interrupt, 1) < 0) {
+        // Nothing more can be done inside a signal handler.
+    }
+}
+
+}  // namespace
+
+InterruptWatch::InterruptWatch(int status, std::string message) : state_(std::make_unique<State>())
+{
+    state_->status = status;
+    state_->message = std::move(message) + '\n';
     if (::pipe2(state_->pipe, O_CLOEXEC) != 0)
         return;
-    wakeUp = state_->pipe[1];
-    state_->waiter = std::thread([state = state_.get(), &cancellation] {
+    // The waiter takes none of the signals, so that while the main thread holds them off
+    // (as it starts Qt) the whole process does.
+    sigset_t signals, mask;
+    sigemptyset(&signals);
+    for (const int signal : kSignals)
+        sigaddset(&signals, signal);
+    pthread_sigmask(SIG_BLOCK, &signals, &mask);
+    state_->waiter = std::thread([state = state_.get()] {
         char reason = 0;
         while (::read(state->pipe[0], &reason, 1) == 1 && reason == 'i') {
-            state->interrupted = true;
-            cancellation.cancel();
+            if (Cancellation* cancellation = state->cancellation.load())
+                cancellation->cancel();
         }
     });
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    watching = state_.get();
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -66,13 +93,19 @@ InterruptWatch::~InterruptWatch()
         return;
     for (std::size_t i = 0; i < std::size(kSignals); ++i)
         sigaction(kSignals[i], &state_->before[i], nullptr);
-    wakeUp = -1;
+    watching = nullptr;
     const char stop = 's';
     while (::write(state_->pipe[1], &stop, 1) < 0 && errno == EINTR) {
     }
     state_->waiter.join();
     ::close(state_->pipe[0]);
     ::close(state_->pipe[1]);
+}
+
+void InterruptWatch::cancelInstead(Cancellation& cancellation)
+{
+    state_->cancellation = &cancellation;
+    state_->endsAtOnce = false;
 }
 
 bool InterruptWatch::interrupted() const { return state_->interrupted; }

@@ -7,7 +7,6 @@
 #include "sistemas/abm/assaysearch.h"
 #include "sistemas/abm/commandline.h"
 #include "sistemas/abm/console.h"
-#include "sistemas/abm/formmain.h"
 #include "sistemas/abm/passwordinput.h"
 #include "sistemas/abm/serverpassword.h"
 #include "sistemas/abm/startup.h"
@@ -86,8 +85,6 @@ Outcome<Catalogue, ExportStatus> open(DbSession& session, const StartupSettings&
     return std::move(opening.catalogue);
 }
 
-Date dateOf(QDate d) { return {d.year(), d.month(), d.day()}; }
-
 // The search's findings kept whole for the sheet, the count of rows told as it grows.
 class KeptFeed : public SearchFeed {
 public:
@@ -132,10 +129,28 @@ ExportStatus statusOf(const SearchFailure& failure)
 
 }  // namespace
 
-ExportStatus exportWorkbook(const CommandLine& line)
+std::string interruptedText(const ExportRequest& request)
+{
+    return "Interrumpido: no se escribi\u00f3 " + ::quoted(request.file) + ".";
+}
+
+ExportStatus exportWorkbook(const CommandLine& line, InterruptWatch& interrupts)
 {
     ProgressLine progress;
     const ExportRequest& asked = line.exportRequest;
+
+    const Outcome<DateRange> range = exportRange(asked, QDate::currentDate());
+    if (!range) {
+        say(range.error());
+        return ExportStatus::Usage;
+    }
+    const QFileInfo file(QString::fromStdString(asked.file));
+    if (QDir::fromNativeSeparators(file.filePath()).endsWith(QLatin1Char('/')) || file.isDir()) {
+        say("--export debe nombrar un libro, no una carpeta: " + ::quoted(asked.file) + ". Vea: ensayos --help");
+        return ExportStatus::Usage;
+    }
+    // A scheduled job's folder is the job's to make: a mistyped one is told, not made.
+    XlsxOpener opener({file.absolutePath(), file.fileName(), false}, nullptr);
 
     const Outcome<StartupSettings> settings = settingsOf(line);
     if (!settings) {
@@ -149,19 +164,23 @@ ExportStatus exportWorkbook(const CommandLine& line)
         return ExportStatus::WrongCode;
     }
     request.typedCode = std::move(*code);
-    // From here on an interruption is the work's to end: it removes what it wrote.
+    // From here on an interruption is the work's to end: it removes what it made.
     Cancellation cancellation;
-    const InterruptWatch interrupts(cancellation);
-    const QDate today = QDate::currentDate();
-    request.desde = asked.from.value_or(dateOf(FormMain::initialFechaDesde(today)));
-    request.hasta = asked.to.value_or(dateOf(today));
+    interrupts.cancelInstead(cancellation);
+    // What keeps the workbook from its place is found before the search, not after it.
+    if (const Outcome<std::unique_ptr<SheetTarget>> trial = opener.open(); !trial) {
+        say(trial.error());
+        return ExportStatus::NotWritable;
+    }
+    request.desde = range->first;
+    request.hasta = range->last;
     request.orderBy = sortOptions().at(asked.order).orderBy;
 
     DbSession session;
     Outcome<Catalogue, ExportStatus> catalogue = open(session, *settings, progress, &cancellation);
     if (!catalogue) {
         if (catalogue.error() == ExportStatus::Interrupted)
-            say("Interrumpido: no se escribi\u00f3 " + ::quoted(asked.file) + ".");
+            say(interruptedText(asked));
         return catalogue.error();
     }
     for (const CatalogEntry& entry : catalogue->entries)
@@ -178,7 +197,7 @@ ExportStatus exportWorkbook(const CommandLine& line)
         searchEntries(session, settings->AccessCodeHash, request, cancellation, found);
     progress.end();
     if (interrupts.interrupted()) {
-        say("Interrumpido: no se escribi\u00f3 " + ::quoted(asked.file) + ".");
+        say(interruptedText(asked));
         return ExportStatus::Interrupted;
     }
     if (!searched) {
@@ -187,8 +206,6 @@ ExportStatus exportWorkbook(const CommandLine& line)
     }
     session.close();
 
-    const QFileInfo file(QString::fromStdString(asked.file));
-    XlsxOpener opener({file.absolutePath(), file.fileName()}, nullptr);
     Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
     if (!target) {
         say(target.error());
@@ -200,13 +217,17 @@ ExportStatus exportWorkbook(const CommandLine& line)
         if (done % 1024 == 0 || done == rows)
             progress.show("Escribiendo\u2026 " + groupedCount(done) + " de " + groupedCount(rows) + " filas");
     });
-    if (written && !cancellation.cancelled())
+    // A workbook in its place was written, whatever comes after the move.
+    bool placed = false;
+    if (written && !cancellation.cancelled()) {
         written = (*target)->show();
+        placed = written.ok();
+    }
     progress.end();
     // Whatever did not make it into place goes with the target.
     target->reset();
-    if (interrupts.interrupted()) {
-        say("Interrumpido: no se escribi\u00f3 " + ::quoted(asked.file) + ".");
+    if (!placed && interrupts.interrupted()) {
+        say(interruptedText(asked));
         return ExportStatus::Interrupted;
     }
     if (!written) {

@@ -3,6 +3,7 @@
 #include "common/startupsettings.h"
 #include "common/texthelpers.h"
 #include "sistemas/abm/commandline.h"
+#include "sistemas/abm/console.h"
 #include "sistemas/abm/ensayosapplication.h"
 #include "sistemas/abm/exportcommand.h"
 #include "sistemas/abm/passwordinput.h"
@@ -61,9 +62,8 @@ int keepPassword(const CommandLine& line)
             return 1;
         }
         if (typed.blanksDropped)
-            std::cerr << "La l\u00ednea le\u00edda tiene espacios en blanco al principio o al final (cmd.exe deja "
-                         "el espacio anterior a \u00ab|\u00bb): no forman parte de la contrase\u00f1a y no se "
-                         "guardan.\n";
+            std::cerr << "La l\u00ednea le\u00edda tiene espacios en blanco al principio o al final"
+                      << pipedBlankCause() << ": no forman parte de la contrase\u00f1a y no se guardan.\n";
     }
     const Outcome<std::string> answer =
         storing ? storePassword(*settings, password, files.user) : forgetPassword(*settings, files.user);
@@ -75,12 +75,23 @@ int keepPassword(const CommandLine& line)
     return 0;
 }
 
-// Qt's own notes to a developer ("XDG_RUNTIME_DIR not set" under cron) would reach the
-// mail of a scheduled job with the program's messages; only its fatal ones go out.
-void onlyFatalNotes(QtMsgType type, const QMessageLogContext&, const QString& text)
+// Qt's own notes to a developer would reach the mail of a scheduled job with the
+// program's messages: without a window only its fatal ones go out. The window's output
+// keeps them, but for the note on a missing XDG_RUNTIME_DIR, which a program started
+// outside a desktop session (su, sudo, ssh) always gets and its user can do nothing about.
+QtMessageHandler qtsOwn = nullptr;
+bool windowless = false;
+
+void qtNotes(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (type == QtFatalMsg)
-        std::cerr << text.toStdString() << '\n';
+    if (windowless) {
+        if (type == QtFatalMsg)
+            std::cerr << text.toStdString() << '\n';
+        return;
+    }
+    if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    qtsOwn(type, context, text);
 }
 
 }  // namespace
@@ -88,6 +99,7 @@ void onlyFatalNotes(QtMsgType type, const QMessageLogContext&, const QString& te
 int main(int argc, char** argv)
 {
     prepareForPlatform();
+    qtsOwn = qInstallMessageHandler(qtNotes);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -113,13 +125,19 @@ int main(int argc, char** argv)
         QCoreApplication::setApplicationName(QStringLiteral("ensayos"));
         return keepPassword(*line);
     }
-    case Command::Export:
-    case Command::ListAssays: {
-        prepareForNoWindow();
-        qInstallMessageHandler(onlyFatalNotes);
-        QGuiApplication gui(argc, argv);
+    case Command::Export: {
+        windowless = true;
+        // From the start: a kill as Qt starts is an interrupted export too.
+        InterruptWatch interrupts(static_cast<int>(ExportStatus::Interrupted), interruptedText(line->exportRequest));
+        const std::unique_ptr<QGuiApplication> gui = noWindowApplication(argc, argv);
         QGuiApplication::setApplicationName(QStringLiteral("ensayos"));
-        return static_cast<int>(line->command == Command::Export ? exportWorkbook(*line) : listAssays(*line));
+        return static_cast<int>(exportWorkbook(*line, interrupts));
+    }
+    case Command::ListAssays: {
+        windowless = true;
+        const std::unique_ptr<QGuiApplication> gui = noWindowApplication(argc, argv);
+        QGuiApplication::setApplicationName(QStringLiteral("ensayos"));
+        return static_cast<int>(listAssays(*line));
     }
     case Command::Run:
         break;

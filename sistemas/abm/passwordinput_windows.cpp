@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 std::string utf8Line(const std::string& line)
 {
     if (line.empty() ||
@@ -26,6 +28,23 @@ struct HiddenTyping::State {
     bool active = false;
 };
 
+namespace {
+
+// The console keeps its mode after the program: Ctrl+C, Ctrl+Break or closing the
+// console give the echo back first, then go on to the next handler (the work's, or the
+// one that ends the program). One prompt at a time; the handler has no other way to it.
+std::atomic<HANDLE> hiddenConsole{nullptr};
+std::atomic<DWORD> echoingMode{0};
+
+BOOL WINAPI echoBack(DWORD)
+{
+    if (const HANDLE console = hiddenConsole.load())
+        SetConsoleMode(console, echoingMode);
+    return FALSE;
+}
+
+}  // namespace
+
 HiddenTyping::HiddenTyping() : state_(std::make_unique<State>())
 {
     // Started from a console without handles of its own, the program reads the console
@@ -37,12 +56,20 @@ HiddenTyping::HiddenTyping() : state_(std::make_unique<State>())
         state_->opened = input != INVALID_HANDLE_VALUE;
     }
     state_->console = input;
-    if (input && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &state_->saved))
+    if (input && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &state_->saved)) {
+        echoingMode = state_->saved;
+        hiddenConsole = input;
+        SetConsoleCtrlHandler(echoBack, TRUE);
         state_->active = SetConsoleMode(input, state_->saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+    }
 }
 
 HiddenTyping::~HiddenTyping()
 {
+    if (hiddenConsole.load() == state_->console) {
+        SetConsoleCtrlHandler(echoBack, FALSE);
+        hiddenConsole = nullptr;
+    }
     if (state_->active)
         SetConsoleMode(state_->console, state_->saved);
     if (state_->opened)

@@ -1,13 +1,23 @@
 #pragma once
 
+#include <QGuiApplication>
+
+#include <memory>
+#include <string>
+
 // What the platform needs before anything else runs: on Windows, the program (a
 // windows-subsystem program, so without a console of its own) writes its command-line
 // answers to the console it was started from, and declares no DPI awareness, so that
 // Windows scales its window as a whole, its sizes being pixels at 96 dpi.
 void prepareForPlatform();
 
-// Before the application object of work without a window (--export): the workbook's
-// columns are fitted with the window's fonts, so a GUI application is needed but no
-// display. On Linux, Qt's offscreen platform, which reads the same fonts through
-// fontconfig as the window does; Windows measures with its own fonts in any session.
-void prepareForNoWindow();
+// The application object of work without a window (--export): the workbook's columns are
+// fitted with the window's fonts, so a GUI application is needed but no display. On
+// Linux, Qt's offscreen platform, which reads the same fonts through fontconfig as the
+// window does, and nothing left behind where a scheduled job names no runtime folder;
+// Windows measures with its own fonts in any session.
+std::unique_ptr<QGuiApplication> noWindowApplication(int& argc, char** argv);
+
+// Why a line piped to the program may end in a blank that the user never typed, for the
+// message that says it was dropped: cmd.exe's echo, on Windows; nothing elsewhere.
+std::string pipedBlankCause();

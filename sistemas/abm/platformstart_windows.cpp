@@ -112,4 +112,9 @@ void prepareForPlatform()
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("windows:dpiawareness=0"));
 }
 
-void prepareForNoWindow() {}
+std::unique_ptr<QGuiApplication> noWindowApplication(int& argc, char** argv)
+{
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+std::string pipedBlankCause() { return " (cmd.exe deja el espacio anterior a \u00ab|\u00bb)"; }

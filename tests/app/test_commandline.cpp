@@ -1,16 +1,45 @@
 #include "common/accesscode.h"
 #include "sistemas/abm/commandline.h"
 #include "tests/support/builtprogram.h"
+#include "tests/support/filepermissions.h"
 #include "tests/support/typedline.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include "tests/support/terminal.h"
+
+#include <csignal>
 #endif
 
 Q_DECLARE_METATYPE(Command)
+
+#ifndef _WIN32
+namespace {
+
+// A settings file of the user's own in `folder`, for a server nobody reaches: for what
+// the program does before it connects.
+QString settingsWithoutServer(const QString& folder)
+{
+    const QString path = folder + "/ensayos.ini";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("ServerAddress=127.0.0.1\nServerPassword=ninguna\nAccessCodeHash=" +
+               QByteArray::fromStdString(*hashAccessCode("ABC1234")) + "\n");
+    file.close();
+    letOnlyTheOwnerRead(path);
+    return path;
+}
+
+}  // namespace
+#endif
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -54,6 +83,11 @@ private slots:
                                           << "Argumento de m\u00e1s: lab.ini.";
         QTest::newRow("two commands") << QStringList{"--store-password", "--forget-password"} << Command::Run << ""
                                       << "Indique una sola";
+        QTest::newRow("a file given twice") << QStringList{"--config", "a.ini", "--config=b.ini"} << Command::Run << ""
+                                            << "La opci\u00f3n --config se dio m\u00e1s de una vez.";
+        QTest::newRow("a command given twice")
+            << QStringList{"--forget-password", "--forget-password"} << Command::Run << ""
+            << "La opci\u00f3n --forget-password se dio m\u00e1s de una vez.";
     }
     void parsing()
     {
@@ -102,6 +136,11 @@ private slots:
             << QStringList{"--list-assays", "--from", "2026-01-01"} << "van con --export";
         QTest::newRow("two commands") << QStringList{"--export", "x", "--assay", "T1", "--list-assays"}
                                       << "Indique una sola";
+        QTest::newRow("a day given twice")
+            << QStringList{"--export", "x", "--assay", "T1", "--to", "2026-03-01", "--to", "2026-03-08"}
+            << "La opci\u00f3n --to se dio m\u00e1s de una vez.";
+        QTest::newRow("two workbooks") << QStringList{"--export", "x", "--assay", "T1", "--export", "y"}
+                                       << "La opci\u00f3n --export se dio m\u00e1s de una vez.";
     }
     void exportRequests()
     {
@@ -123,6 +162,62 @@ private slots:
                               QString::number(r.order)})
                      .join('|'),
                  expected);
+    }
+
+    // The days an export searches on a given day: the window's where one is left out, and
+    // a first day after the last refused by naming both, whichever were given.
+    void exportRanges_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("expected");  // first|last, or a part of the message
+
+        QTest::newRow("both given") << "2026-11-01"
+                                    << "2026-11-30"
+                                    << "2026-11-01|2026-11-30";
+        QTest::newRow("one day") << "2026-11-30"
+                                 << "2026-11-30"
+                                 << "2026-11-30|2026-11-30";
+        QTest::newRow("the window's") << ""
+                                      << ""
+                                      << "2026-10-01|2026-11-20";
+        QTest::newRow("from today on") << "2026-11-20"
+                                       << ""
+                                       << "2026-11-20|2026-11-20";
+        QTest::newRow("up to the window's first day") << ""
+                                                      << "2026-10-01"
+                                                      << "2026-10-01|2026-10-01";
+        QTest::newRow("the first after the last") << "2026-11-30"
+                                                  << "2026-11-01"
+                                                  << "--from (2026-11-30) es posterior a --to (2026-11-01).";
+        QTest::newRow("a first day after today") << "2026-11-21"
+                                                 << ""
+                                                 << "--from (2026-11-21) es posterior a hoy (2026-11-20)";
+        QTest::newRow("a last day before the window's first") << ""
+                                                              << "2026-09-30"
+                                                              << "--to (2026-09-30) es anterior al 2026-10-01";
+    }
+    void exportRanges()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, expected);
+        QStringList arguments{"ensayos", "--export", "x.xlsx", "--assay", "T1"};
+        if (!from.isEmpty())
+            arguments << "--from" << from;
+        if (!to.isEmpty())
+            arguments << "--to" << to;
+        const Outcome<CommandLine> line = parseCommandLine(arguments);
+        QVERIFY2(line.ok(), line.ok() ? "" : line.error().c_str());
+        const Outcome<DateRange> range = exportRange(line->exportRequest, QDate(2026, 11, 20));
+        if (!expected.contains('|')) {
+            QVERIFY(!range);
+            QVERIFY2(QString::fromStdString(range.error()).contains(expected), range.error().c_str());
+            return;
+        }
+        QVERIFY2(range.ok(), range.ok() ? "" : range.error().c_str());
+        const auto day = [](const Date& d) { return QDate(d.year, d.month, d.day).toString(Qt::ISODate); };
+        QCOMPARE(day(range->first) + '|' + day(range->last), expected);
     }
 
     // The program itself answers --help and --version on its standard output, with no
@@ -186,6 +281,94 @@ private slots:
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY2(run.out.startsWith("AccessCodeHash=") && run.out.count('\n') == 1, qPrintable(run.out));
         QVERIFY(accessCodeMatches(run.out.mid(15).trimmed().toStdString(), "DEM2026"));
+    }
+
+    // Ctrl+C at the code's prompt on a terminal ends the program at once, the export as
+    // interrupted, and the terminal echoes again: the shell after it shows what is typed.
+    void ctrlCAtThePromptGivesTheEchoBack_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("said");
+#ifndef _WIN32
+        QTest::newRow("--export") << QStringList{"--export", "{out}/libro.xlsx", "--assay", "T1"} << 7
+                                  << QByteArray("Interrumpido: no se escribi\u00f3");
+        QTest::newRow("--hash-access-code") << QStringList{"--hash-access-code"} << 128 + SIGINT << QByteArray();
+#endif
+    }
+    void ctrlCAtThePromptGivesTheEchoBack()
+    {
+#ifdef _WIN32
+        QSKIP("a console's Ctrl+C cannot be sent to a program under Wine from here");
+#else
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QByteArray, said);
+        QTemporaryDir out;
+        arguments.replaceInStrings("{out}", out.path());
+        TerminalProgram program(builtProgram(ENSAYOS_PROGRAM),
+                                QStringList{"--config", settingsWithoutServer(out.path())} + arguments);
+        QVERIFY(program.started());
+        QVERIFY2(program.waitForShown("Clave de acceso: ", 30000), program.shown().constData());
+        QVERIFY(!program.echoes());
+        program.type("\x03");
+        const std::optional<int> ended = program.waitForEnd(10000);
+        QVERIFY2(ended, program.shown().constData());
+        QCOMPARE(*ended, status);
+        QVERIFY(program.echoes());
+        QVERIFY2(program.shown().contains(said), program.shown().constData());
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"ensayos.ini"});
+#endif
+    }
+
+    // Qt's note on a missing XDG_RUNTIME_DIR, which every program started outside a
+    // desktop session gets and its user can do nothing about, stays out of the window's
+    // output, where the program's own messages go.
+    void theWindowsOutputHoldsNoRuntimeFolderNote()
+    {
+#ifdef _WIN32
+        QSKIP("a runtime folder is a matter of Linux desktops");
+#else
+        QTemporaryDir work;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(name);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // Qt's own runtime folder goes here, and with the test's folder.
+        environment.insert("TMPDIR", work.path());
+        environment.insert("ENSAYOS_CONFIG", work.filePath("ninguno.ini"));
+        environment.insert("ENSAYOS_MESSAGE_LOG", work.filePath("mensajes"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(builtProgram(ENSAYOS_PROGRAM), QStringList());
+        // Its box about the missing settings file is up, the same text on its output.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(work.filePath("mensajes")).size() > 0, 30000);
+        program.kill();
+        program.waitForFinished();
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(errors.contains("ninguno.ini"), qPrintable(errors));
+        QVERIFY2(!errors.contains("XDG_RUNTIME_DIR"), qPrintable(errors));
+#endif
+    }
+
+    // The blanks dropped from a piped password are told in the platform's words: the
+    // shell whose echo leaves one behind is Windows' own.
+    void droppedBlanksAreToldInThePlatformsWords()
+    {
+#ifdef _WIN32
+        QSKIP("storing would reach Wine's credential store; test_keyring stores there");
+#else
+        QTemporaryDir work;
+        // No keyring answers: the note comes before the keyring is asked.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName("unix:path=" + work.filePath("sin-bus")));
+        const TypedRun run = runTypedLine("echo ' clave ' | {ensayos} --store-password", builtProgram(ENSAYOS_PROGRAM),
+                                          {"--config", settingsWithoutServer(work.path())});
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        QVERIFY2(run.err.contains("al principio o al final: no forman parte de la contrase\u00f1a"),
+                 qPrintable(run.err));
+        QVERIFY2(!run.err.contains("cmd.exe"), qPrintable(run.err));
+#endif
     }
 
     // The version that Windows shows in the file's properties is the one --version says.

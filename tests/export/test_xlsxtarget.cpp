@@ -371,8 +371,8 @@ private slots:
 #endif
     }
 
-    // The folder gone before the workbook is saved: the library's reason and the
-    // system's, as one sentence.
+    // The folder gone before the workbook is saved: the reason, from the library and the
+    // system or from the move into place, as one sentence.
     void aWorkbookThatCannotBeSavedIsToldOnce()
     {
         QTemporaryDir root;
@@ -383,7 +383,9 @@ private slots:
         (*target)->startWorkbook({"Arial", 10, {false}});
         (*target)->writeHeaderRow(std::vector<std::string>{"Nº ingreso"});
         QVERIFY(QDir(place).removeRecursively());
-        const Outcome<void> shown = (*target)->save();
+        Outcome<void> shown = (*target)->save();
+        if (shown)
+            shown = (*target)->show();
         QVERIFY(!shown);
         const QString message = QString::fromStdString(shown.error());
         QVERIFY2(message.startsWith("No se pudo escribir la planilla: ") && message.endsWith('.') &&
