@@ -267,8 +267,9 @@ private slots:
             sigaction(signal, &before, nullptr);
         program.write(QByteArray(kAccessCode) + "\n");
         program.closeWriteChannel();
-        // Once the workbook is on its way, beside its final name.
-        QTRY_VERIFY_WITH_TIMEOUT(!entriesOf(out.path()).isEmpty(), 60000);
+        // Once the workbook is on its way, beside its final name; a program that ended
+        // first says why below.
+        QTRY_VERIFY_WITH_TIMEOUT(!entriesOf(out.path()).isEmpty() || program.state() != QProcess::Running, 60000);
         QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().constData());
         ::kill(static_cast<pid_t>(program.processId()), signal);
         QVERIFY(program.waitForFinished(60000));
