@@ -48,6 +48,9 @@ if [[ $(findmnt -n -o SOURCE /etc 2>/dev/null || true) != ensayos-etc ]]; then
     mkdir "$folder/layers"
     mount -t tmpfs -o mode=700 ensayos-etc-layers "$folder/layers"
     mkdir "$folder/layers/upper" "$folder/layers/work"
+    # The overlay's /etc shows the upper layer's owner and mode.
+    chown --reference=/etc "$folder/layers/upper"
+    chmod --reference=/etc "$folder/layers/upper"
     mount -t overlay ensayos-etc -o "lowerdir=/etc,upperdir=$folder/layers/upper,workdir=$folder/layers/work" /etc ||
         die "cannot lay a throwaway layer over /etc (overlay)"
     [[ $(findmnt -n -o SOURCE /etc) == ensayos-etc ]] || die "/etc is not the throwaway layer"
