@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # What a test, or a whole run of the tests, leaves behind: the processes that carry its
-# mark in their environment and the sockets they listen on, the entries of a folder, the
-# local users and groups. Sourced, never run.
+# mark in their environment and the sockets they listen on, the entries of a folder,
+# what a layer over a folder adds to it, the local users and groups. Sourced, never run.
 source "$(dirname "${BASH_SOURCE[0]}")/base.sh"
 
 # The pids, one a line, of the live processes whose environment holds the line MARK
@@ -85,3 +85,22 @@ accounts_made() {
     comm -13 <(echo "$1") <(echo "$2") | sed 's/^/local /'
 }
 
+# Lines naming what the upper layer $1 of an overlay adds to its lower layer $2: each
+# entry the lower one lacks, a new folder once for all it holds. A folder that was there
+# shows in the upper layer once something in it changed; a whiteout is something
+# removed, not left.
+layer_additions() {
+    local path relative
+    while IFS= read -r -d '' path; do
+        relative=${path#"$1"/}
+        [[ ! -e $2/$relative && ! -L $2/$relative ]] || continue
+        # Inside a new folder, which is named itself.
+        [[ $relative != */* || -d $2/${relative%/*} ]] || continue
+        [[ ! -c $path || $(stat -c %t:%T "$path") != 0:0 ]] || continue
+        if [[ -d $path && ! -L $path ]]; then
+            echo "folder $relative/"
+        else
+            echo "file $relative"
+        fi
+    done < <(find "$1" -mindepth 1 -print0)
+}
