@@ -42,18 +42,37 @@ if [[ -n $machine_file ]]; then
     cp "$machine_file" "$folder/machine.ini" || die "cannot read $machine_file"
 fi
 
+# What is mounted on top at the folder $1 (another mount may lie beneath it).
+top_mount() {
+    findmnt -n -o SOURCE --mountpoint "$1" 2>/dev/null | tail -n 1 || true
+}
+
 # Inside another test's namespace /etc is that test's layer already; a layer on a layer
 # would count against the kernel's limit of stacked file systems for nothing.
-if [[ $(findmnt -n -o SOURCE /etc 2>/dev/null || true) != ensayos-etc ]]; then
+if [[ $(top_mount /etc) != ensayos-etc ]]; then
     mkdir "$folder/layers"
     mount -t tmpfs -o mode=700 ensayos-etc-layers "$folder/layers"
-    mkdir "$folder/layers/upper" "$folder/layers/work"
+    mkdir "$folder/layers/upper" "$folder/layers/work" "$folder/layers/kept"
     # The overlay's /etc shows the upper layer's owner and mode.
     chown --reference=/etc "$folder/layers/upper"
     chmod --reference=/etc "$folder/layers/upper"
+    # What is mounted below /etc (a container's hosts and resolv.conf) stays above the
+    # layer: kept aside, then moved back onto it.
+    kept=()
+    while read -r below; do
+        [[ $below != /etc/ensayos && $below != /etc/ensayos/* ]] || continue
+        [[ ${#kept[@]} -eq 0 || $below != "${kept[-1]}"/* ]] || continue
+        place=$folder/layers/kept/${#kept[@]}
+        if [[ -d $below ]]; then mkdir "$place"; else touch "$place"; fi
+        mount --rbind "$below" "$place"
+        kept+=("$below")
+    done < <(findmnt -rn -o TARGET | grep '^/etc/' | sort -u)
     mount -t overlay ensayos-etc -o "lowerdir=/etc,upperdir=$folder/layers/upper,workdir=$folder/layers/work" /etc ||
         die "cannot lay a throwaway layer over /etc (overlay)"
-    [[ $(findmnt -n -o SOURCE /etc) == ensayos-etc ]] || die "/etc is not the throwaway layer"
+    [[ $(top_mount /etc) == ensayos-etc ]] || die "/etc is not the throwaway layer"
+    for i in "${!kept[@]}"; do
+        mount --move "$folder/layers/kept/$i" "${kept[$i]}"
+    done
     mkdir -p /etc/ensayos
 fi
 mount -t tmpfs -o mode=755 ensayos-machine-settings /etc/ensayos

@@ -9,7 +9,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/lib/base.sh"
 launcher=$here/isolated.sh
-[[ $(findmnt -n -o SOURCE /etc/ensayos 2>/dev/null || true) == ensayos-machine-settings ]] ||
+[[ $(findmnt -n -o SOURCE --mountpoint /etc/ensayos 2>/dev/null | tail -n 1) == ensayos-machine-settings ]] ||
     die "run through isolated.sh: this test writes /etc/ensayos"
 work=$(mktemp -d)
 export work
