@@ -5,8 +5,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/base.sh"
 
 # --- one server, every file of it in its folder --------------------------------------
 # A server's folder DIR holds data/, mysqld.sock, mysqld.pid, mysqld.err and
-# install-db.log. Started by root, the server runs as server_account: root, unless the
-# caller names another.
+# install-db.log, and its temporary files: a server that a test started again outlives
+# the test's temporary folder. Started by root, the server runs as server_account: root,
+# unless the caller names another.
 server_account=root
 
 account_option() {
@@ -66,7 +67,7 @@ start_server() {
         --datadir="$dir/data" --socket="$socket" --pid-file="$dir/mysqld.pid" \
         --port="$port" --bind-address=127.0.0.1 --skip-networking=0 --skip-name-resolve \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_spanish_ci \
-        --log-error="$dir/mysqld.err" --skip-log-bin "$@" \
+        --log-error="$dir/mysqld.err" --tmpdir="$dir" --skip-log-bin "$@" \
         </dev/null >/dev/null 2>&1 &
     pid=$!
     wait_until 120 answers_or_ended "$dir" "$pid" && alive "$pid" && return 0
@@ -176,6 +177,13 @@ start_throwaway_server() {
     at_exit 'stop_server "$THROWAWAY_DIR/db" || true; rm -rf "$THROWAWAY_DIR"'
     bash "$ENSAYOS_ROOT/scripts/db-start" "$THROWAWAY_DIR/db" "$@"
     source "$THROWAWAY_DIR/db/env"
+}
+
+# Stops the server of start_throwaway_server and removes its folder before the script
+# ends, for what the script does after.
+stop_throwaway_server() {
+    stop_server "$THROWAWAY_DIR/db" || true
+    rm -rf "$THROWAWAY_DIR"
 }
 
 # Writes a settings file of the program for the server of the ENSAYOS_TEST_DB_* settings

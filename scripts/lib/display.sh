@@ -34,6 +34,49 @@ wait_for_window() {
     return 1
 }
 
+# start_program WORK COMMAND [ARGUMENTS...]: starts the program, COMMAND (which may be
+# `env NAME=VALUE... PROGRAM`), from the folder WORK, its output in WORK/program.out and
+# its message boxes in WORK/messages.log (ENSAYOS_MESSAGE_LOG); sets `app` to its pid.
+start_program() {
+    local work=$1
+    shift
+    : >"$work/messages.log"
+    (cd "$work" && ENSAYOS_MESSAGE_LOG=$work/messages.log exec "$@") >"$work/program.out" 2>&1 &
+    app=$!
+}
+
+# await_window WORK [LOG...]: sets `window` to the window of the program that
+# start_program started from WORK once it is on screen. When none comes, fails saying
+# why: how the program ended, or that it still runs; what it wrote; the message boxes it
+# showed, each answered with Enter as a user would, since the cause is often in the
+# box after the first (a connection's TLS error after "No se puede conectar"); and each
+# LOG given that is there (a server's, say).
+await_window() {
+    local work=$1 status=0 log box
+    shift
+    window=$(wait_for_window "$app") && return 0
+    for _ in $(seq 10); do
+        alive "$app" || break
+        box=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -1 || true)
+        [[ -n $box ]] || break
+        xdotool windowfocus --sync "$box" key Return 2>/dev/null || break
+        wait_until 2 ended "$app" || true
+    done
+    echo "FAIL: no window titled Ensayos"
+    if ended "$app"; then
+        wait "$app" || status=$?
+        echo "The program ended with exit status $status."
+    else
+        echo "The program still runs, with no window."
+    fi
+    for log in "$work/program.out" "$work/messages.log" "$@"; do
+        [[ -e $log ]] || continue
+        echo "--- $(basename "$log"):"
+        cat "$log"
+    done
+    exit 1
+}
+
 # Types the access code CODE as a user does right after the window opens: the focus
 # starts on the assay list, four tabs reach the code box, Enter moves on to "Buscar"
 # and Enter again presses it.

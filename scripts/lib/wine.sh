@@ -11,3 +11,14 @@ wine_window_failed() {
 note_wine_retry() {
     echo "$*" | tee -a "${ENSAYOS_WINE_RESULTS:?run the Windows tests through scripts/test-windows}/retries.log" >&2
 }
+
+# Ends the Wine session of WINEPREFIX and removes the folder that Debian's Wine server
+# makes in the temporary folder and names in the prefix's file "wineserver": the server
+# leaves it behind when it ends.
+end_wine_session() {
+    local folder=""
+    [[ ! -s $WINEPREFIX/wineserver ]] || folder=$(<"$WINEPREFIX/wineserver")
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    [[ ! $folder =~ ^wine-[[:alnum:]]+$ ]] || rm -rf "${TMPDIR:-/tmp}/$folder"
+}

@@ -26,13 +26,7 @@ mariadb --no-defaults --socket="$ENSAYOS_TEST_DB_SOCKET" --user="$(id -un)" tarv
 
 work=$(mktemp -d)
 app=""
-cleanup() {
-    [[ -n $app ]] && kill "$app" 2>/dev/null || true
-    [[ -n ${VIRTUAL_DISPLAY_PID:-} ]] && kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true
-    exec 7>&- || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+at_exit '[[ -z $app ]] || kill "$app" 2>/dev/null; exec 7>&-; rm -rf "$work"'
 check() { /usr/bin/python3 "$here/access_tree.py" "$@"; }
 
 start_virtual_display 1280x720
@@ -44,10 +38,9 @@ dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesk
 
 # Starts the program on the settings file $1 and waits for its window; sets `app`. The
 # pictures show the dates as the lab staff's Spanish desktop does.
-start_program() {
-    (cd "$work" && LC_ALL=es_ES.UTF-8 exec "$binary" --config "$1") >"$work/program.out" 2>&1 &
-    app=$!
-    window=$(wait_for_window "$app") || { cat "$work/program.out"; die "no window titled Ensayos"; }
+open_program() {
+    start_program "$work" env LC_ALL=es_ES.UTF-8 "$binary" --config "$1"
+    await_window "$work" "$work/server.log"
     sleep 0.5
     xdotool windowfocus --sync "$window"
 }
@@ -63,7 +56,7 @@ picture() {
 }
 
 echo ABC1234 | "$binary" --hash-access-code | write_settings "$work/ensayos.ini"
-start_program "$work/ensayos.ini"
+open_program "$work/ensayos.ini"
 check window
 
 type_access_code XYZ9999
@@ -97,7 +90,7 @@ start_standin_server "$work" --silent
     printf '%s\n' ServerAddress=127.0.0.1 "ServerPort=$STANDIN_PORT" ServerPassword=standin "$(cat "$work/hash")" \
         >"$work/standin.ini"
 )
-start_program "$work/standin.ini"
+open_program "$work/standin.ini"
 type_access_code ABC1234
 check progress
 picture progreso

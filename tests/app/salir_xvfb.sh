@@ -41,9 +41,8 @@ unset QT_QPA_PLATFORM
 # sets `app` and the window's geometry (X, Y).
 start_a_held_search() {
     : >"$work/server.log"
-    (cd "$work" && exec "$binary" --config "$work/ensayos.ini") >"$work/program.out" 2>&1 &
-    app=$!
-    window=$(wait_for_window "$app") || fail "no window titled Ensayos"
+    start_program "$work" "$binary" --config "$work/ensayos.ini"
+    await_window "$work" "$work/server.log"
     sleep 0.5
     xdotool windowfocus --sync "$window"
     type_access_code ABC1234

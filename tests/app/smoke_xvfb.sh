@@ -24,11 +24,9 @@ echo ABC1234 | "$binary" --hash-access-code | write_settings "$work/ensayos.ini"
 start_virtual_display 1280x720
 unset QT_QPA_PLATFORM
 
-cd "$work"
 # "Planilla" writes among the user's documents: this folder's, not the real user's.
-HOME=$work XDG_CONFIG_HOME=$work/.config "$binary" --config "$work/ensayos.ini" &
-app=$!
-window=$(wait_for_window "$app") || fail "no window titled Ensayos"
+start_program "$work" env HOME="$work" XDG_CONFIG_HOME="$work/.config" "$binary" --config "$work/ensayos.ini"
+await_window "$work"
 sleep 0.5
 
 # Centred on 1280x720: left (1280 - 1010 - 1) / 2, top (720 - 510 - 1) / 2.

@@ -513,12 +513,16 @@ private slots:
         // The start folder stays root's: the user may enter it, not write in it.
         QCOMPARE(::chmod(QFile::encodeName(start.path()).constData(), 0755), 0);
         QCOMPARE(::chown(QFile::encodeName(home.path()).constData(), uid, gid), 0);
+        // A runtime folder of the user's own, as a login gives one: without it Qt makes
+        // one in the temporary folder, which would outlive the test.
+        QVERIFY(QDir(home.path()).mkdir("run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(::chown(QFile::encodeName(home.filePath("run")).constData(), uid, gid), 0);
 
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", home.path());
         environment.insert("XDG_DATA_HOME", home.filePath("datos"));
-        environment.remove("XDG_RUNTIME_DIR");
+        environment.insert("XDG_RUNTIME_DIR", home.filePath("run"));
         child.setProcessEnvironment(environment);
         child.setChildProcessModifier([uid, gid] {
             if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)

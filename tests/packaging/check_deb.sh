@@ -31,7 +31,7 @@ for tool in hardening-check desktop-file-validate lintian man col; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ensayos-check-deb.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+at_exit 'rm -rf "$work"'
 
 if (($#)); then
     deb=$1
@@ -246,7 +246,8 @@ done
 
 # A warning that is wrong for a package built outside Debian's archive is overridden in
 # the package, with its reason; any other fails here like an error.
-lintian --pedantic --fail-on error,warning --info "$deb" >"$work/lintian.log" 2>&1 || {
+# Lintian leaves its cache of the programs' ELF data in the temporary folder: this one's.
+TMPDIR=$work lintian --pedantic --fail-on error,warning --info "$deb" >"$work/lintian.log" 2>&1 || {
     cat "$work/lintian.log" >&2
     fail "lintian finds errors or warnings in the package"
 }

@@ -13,7 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/database.sh"
 root=$ENSAYOS_ROOT
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/ensayos-grants.XXXXXX")
-trap 'bash "$root/scripts/db-stop" "$dir" >/dev/null 2>&1 || true; rm -rf "$dir"' EXIT
+at_exit 'bash "$root/scripts/db-stop" "$dir" >/dev/null 2>&1 || true; rm -rf "$dir"'
 bash "$root/scripts/db-start" "$dir" >"$dir/start.log" 2>&1 || { cat "$dir/start.log" >&2; fail "no private server"; }
 source "$dir/env"
 
