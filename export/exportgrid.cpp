@@ -6,11 +6,7 @@
 #include "export/sheettext.h"
 #include "export/workbookviewer.h"
 #include "export/xlsxtarget.h"
-#include "ui/grid/gridensayos.h"
 #include "ui/grid/rowstore.h"
-#include "ui/longwork.h"
-#include "ui/messagebox.h"
-#include "ui/waitcursor.h"
 
 #include <array>
 #include <cmath>
@@ -19,9 +15,6 @@
 namespace {
 
 constexpr const char* kSheetFont = "Arial";
-// How often the count of rows written is told: often enough for the eye, rarely enough
-// to cost nothing beside the rows.
-constexpr int kCountEvery = 1024;
 constexpr double kSheetFontSize = 10;
 
 bool fitsWholeNumber(double n)
@@ -62,26 +55,7 @@ std::string sheetText(const std::string& utf8)
     return std::string(workbookText(utf8, buffer));
 }
 
-QString progressText(int written, int rows)
-{
-    return QString::fromStdString("Copiando a la planilla\u2026 " + groupedCount(written) + " de " +
-                                  groupedCount(rows) + " filas");
-}
-
 }  // namespace
-
-ExportSheet gridSheet(const GridEnsayos& grid)
-{
-    ExportSheet sheet;
-    for (const int column : grid.columnOrder()) {
-        sheet.columns.push_back(static_cast<GridColumn>(column));
-        sheet.headers.push_back(grid.header(column).toStdString());
-    }
-    sheet.rows = &grid.rows();
-    sheet.firstRow = std::max(grid.value(), 1) - 1;
-    sheet.rowCount = std::max(0, grid.itemCount() - sheet.firstRow);
-    return sheet;
-}
 
 Outcome<void> copySheet(const ExportSheet& sheet, SheetTarget& target, const Cancellation& cancellation,
                         int mostDataRows, const std::function<void(int written)>& written)
@@ -127,61 +101,6 @@ std::string rowLimitMessage(int mostDataRows, int copied, int leftOut)
 {
     return "Una hoja de c\u00e1lculo admite " + groupedCount(mostDataRows) + " filas de datos: se copiaron " +
            groupedCount(copied) + " y quedaron fuera " + groupedCount(leftOut) + ".";
-}
-
-void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner, int mostDataRows)
-{
-    Outcome<std::unique_ptr<SheetTarget>> opened = opener.open();
-    if (!opened) {
-        msgStop(QString::fromStdString("Error: MS Excel not available. [" + opened.error() + "]"));
-        return;
-    }
-    std::unique_ptr<SheetTarget> target = std::move(*opened);
-    const int rows = std::min(sheet.rowCount, mostDataRows);
-    Outcome<void> copied;
-    WaitCursor wait;
-    LongWork work(owner, progressText(0, rows));
-    if (target->staysOnItsThread()) {
-        work.runInGuiApartment(
-            [&] {
-                copied = copySheet(sheet, *target, work.cancellation(), mostDataRows, [&](int written) {
-                    if (!work.turnDue())
-                        return;
-                    work.setProgress(progressText(written, rows), written, rows);
-                    work.turnEventLoop();
-                });
-            },
-            [&] { target->abandon(); });
-        if (work.cancellation().cancelled())
-            target->abandon();
-    } else {
-        // The target goes on the job's thread when the copy is cancelled or fails: what it
-        // wrote goes with it. The program's end does not wait for a long last step, so a
-        // cancel also takes what was written at once.
-        work.run([&](QPromise<int>& promise, Cancellation& cancellation) {
-            promise.setProgressRange(0, rows);
-            {
-                const Cancellation::Hook drop = cancellation.attach([&target] { target->abandon(); });
-                copied = copySheet(sheet, *target, cancellation, mostDataRows, [&](int written) {
-                    if (written % kCountEvery == 0 || written == rows)
-                        promise.setProgressValueAndText(written, progressText(written, rows));
-                });
-            }
-            if (cancellation.cancelled() || !copied)
-                target.reset();
-        });
-    }
-    wait.release();
-    if (work.cancellation().cancelled())
-        return;
-    if (copied)
-        copied = target->show();
-    if (!copied) {
-        msgStop(QString::fromStdString(copied.error()));
-        return;
-    }
-    if (rows < sheet.rowCount)
-        msgInfo(QString::fromStdString(rowLimitMessage(mostDataRows, rows, sheet.rowCount - rows)));
 }
 
 std::shared_ptr<TargetOpener> spreadsheetOpener(const std::string& spreadsheetCommand)

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-class GridEnsayos;
-class QWidget;
 class RowStore;
 
 // What one export copies into a sheet: grid columns in the order of the sheet's columns
@@ -23,10 +21,6 @@ struct ExportSheet {
     int rowCount = 0;
 };
 
-// What "Planilla" copies of the grid: from the selected row (the first without a
-// selection) to the last, every column in its place on screen, each with its header.
-ExportSheet gridSheet(const GridEnsayos& grid);
-
 // The sheet into `target`, step after step up to the saved workbook, at most
 // `mostDataRows` data rows; the first step that fails ends it with its reason. Each
 // row written is counted through `written`. A cancel ends it between two steps or rows,
@@ -36,11 +30,6 @@ Outcome<void> copySheet(const ExportSheet& sheet, SheetTarget& target, const Can
 
 // What a sheet that holds only part of the rows says: how many went and how many not.
 std::string rowLimitMessage(int mostDataRows, int copied, int leftOut);
-
-// Copies the sheet into a new workbook and shows it, as long work (ui/longwork.h) over
-// `owner`: its progress past a second, and "Cancelar", which leaves nothing behind.
-// Rows past the sheet's limit are left out and counted in a message.
-void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner, int mostDataRows = kMostDataRows);
 
 // Where "Planilla" copies to: a workbook file among the user's documents (documentsPlace)
 // handed to `spreadsheetCommand` (the desktop's default application when empty); on

@@ -10,6 +10,7 @@
 
 #include "export/exportgrid.h"
 #include "export/xlsxtarget.h"
+#include "sistemas/abm/planilla.h"
 #include "ui/grid/gridensayos.h"
 #include "ui/grid/rowstore.h"
 #include "ui/messagebox.h"

@@ -1,9 +1,9 @@
 #include "sistemas/abm/startup.h"
 
 #include "common/processend.h"
-#include "export/exportgrid.h"
 #include "sistemas/abm/buscarensayos.h"
 #include "sistemas/abm/formmain.h"
+#include "sistemas/abm/planilla.h"
 #include "sistemas/abm/queryfailure.h"
 #include "sistemas/abm/serverpassword.h"
 #include "sistemas/abm/sqltexts.h"
@@ -102,12 +102,6 @@ FormMain* buildMainWindow(AppState& state)
     for (const SortOption& option : state.AORDEN)
         labels << QString::fromStdString(option.label);
     return new FormMain(descriptions, labels, {[&state] { buscarEnsayos(state); }, [&state] { planilla(state); }});
-}
-
-void planilla(AppState& state)
-{
-    FormMain& form = *state.OFORMMAIN;
-    exportSheet(gridSheet(*form.grid()), *spreadsheetOpener(state.settings.SpreadsheetCommand), &form);
 }
 
 void MAIN(const StartupSettings& settings)

@@ -46,6 +46,3 @@ std::vector<std::string> openingFailureTexts(DbSession& session, Opening::Reache
 
 // The main window over the lists, its search and its export bound to `state`; built hidden.
 FormMain* buildMainWindow(AppState& state);
-
-// "Planilla": the grid, from its selected row, into a new spreadsheet.
-void planilla(AppState& state);

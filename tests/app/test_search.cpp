@@ -1,4 +1,5 @@
 #include "sistemas/abm/formmain.h"
+#include "sistemas/abm/planilla.h"
 #include "sistemas/abm/startup.h"
 #include "tests/app/formaccess.h"
 #include "tests/app/searchfixture.h"

@@ -3,6 +3,7 @@
 #include "export/exportgrid.h"
 #include "export/failurecode.h"
 #include "export/xlsxtarget.h"
+#include "sistemas/abm/planilla.h"
 #include "tests/export/recordingautomation.h"
 #include "tests/support/fieldvalue_testing.h"
 #include "tests/support/gridaccess.h"

@@ -5,6 +5,7 @@
 #include "export/exportgrid.h"
 #include "export/temporaryfolder.h"
 #include "export/xlsxtarget.h"
+#include "sistemas/abm/planilla.h"
 #include "tests/export/plantduringremoval.h"
 #include "tests/support/gridaccess.h"
 #include "tests/support/gridrows.h"

@@ -3,6 +3,7 @@
 // check_xlsx.py reads it back and removes the folder.
 #include "export/exportgrid.h"
 #include "export/xlsxtarget.h"
+#include "sistemas/abm/planilla.h"
 #include "tests/support/gridaccess.h"
 
 #include <QApplication>

@@ -10,6 +10,7 @@
 #include "export/exceltarget.h"
 #include "export/exportgrid.h"
 #include "export/failurecode.h"
+#include "sistemas/abm/planilla.h"
 #include "tests/support/gridaccess.h"
 #include "tests/support/gridrows.h"
 #include "tests/support/messagecapture.h"
