@@ -8,11 +8,11 @@
 #include "bench/export/benchrows.h"
 #include "bench/guigap.h"
 
-#include "export/exportgrid.h"
-#include "export/xlsxtarget.h"
+#include "core/sheet/exportsheet.h"
+#include "core/sheet/xlsxtarget.h"
+#include "core/table/rowstore.h"
 #include "sistemas/abm/planilla.h"
 #include "ui/grid/gridensayos.h"
-#include "ui/grid/rowstore.h"
 #include "ui/messagebox.h"
 
 #include <QApplication>

@@ -12,10 +12,10 @@
 #include "bench/search/benchenv.h"
 
 #include "common/texthelpers.h"
+#include "core/search/sqltexts.h"
 #include "sistemas/abm/appstate.h"
 #include "sistemas/abm/buscarensayos.h"
 #include "sistemas/abm/formmain.h"
-#include "sistemas/abm/sqltexts.h"
 #include "sistemas/abm/startup.h"
 #include "ui/grid/gridensayos.h"
 #include "ui/messagebox.h"

@@ -1,11 +1,11 @@
 #include "sistemas/abm/buscarensayos.h"
 
 #include "common/texthelpers.h"
+#include "core/search/assaysearch.h"
+#include "core/table/rowstore.h"
 #include "sistemas/abm/appstate.h"
-#include "sistemas/abm/assaysearch.h"
 #include "sistemas/abm/formmain.h"
 #include "ui/grid/gridensayos.h"
-#include "ui/grid/rowstore.h"
 #include "ui/longwork.h"
 #include "ui/messagebox.h"
 #include "ui/waitcursor.h"

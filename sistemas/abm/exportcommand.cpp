@@ -2,15 +2,15 @@
 
 #include "common/startupsettings.h"
 #include "common/texthelpers.h"
-#include "export/exportgrid.h"
-#include "export/xlsxtarget.h"
-#include "sistemas/abm/assaysearch.h"
+#include "core/search/assaysearch.h"
+#include "core/sheet/exportsheet.h"
+#include "core/sheet/xlsxtarget.h"
+#include "core/table/rowstore.h"
 #include "sistemas/abm/commandline.h"
 #include "sistemas/abm/console.h"
 #include "sistemas/abm/passwordinput.h"
 #include "sistemas/abm/serverpassword.h"
 #include "sistemas/abm/startup.h"
-#include "ui/grid/rowstore.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/exportgrid.h"
+#include "core/sheet/exportsheet.h"
 
 class GridEnsayos;
 class QWidget;

@@ -1,5 +1,5 @@
-#include "export/sheettarget.h"
-#include "export/workbookfile.h"
+#include "core/sheet/sheettarget.h"
+#include "core/sheet/workbookfile.h"
 #include "sistemas/abm/exportcommand.h"
 #include "sistemas/abm/formmain.h"
 #include "sistemas/abm/startup.h"

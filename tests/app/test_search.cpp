@@ -8,7 +8,7 @@
 #include "tests/support/testdb.h"
 #include "ui/grid/gridensayos.h"
 
-#include "export/exportgrid.h"
+#include "core/sheet/exportsheet.h"
 
 #include <QComboBox>
 #include <QDateEdit>

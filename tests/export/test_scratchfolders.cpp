@@ -2,9 +2,9 @@
 // judged by the newest thing in them, never following a link, never taking a file that
 // someone else put there.
 
-#include "export/exportgrid.h"
-#include "export/temporaryfolder.h"
-#include "export/xlsxtarget.h"
+#include "core/sheet/exportsheet.h"
+#include "core/sheet/temporaryfolder.h"
+#include "core/sheet/xlsxtarget.h"
 #include "sistemas/abm/planilla.h"
 #include "tests/export/plantduringremoval.h"
 #include "tests/support/gridaccess.h"

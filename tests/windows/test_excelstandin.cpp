@@ -6,10 +6,10 @@
 // can show.
 
 #include "common/programerror.h"
-#include "export/comautomation_windows.h"
-#include "export/exceltarget.h"
-#include "export/exportgrid.h"
-#include "export/failurecode.h"
+#include "core/sheet/comautomation_windows.h"
+#include "core/sheet/exceltarget.h"
+#include "core/sheet/exportsheet.h"
+#include "core/sheet/failurecode.h"
 #include "sistemas/abm/planilla.h"
 #include "tests/support/gridaccess.h"
 #include "tests/support/gridrows.h"
