@@ -3,13 +3,13 @@
 #include "common/startupsettings.h"
 #include "common/texthelpers.h"
 #include "core/search/assaysearch.h"
+#include "core/serverpassword.h"
 #include "core/sheet/exportsheet.h"
 #include "core/sheet/xlsxtarget.h"
 #include "core/table/rowstore.h"
 #include "sistemas/abm/commandline.h"
 #include "sistemas/abm/console.h"
 #include "sistemas/abm/passwordinput.h"
-#include "sistemas/abm/serverpassword.h"
 #include "sistemas/abm/startup.h"
 
 #include <QDate>

@@ -2,13 +2,13 @@
 #include "common/processend.h"
 #include "common/startupsettings.h"
 #include "common/texthelpers.h"
+#include "core/serverpassword.h"
 #include "sistemas/abm/commandline.h"
 #include "sistemas/abm/console.h"
 #include "sistemas/abm/ensayosapplication.h"
 #include "sistemas/abm/exportcommand.h"
 #include "sistemas/abm/passwordinput.h"
 #include "sistemas/abm/platformstart.h"
-#include "sistemas/abm/serverpassword.h"
 #include "sistemas/abm/startup.h"
 
 #include <QCoreApplication>

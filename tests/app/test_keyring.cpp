@@ -2,8 +2,8 @@
 // test's own (tests/support/with_keyring.sh), under Wine Wine's credential store.
 
 #include "common/passwordstore.h"
+#include "core/serverpassword.h"
 #include "data/dbsession.h"
-#include "sistemas/abm/serverpassword.h"
 #include "sistemas/abm/startup.h"
 #include "tests/app/childprocess.h"
 #include "tests/support/builtprogram.h"

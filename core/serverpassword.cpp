@@ -1,4 +1,4 @@
-#include "sistemas/abm/serverpassword.h"
+#include "core/serverpassword.h"
 
 #include "common/texthelpers.h"
 
@@ -71,8 +71,7 @@ Outcome<Secret> startupPassword(const StartupSettings& settings, const std::opti
         " no la tiene. Gu\u00e1rdela con: echo CONTRASE\u00d1A | ensayos" + config + " --store-password");
 }
 
-Outcome<std::string> storePassword(const StartupSettings& settings, const Secret& password,
-                                   const std::string& userFile)
+Outcome<std::string> storePassword(const StartupSettings& settings, const Secret& password, const std::string& userFile)
 {
     const ServerAccount account = serverAccount(settings);
     const Outcome<void, KeyringFailure> stored = storeKeyringPassword(account, password);
