@@ -85,7 +85,7 @@ int main(int argc, char** argv)
         return 1;
     }
     state.AORDEN = sortOptions();
-    state.AENSAYOS = loadCatalogue(state.OSERVER).entries;
+    state.AENSAYOS = *readCatalogue(state.OSERVER);
     state.OFORMMAIN = buildMainWindow(state);
     FormMain& form = *state.OFORMMAIN;
 

@@ -2,9 +2,7 @@
 
 #include "common/accesscode.h"
 #include "common/texthelpers.h"
-#include "core/messages.h"
 #include "core/search/sqltexts.h"
-#include "core/table/rowstore.h"
 
 #include <span>
 
@@ -80,7 +78,22 @@ using Searched = Outcome<void, SearchFailure>;
 
 }  // namespace
 
+Date dateOf(QDate day) { return {day.year(), day.month(), day.day()}; }
+
+QDate initialFechaDesde(QDate today)
+{
+    const QDate d = today.addDays(-30);
+    return QDate(d.year(), d.month(), 1);
+}
+
 std::string measurementHeader(const FieldValue& title) { return TrimBlanks(title.textOrEmpty()); }
+
+std::string columnHeader(GridColumn column, const MeasurementTitles& titles)
+{
+    const std::optional<int> n = measurementOf(column);
+    return n ? measurementHeader(titles[static_cast<std::size_t>(*n - 1)])
+             : std::string(columnDefinition(column).header);
+}
 
 Searched searchEntries(DbSession& session, const std::string& accessCodeHash, const SearchRequest& request,
                        Cancellation& cancellation, SearchFeed& feed)
@@ -125,17 +138,4 @@ Searched searchEntries(DbSession& session, const std::string& accessCodeHash, co
     feed.rows(std::move(rows));
     feed.read(read);
     return {};
-}
-
-std::string searchFailureText(const SearchFailure& failure)
-{
-    switch (failure.step) {
-    case SearchFailure::Step::AccessCode:
-        return "Clave incorrecta";
-    case SearchFailure::Step::Configuration:
-        return queryFailureText("No se pudo leer la configuraci\u00f3n del ensayo.", failure.session);
-    case SearchFailure::Step::Entries:
-        break;
-    }
-    return queryFailureText("No se pudieron leer los ensayos.", failure.session);
 }

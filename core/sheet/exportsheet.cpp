@@ -1,6 +1,6 @@
 #include "core/sheet/exportsheet.h"
 
-#include "common/texthelpers.h"
+#include "core/search/assaysearch.h"
 #include "core/sheet/cnumericlocale.h"
 #include "core/sheet/defaultspreadsheet.h"
 #include "core/sheet/sheettext.h"
@@ -8,6 +8,7 @@
 #include "core/sheet/xlsxtarget.h"
 #include "core/table/rowstore.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -57,6 +58,25 @@ std::string sheetText(const std::string& utf8)
 
 }  // namespace
 
+ExportSheet sheetOf(std::vector<GridColumn> columns, std::vector<std::string> headers, const RowStore& rows,
+                    int firstRow)
+{
+    ExportSheet sheet{std::move(columns), std::move(headers), &rows, firstRow, 0};
+    sheet.rowCount = std::max(0, rows.rowCount() - firstRow);
+    return sheet;
+}
+
+ExportSheet foundSheet(const FoundEntries& found)
+{
+    std::vector<GridColumn> columns;
+    std::vector<std::string> headers;
+    for (const ColumnDefinition& column : kGridColumns) {
+        columns.push_back(column.column);
+        headers.push_back(columnHeader(column.column, found.titles()));
+    }
+    return sheetOf(std::move(columns), std::move(headers), found.rows(), 0);
+}
+
 Outcome<void> copySheet(const ExportSheet& sheet, SheetTarget& target, const Cancellation& cancellation,
                         int mostDataRows, const std::function<void(int written)>& written)
 {
@@ -97,10 +117,17 @@ Outcome<void> copySheet(const ExportSheet& sheet, SheetTarget& target, const Can
     return {};
 }
 
-std::string rowLimitMessage(int mostDataRows, int copied, int leftOut)
+Outcome<void> writeSheet(const ExportSheet& sheet, std::unique_ptr<SheetTarget>& target, Cancellation& cancellation,
+                         int mostDataRows, const std::function<void(int written)>& written)
 {
-    return "Una hoja de c\u00e1lculo admite " + groupedCount(mostDataRows) + " filas de datos: se copiaron " +
-           groupedCount(copied) + " y quedaron fuera " + groupedCount(leftOut) + ".";
+    Outcome<void> copied;
+    {
+        const Cancellation::Hook drop = cancellation.attach([&target] { target->abandon(); });
+        copied = copySheet(sheet, *target, cancellation, mostDataRows, written);
+    }
+    if (cancellation.cancelled() || !copied)
+        target.reset();
+    return copied;
 }
 
 std::shared_ptr<TargetOpener> spreadsheetOpener(const std::string& spreadsheetCommand)

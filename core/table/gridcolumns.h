@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 // The 16 columns of the results grid, numbered from 1 as the search and the export count them.
@@ -30,6 +31,12 @@ inline constexpr int kMeasurementCount = 9;
 constexpr GridColumn measurementColumn(int n)
 {
     return static_cast<GridColumn>(static_cast<int>(GridColumn::Med1) + n - 1);
+}
+// The measurement a column shows, from 1 to 9; none for the columns before them.
+constexpr std::optional<int> measurementOf(GridColumn column)
+{
+    const int n = static_cast<int>(column) - static_cast<int>(GridColumn::Med1) + 1;
+    return n >= 1 ? std::optional<int>(n) : std::nullopt;
 }
 
 // The display format of a column: a number template ("9" digit places, "," group

@@ -1,7 +1,7 @@
 #include "sistemas/abm/commandline.h"
 
 #include "common/settingslocation.h"
-#include "sistemas/abm/formmain.h"
+#include "core/search/assaysearch.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -120,8 +120,6 @@ Outcome<ExportRequest> exportRequestOf(const QString& file, const QString& assay
     return request;
 }
 
-Date dateOf(QDate d) { return {d.year(), d.month(), d.day()}; }
-
 std::string textOf(const Date& d)
 {
     return QStringLiteral("%1-%2-%3")
@@ -229,8 +227,7 @@ Outcome<CommandLine> parseCommandLine(const QStringList& arguments)
 
 Outcome<DateRange> exportRange(const ExportRequest& request, QDate today)
 {
-    const DateRange range{request.from.value_or(dateOf(FormMain::initialFechaDesde(today))),
-                          request.to.value_or(dateOf(today))};
+    const DateRange range{request.from.value_or(dateOf(initialFechaDesde(today))), request.to.value_or(dateOf(today))};
     if (!before(range.last, range.first))
         return range;
     const std::string first = "--from (" + textOf(range.first) + ")";

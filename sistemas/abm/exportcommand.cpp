@@ -2,15 +2,14 @@
 
 #include "common/startupsettings.h"
 #include "common/texthelpers.h"
+#include "core/messages.h"
+#include "core/opening.h"
 #include "core/search/assaysearch.h"
-#include "core/serverpassword.h"
 #include "core/sheet/exportsheet.h"
 #include "core/sheet/xlsxtarget.h"
-#include "core/table/rowstore.h"
 #include "sistemas/abm/commandline.h"
 #include "sistemas/abm/console.h"
 #include "sistemas/abm/passwordinput.h"
-#include "sistemas/abm/startup.h"
 
 #include <QDate>
 #include <QDir>
@@ -49,141 +48,79 @@ private:
     bool open_ = false;
 };
 
-// The settings and the server's password, as the window finds them; or why not.
-Outcome<StartupSettings> settingsOf(const CommandLine& line)
-{
-    const SettingsFiles files = locateSettingsFiles(line.configFile);
-    Outcome<StartupSettings> settings = readStartupSettings(files);
-    if (!settings)
-        return settings;
-    Outcome<Secret> password = startupPassword(*settings, line.configFile, files.user);
-    if (!password)
-        return Outcome<StartupSettings>::failure(password.error());
-    settings->ServerPassword = std::move(*password);
-    return settings;
-}
-
 // The session with the database selected and the catalogue read, as start-up opens them;
 // or what start-up says, and the status that tells it.
-Outcome<Catalogue, ExportStatus> open(DbSession& session, const StartupSettings& settings, ProgressLine& progress,
-                                      Cancellation* cancellation)
+Outcome<std::vector<CatalogEntry>, ExportStatus> open(DbSession& session, const StartupSettings& settings,
+                                                      ProgressLine& progress, Cancellation* cancellation)
 {
+    using Opened = Outcome<std::vector<CatalogEntry>, ExportStatus>;
     progress.show("Conectando\u2026");
-    Opening opening = openSession(session, settings, cancellation);
+    Outcome<std::vector<CatalogEntry>, OpeningFailure> opened = openSession(session, settings, cancellation);
     progress.end();
     if (cancellation && cancellation->cancelled())
-        return Outcome<Catalogue, ExportStatus>::failure(ExportStatus::Interrupted);
-    if (opening.reached != Opening::Reached::Database) {
-        for (const std::string& text : openingFailureTexts(session, opening.reached))
+        return Opened::failure(ExportStatus::Interrupted);
+    if (!opened) {
+        for (const std::string& text : openingFailureTexts(opened.error()))
             say(text);
-        return Outcome<Catalogue, ExportStatus>::failure(ExportStatus::NoServer);
+        return Opened::failure(opened.error().step == OpeningFailure::Step::Catalogue ? ExportStatus::BrokenReply
+                                                                                      : ExportStatus::NoServer);
     }
-    if (opening.catalogue.failure) {
-        say(catalogueFailureText(*opening.catalogue.failure));
-        return Outcome<Catalogue, ExportStatus>::failure(ExportStatus::BrokenReply);
-    }
-    return std::move(opening.catalogue);
+    return std::move(*opened);
 }
 
 // The search's findings kept whole for the sheet, the count of rows told as it grows.
-class KeptFeed : public SearchFeed {
+class ShownEntries : public FoundEntries {
 public:
-    explicit KeptFeed(ProgressLine& progress) : progress_(progress) {}
-
-    void titles(const MeasurementTitles& titles) override { titles_ = titles; }
-    void rows(RowStore&& block) override { rows_.append(std::move(block)); }
-    void read(long long count) override
-    {
-        progress_.show("Leyendo ensayos\u2026 " + groupedCount(count) + " filas");
-    }
-
-    const MeasurementTitles& titles() const { return titles_; }
-    const RowStore& rows() const { return rows_; }
+    explicit ShownEntries(ProgressLine& progress) : progress_(progress) {}
+    void read(long long count) override { progress_.show(readingText(count)); }
 
 private:
     ProgressLine& progress_;
-    MeasurementTitles titles_;
-    RowStore rows_;
 };
-
-// The sheet that "Planilla" copies right after the search: every row, the columns in
-// their first order, each measurement titled as the search titled it.
-ExportSheet sheetOf(const KeptFeed& found)
-{
-    ExportSheet sheet;
-    for (const ColumnDefinition& column : kGridColumns) {
-        sheet.columns.push_back(column.column);
-        const int n = static_cast<int>(column.column) - static_cast<int>(GridColumn::Med1) + 1;
-        sheet.headers.push_back(n >= 1 ? measurementHeader(found.titles()[static_cast<std::size_t>(n - 1)])
-                                       : std::string(column.header));
-    }
-    sheet.rows = &found.rows();
-    sheet.rowCount = found.rows().rowCount();
-    return sheet;
-}
 
 ExportStatus statusOf(const SearchFailure& failure)
 {
     return failure.step == SearchFailure::Step::AccessCode ? ExportStatus::WrongCode : ExportStatus::BrokenReply;
 }
 
-}  // namespace
-
-std::string interruptedText(const ExportRequest& request)
+// The days the search covers, once the options are found to ask for a search that can be:
+// a first day not after the last, a workbook that is no folder.
+Outcome<DateRange, ExportStatus> daysAsked(const ExportRequest& asked)
 {
-    return "Interrumpido: no se escribi\u00f3 " + ::quoted(request.file) + ".";
-}
-
-ExportStatus exportWorkbook(const CommandLine& line, InterruptWatch& interrupts)
-{
-    ProgressLine progress;
-    const ExportRequest& asked = line.exportRequest;
-
     const Outcome<DateRange> range = exportRange(asked, QDate::currentDate());
     if (!range) {
         say(range.error());
-        return ExportStatus::Usage;
+        return Outcome<DateRange, ExportStatus>::failure(ExportStatus::Usage);
     }
     const QFileInfo file(QString::fromStdString(asked.file));
     if (QDir::fromNativeSeparators(file.filePath()).endsWith(QLatin1Char('/')) || file.isDir()) {
         say("--export debe nombrar un libro, no una carpeta: " + ::quoted(asked.file) + ". Vea: ensayos --help");
-        return ExportStatus::Usage;
+        return Outcome<DateRange, ExportStatus>::failure(ExportStatus::Usage);
     }
-    // A scheduled job's folder is the job's to make: a mistyped one is told, not made.
-    XlsxOpener opener({file.absolutePath(), file.fileName(), false}, nullptr);
+    return *range;
+}
 
-    const Outcome<StartupSettings> settings = settingsOf(line);
-    if (!settings) {
-        say(settings.error());
-        return ExportStatus::Failed;
-    }
-    SearchRequest request;
-    Outcome<Secret> code = readSecretLine(SecretLine::AccessCode);
-    if (!code) {
-        say(code.error());
-        return ExportStatus::WrongCode;
-    }
-    request.typedCode = std::move(*code);
-    // From here on an interruption is the work's to end: it removes what it made.
-    Cancellation cancellation;
-    interrupts.cancelInstead(cancellation);
-    // What keeps the workbook from its place is found before the search, not after it.
-    if (const Outcome<std::unique_ptr<SheetTarget>> trial = opener.open(); !trial) {
-        say(trial.error());
-        return ExportStatus::NotWritable;
-    }
-    request.desde = range->first;
-    request.hasta = range->last;
-    request.orderBy = sortOptions().at(asked.order).orderBy;
+// A scheduled job's folder is the job's to make: a mistyped one is told, not made.
+XlsxOpener workbookOpener(const ExportRequest& asked)
+{
+    const QFileInfo file(QString::fromStdString(asked.file));
+    return XlsxOpener({file.absolutePath(), file.fileName(), false}, nullptr);
+}
 
+// The entries of the assay asked for, found into `found` as the window's search finds
+// them; Done, or the status that tells why not.
+ExportStatus findEntries(const ExportRequest& asked, const StartupSettings& settings, SearchRequest& request,
+                         Cancellation& cancellation, const InterruptWatch& interrupts, ProgressLine& progress,
+                         FoundEntries& found)
+{
     DbSession session;
-    Outcome<Catalogue, ExportStatus> catalogue = open(session, *settings, progress, &cancellation);
+    Outcome<std::vector<CatalogEntry>, ExportStatus> catalogue = open(session, settings, progress, &cancellation);
     if (!catalogue) {
         if (catalogue.error() == ExportStatus::Interrupted)
             say(interruptedText(asked));
         return catalogue.error();
     }
-    for (const CatalogEntry& entry : catalogue->entries)
+    for (const CatalogEntry& entry : *catalogue)
         if (TrimBlanks(entry.code.textOrEmpty()) == asked.assay)
             request.assayCode = std::string(entry.code.textOrEmpty());
     if (!request.assayCode) {
@@ -191,10 +128,8 @@ ExportStatus exportWorkbook(const CommandLine& line, InterruptWatch& interrupts)
             ". Los muestra: ensayos --list-assays");
         return ExportStatus::Usage;
     }
-
-    KeptFeed found(progress);
     const Outcome<void, SearchFailure> searched =
-        searchEntries(session, settings->AccessCodeHash, request, cancellation, found);
+        searchEntries(session, settings.AccessCodeHash, request, cancellation, found);
     progress.end();
     if (interrupts.interrupted()) {
         say(interruptedText(asked));
@@ -205,15 +140,22 @@ ExportStatus exportWorkbook(const CommandLine& line, InterruptWatch& interrupts)
         return statusOf(searched.error());
     }
     session.close();
+    return ExportStatus::Done;
+}
 
+// The sheet of what was found, written and put in the workbook's place as "Planilla"
+// writes it.
+ExportStatus writeWorkbook(const ExportRequest& asked, XlsxOpener& opener, const FoundEntries& found,
+                           Cancellation& cancellation, const InterruptWatch& interrupts, ProgressLine& progress)
+{
     Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
     if (!target) {
         say(target.error());
         return ExportStatus::NotWritable;
     }
-    const ExportSheet sheet = sheetOf(found);
+    const ExportSheet sheet = foundSheet(found);
     const int rows = std::min(sheet.rowCount, kMostDataRows);
-    Outcome<void> written = copySheet(sheet, **target, cancellation, kMostDataRows, [&](int done) {
+    Outcome<void> written = writeSheet(sheet, *target, cancellation, kMostDataRows, [&](int done) {
         if (done % 1024 == 0 || done == rows)
             progress.show("Escribiendo\u2026 " + groupedCount(done) + " de " + groupedCount(rows) + " filas");
     });
@@ -239,19 +181,60 @@ ExportStatus exportWorkbook(const CommandLine& line, InterruptWatch& interrupts)
     return ExportStatus::Done;
 }
 
+}  // namespace
+
+std::string interruptedText(const ExportRequest& request)
+{
+    return "Interrumpido: no se escribi\u00f3 " + ::quoted(request.file) + ".";
+}
+
+ExportStatus exportWorkbook(const CommandLine& line, InterruptWatch& interrupts)
+{
+    const ExportRequest& asked = line.exportRequest;
+    const Outcome<DateRange, ExportStatus> days = daysAsked(asked);
+    if (!days)
+        return days.error();
+    XlsxOpener opener = workbookOpener(asked);
+    const Outcome<StartupSettings> settings = loadSettings(line.configFile);
+    if (!settings) {
+        say(settings.error());
+        return ExportStatus::Failed;
+    }
+    Outcome<Secret> code = readSecretLine(SecretLine::AccessCode);
+    if (!code) {
+        say(code.error());
+        return ExportStatus::WrongCode;
+    }
+    // From here on an interruption is the work's to end: it removes what it made.
+    Cancellation cancellation;
+    interrupts.cancelInstead(cancellation);
+    // What keeps the workbook from its place is found before the search, not after it.
+    if (const Outcome<std::unique_ptr<SheetTarget>> trial = opener.open(); !trial) {
+        say(trial.error());
+        return ExportStatus::NotWritable;
+    }
+    SearchRequest request{{}, std::move(*code), days->first, days->last, sortOptions().at(asked.order).orderBy};
+    ProgressLine progress;
+    ShownEntries found(progress);
+    if (const ExportStatus searched = findEntries(asked, *settings, request, cancellation, interrupts, progress, found);
+        searched != ExportStatus::Done)
+        return searched;
+    return writeWorkbook(asked, opener, found, cancellation, interrupts, progress);
+}
+
 ExportStatus listAssays(const CommandLine& line)
 {
     ProgressLine progress;
-    const Outcome<StartupSettings> settings = settingsOf(line);
+    const Outcome<StartupSettings> settings = loadSettings(line.configFile);
     if (!settings) {
         say(settings.error());
         return ExportStatus::Failed;
     }
     DbSession session;
-    const Outcome<Catalogue, ExportStatus> catalogue = open(session, *settings, progress, nullptr);
+    const Outcome<std::vector<CatalogEntry>, ExportStatus> catalogue = open(session, *settings, progress, nullptr);
     if (!catalogue)
         return catalogue.error();
-    for (const CatalogEntry& entry : catalogue->entries)
+    for (const CatalogEntry& entry : *catalogue)
         std::cout << TrimBlanks(entry.code.textOrEmpty()) << '\t' << TrimBlanks(entry.description.textOrEmpty())
                   << '\n';
     session.close();

@@ -2,6 +2,7 @@
 #include "common/processend.h"
 #include "common/startupsettings.h"
 #include "common/texthelpers.h"
+#include "core/opening.h"
 #include "core/serverpassword.h"
 #include "sistemas/abm/commandline.h"
 #include "sistemas/abm/console.h"
@@ -40,12 +41,12 @@ int printAccessCodeHash()
 // --store-password and --forget-password: the keyring entry of the settings' account.
 int keepPassword(const CommandLine& line)
 {
-    const SettingsFiles files = locateSettingsFiles(line.configFile);
-    const Outcome<StartupSettings> settings = readStartupSettings(files);
-    if (!settings) {
-        std::cerr << settings.error() << '\n';
+    const Outcome<ReadSettings> read = readSettings(line.configFile);
+    if (!read) {
+        std::cerr << read.error() << '\n';
         return 1;
     }
+    const StartupSettings& settings = read->settings;
     const bool storing = line.command == Command::StorePassword;
     Secret password;
     if (storing) {
@@ -66,7 +67,7 @@ int keepPassword(const CommandLine& line)
                       << pipedBlankCause() << ": no forman parte de la contrase\u00f1a y no se guardan.\n";
     }
     const Outcome<std::string> answer =
-        storing ? storePassword(*settings, password, files.user) : forgetPassword(*settings, files.user);
+        storing ? storePassword(settings, password, read->userFile) : forgetPassword(settings, read->userFile);
     if (!answer) {
         std::cerr << answer.error() << '\n';
         return 1;

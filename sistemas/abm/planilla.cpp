@@ -1,6 +1,6 @@
 #include "sistemas/abm/planilla.h"
 
-#include "common/texthelpers.h"
+#include "core/messages.h"
 #include "sistemas/abm/appstate.h"
 #include "sistemas/abm/formmain.h"
 #include "ui/grid/gridensayos.h"
@@ -16,25 +16,19 @@ namespace {
 // to cost nothing beside the rows.
 constexpr int kCountEvery = 1024;
 
-QString progressText(int written, int rows)
-{
-    return QString::fromStdString("Copiando a la planilla\u2026 " + groupedCount(written) + " de " +
-                                  groupedCount(rows) + " filas");
-}
+QString progressText(int written, int rows) { return QString::fromStdString(copyingText(written, rows)); }
 
 }  // namespace
 
 ExportSheet gridSheet(const GridEnsayos& grid)
 {
-    ExportSheet sheet;
+    std::vector<GridColumn> columns;
+    std::vector<std::string> headers;
     for (const int column : grid.columnOrder()) {
-        sheet.columns.push_back(static_cast<GridColumn>(column));
-        sheet.headers.push_back(grid.header(column).toStdString());
+        columns.push_back(static_cast<GridColumn>(column));
+        headers.push_back(grid.header(column).toStdString());
     }
-    sheet.rows = &grid.rows();
-    sheet.firstRow = std::max(grid.value(), 1) - 1;
-    sheet.rowCount = std::max(0, grid.itemCount() - sheet.firstRow);
-    return sheet;
+    return sheetOf(std::move(columns), std::move(headers), grid.rows(), std::max(grid.value(), 1) - 1);
 }
 
 void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner, int mostDataRows)
@@ -63,20 +57,12 @@ void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner,
         if (work.cancellation().cancelled())
             target->abandon();
     } else {
-        // The target goes on the job's thread when the copy is cancelled or fails: what it
-        // wrote goes with it. The program's end does not wait for a long last step, so a
-        // cancel also takes what was written at once.
         work.run([&](QPromise<int>& promise, Cancellation& cancellation) {
             promise.setProgressRange(0, rows);
-            {
-                const Cancellation::Hook drop = cancellation.attach([&target] { target->abandon(); });
-                copied = copySheet(sheet, *target, cancellation, mostDataRows, [&](int written) {
-                    if (written % kCountEvery == 0 || written == rows)
-                        promise.setProgressValueAndText(written, progressText(written, rows));
-                });
-            }
-            if (cancellation.cancelled() || !copied)
-                target.reset();
+            copied = writeSheet(sheet, target, cancellation, mostDataRows, [&](int written) {
+                if (written % kCountEvery == 0 || written == rows)
+                    promise.setProgressValueAndText(written, progressText(written, rows));
+            });
         });
     }
     wait.release();

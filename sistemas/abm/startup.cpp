@@ -2,12 +2,10 @@
 
 #include "common/processend.h"
 #include "core/messages.h"
-#include "core/search/sqltexts.h"
-#include "core/serverpassword.h"
+#include "core/opening.h"
 #include "sistemas/abm/buscarensayos.h"
 #include "sistemas/abm/formmain.h"
 #include "sistemas/abm/planilla.h"
-#include "ui/grid/gridensayos.h"
 #include "ui/longwork.h"
 #include "ui/messagebox.h"
 
@@ -29,70 +27,6 @@ AppState* programState = nullptr;
 
 }  // namespace
 
-ConnectionOptions connectionOptions(const StartupSettings& settings)
-{
-    ConnectionOptions options;
-    options.port = settings.ServerPort;
-    options.timeoutSeconds = settings.ServerTimeout;
-    options.tls = settings.ServerTls;
-    options.caFile = settings.ServerCaFile;
-    return options;
-}
-
-std::vector<SortOption> sortOptions()
-{
-    return {
-        {"Fecha/Hora", "fecha, hora"}, {"Producto/Formula", "codi_prod, codi_form"}, {"Descripci\u00f3n", "desc_prod"}};
-}
-
-Catalogue loadCatalogue(DbSession& session, Cancellation* cancellation)
-{
-    static constexpr ColumnNeed kNeeds[] = {{"desc_ensayo", {}}, {"codi_ensayo", {}}};
-    Catalogue catalogue;
-    Outcome<QueryResult, SessionFailure> read = session.run(kCatalogueQuery, kNeeds, cancellation);
-    if (!read) {
-        catalogue.failure = read.error();
-        return catalogue;
-    }
-    QueryResult& result = *read;
-    while (!result.Eof()) {
-        const std::optional<ResultRow> row = result.GetRow();
-        if (!row)
-            break;
-        catalogue.entries.push_back({row->FieldGet("desc_ensayo"), row->FieldGet("codi_ensayo")});
-        result.Skip();
-    }
-    return catalogue;
-}
-
-Opening openSession(DbSession& session, const StartupSettings& settings, Cancellation* cancellation)
-{
-    Opening opening;
-    session = DbSession::New(settings.ServerAddress, settings.ServerUser, settings.ServerPassword,
-                             connectionOptions(settings), cancellation);
-    if (session.NetErr())
-        return opening;
-    opening.reached = Opening::Reached::Server;
-    session.SelectDB("tarvo", cancellation);
-    if (session.NetErr())
-        return opening;
-    opening.reached = Opening::Reached::Database;
-    opening.catalogue = loadCatalogue(session, cancellation);
-    return opening;
-}
-
-std::vector<std::string> openingFailureTexts(DbSession& session, Opening::Reached reached)
-{
-    if (reached == Opening::Reached::Nothing)
-        return {"ERROR => No se puede conectar con servidor ", "ERROR;" + session.Error()};
-    return {"ERROR;No se puede conectar con; base de datos"};
-}
-
-std::string catalogueFailureText(const SessionFailure& failure)
-{
-    return queryFailureText("No se pudo leer el cat\u00e1logo de ensayos.", failure);
-}
-
 FormMain* buildMainWindow(AppState& state)
 {
     QStringList descriptions;
@@ -113,21 +47,22 @@ void MAIN(const StartupSettings& settings)
 
     // Connecting, the database and the catalogue go as one job, off the GUI thread; the
     // messages come after, in their order.
-    Opening opening;
+    Outcome<std::vector<CatalogEntry>, OpeningFailure> opened = std::vector<CatalogEntry>();
     LongWork work;
     work.run([&](QPromise<int>&, Cancellation& cancellation) {
-        opening = openSession(state.OSERVER, settings, &cancellation);
+        opened = openSession(state.OSERVER, settings, &cancellation);
     });
-    if (opening.reached != Opening::Reached::Database) {
-        for (const std::string& text : openingFailureTexts(state.OSERVER, opening.reached))
+    if (!opened && opened.error().step != OpeningFailure::Step::Catalogue) {
+        for (const std::string& text : openingFailureTexts(opened.error()))
             msgInfo(QString::fromStdString(text));
         endProcess();
     }
 
     state.AORDEN = sortOptions();
-    if (opening.catalogue.failure)
-        msgStop(QString::fromStdString(catalogueFailureText(*opening.catalogue.failure)));
-    state.AENSAYOS = std::move(opening.catalogue.entries);
+    if (!opened)
+        msgStop(QString::fromStdString(catalogueFailureText(opened.error().session)));
+    else
+        state.AENSAYOS = std::move(*opened);
     state.OFORMMAIN = buildMainWindow(state);
     FormMain* form = state.OFORMMAIN;
     form->center();
@@ -139,13 +74,8 @@ void MAIN(const StartupSettings& settings)
 
 void startFromSettings(const std::optional<std::string>& configFile)
 {
-    const SettingsFiles files = locateSettingsFiles(configFile);
-    Outcome<StartupSettings> settings = readStartupSettings(files);
+    Outcome<StartupSettings> settings = loadSettings(configFile);
     if (!settings)
         endWithSettingsProblem(settings.error());
-    Outcome<Secret> password = startupPassword(*settings, configFile, files.user);
-    if (!password)
-        endWithSettingsProblem(password.error());
-    settings->ServerPassword = std::move(*password);
     MAIN(*settings);
 }

@@ -74,7 +74,9 @@ void SearchHarness::startOn(const std::string& host, const std::string& user, co
     QVERIFY2(!state->OSERVER.NetErr(), state->OSERVER.Error().c_str());
     QVERIFY(state->OSERVER.SelectDB("tarvo"));
     state->AORDEN = sortOptions();
-    state->AENSAYOS = loadCatalogue(state->OSERVER).entries;
+    Outcome<std::vector<CatalogEntry>, SessionFailure> catalogue = readCatalogue(state->OSERVER);
+    QVERIFY2(catalogue, catalogue ? "" : catalogue.error().text.c_str());
+    state->AENSAYOS = std::move(*catalogue);
     state->OFORMMAIN = buildMainWindow(*state);
     messages.clear();
     setMessageBoxHandler([this](MessageIcon, const QString&, const QString& text) { messages << text; });

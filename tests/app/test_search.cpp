@@ -313,10 +313,9 @@ private slots:
     void aFailedCatalogueQueryIsReported()
     {
         QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.ensayos_configuracion TO tarvo.configuracion_fuera"), QString());
-        const Catalogue catalogue = loadCatalogue(h.state->OSERVER);
+        const Outcome<std::vector<CatalogEntry>, SessionFailure> catalogue = readCatalogue(h.state->OSERVER);
         QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.configuracion_fuera TO tarvo.ensayos_configuracion"), QString());
-        QVERIFY(catalogue.entries.empty());
-        QVERIFY(catalogue.failure && catalogue.failure->kind == SessionFailure::Kind::Refused);
+        QVERIFY(!catalogue && catalogue.error().kind == SessionFailure::Kind::Refused);
         QVERIFY(!h.state->OSERVER.NetErr());
     }
 
@@ -636,7 +635,7 @@ private slots:
     void anEmptyCatalogueSearchesNothing()
     {
         QCOMPARE(testdb::loadFixture("DELETE FROM ensayos_configuracion"), QString());
-        h.state->AENSAYOS = loadCatalogue(h.state->OSERVER).entries;
+        h.state->AENSAYOS = *readCatalogue(h.state->OSERVER);
         QVERIFY(h.state->AENSAYOS.empty());
         delete h.state->OFORMMAIN;
         h.state->OFORMMAIN = buildMainWindow(*h.state);

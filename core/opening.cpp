@@ -1,0 +1,79 @@
+#include "core/opening.h"
+
+#include "core/search/sqltexts.h"
+#include "core/serverpassword.h"
+
+Outcome<ReadSettings> readSettings(const std::optional<std::string>& configFile)
+{
+    const SettingsFiles files = locateSettingsFiles(configFile);
+    Outcome<StartupSettings> settings = readStartupSettings(files);
+    if (!settings)
+        return Outcome<ReadSettings>::failure(settings.error());
+    return ReadSettings{std::move(*settings), files.user};
+}
+
+Outcome<StartupSettings> loadSettings(const std::optional<std::string>& configFile)
+{
+    Outcome<ReadSettings> read = readSettings(configFile);
+    if (!read)
+        return Outcome<StartupSettings>::failure(read.error());
+    StartupSettings& settings = read->settings;
+    Outcome<Secret> password = startupPassword(settings, configFile, read->userFile);
+    if (!password)
+        return Outcome<StartupSettings>::failure(password.error());
+    settings.ServerPassword = std::move(*password);
+    return std::move(settings);
+}
+
+ConnectionOptions connectionOptions(const StartupSettings& settings)
+{
+    ConnectionOptions options;
+    options.port = settings.ServerPort;
+    options.timeoutSeconds = settings.ServerTimeout;
+    options.tls = settings.ServerTls;
+    options.caFile = settings.ServerCaFile;
+    return options;
+}
+
+std::vector<SortOption> sortOptions()
+{
+    return {
+        {"Fecha/Hora", "fecha, hora"}, {"Producto/Formula", "codi_prod, codi_form"}, {"Descripci\u00f3n", "desc_prod"}};
+}
+
+Outcome<std::vector<CatalogEntry>, SessionFailure> readCatalogue(DbSession& session, Cancellation* cancellation)
+{
+    static constexpr ColumnNeed kNeeds[] = {{"desc_ensayo", {}}, {"codi_ensayo", {}}};
+    Outcome<QueryResult, SessionFailure> read = session.run(kCatalogueQuery, kNeeds, cancellation);
+    if (!read)
+        return Outcome<std::vector<CatalogEntry>, SessionFailure>::failure(read.error());
+    std::vector<CatalogEntry> entries;
+    QueryResult& result = *read;
+    while (!result.Eof()) {
+        const std::optional<ResultRow> row = result.GetRow();
+        if (!row)
+            break;
+        entries.push_back({row->FieldGet("desc_ensayo"), row->FieldGet("codi_ensayo")});
+        result.Skip();
+    }
+    return entries;
+}
+
+Outcome<std::vector<CatalogEntry>, OpeningFailure> openSession(DbSession& session, const StartupSettings& settings,
+                                                               Cancellation* cancellation)
+{
+    using Opened = Outcome<std::vector<CatalogEntry>, OpeningFailure>;
+    session = DbSession::New(settings.ServerAddress, settings.ServerUser, settings.ServerPassword,
+                             connectionOptions(settings), cancellation);
+    if (session.NetErr())
+        return Opened::failure(
+            {OpeningFailure::Step::Server,
+             {cancellation && cancellation->cancelled() ? SessionFailure::Kind::Cancelled : SessionFailure::Kind::Lost,
+              session.Error()}});
+    if (!session.SelectDB(kAssayDatabase, cancellation))
+        return Opened::failure({OpeningFailure::Step::Database, *session.lastFailure()});
+    Outcome<std::vector<CatalogEntry>, SessionFailure> catalogue = readCatalogue(session, cancellation);
+    if (!catalogue)
+        return Opened::failure({OpeningFailure::Step::Catalogue, catalogue.error()});
+    return std::move(*catalogue);
+}
