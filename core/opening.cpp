@@ -63,15 +63,14 @@ Outcome<std::vector<CatalogEntry>, OpeningFailure> openSession(DbSession& sessio
                                                                Cancellation* cancellation)
 {
     using Opened = Outcome<std::vector<CatalogEntry>, OpeningFailure>;
-    session = DbSession::New(settings.ServerAddress, settings.ServerUser, settings.ServerPassword,
-                             connectionOptions(settings), cancellation);
-    if (session.NetErr())
-        return Opened::failure(
-            {OpeningFailure::Step::Server,
-             {cancellation && cancellation->cancelled() ? SessionFailure::Kind::Cancelled : SessionFailure::Kind::Lost,
-              session.Error()}});
-    if (!session.SelectDB(kAssayDatabase, cancellation))
-        return Opened::failure({OpeningFailure::Step::Database, *session.lastFailure()});
+    Outcome<DbSession, SessionFailure> connected =
+        DbSession::connect(settings.ServerAddress, settings.ServerUser, settings.ServerPassword,
+                           connectionOptions(settings), cancellation);
+    if (!connected)
+        return Opened::failure({OpeningFailure::Step::Server, connected.error()});
+    session = std::move(*connected);
+    if (const Outcome<void, SessionFailure> selected = session.selectDatabase(kAssayDatabase, cancellation); !selected)
+        return Opened::failure({OpeningFailure::Step::Database, selected.error()});
     Outcome<std::vector<CatalogEntry>, SessionFailure> catalogue = readCatalogue(session, cancellation);
     if (!catalogue)
         return Opened::failure({OpeningFailure::Step::Catalogue, catalogue.error()});

@@ -2,7 +2,7 @@
 
 #include "common/startupsettings.h"
 #include "core/opening.h"
-#include "data/dbsession.h"
+#include "sistemas/abm/flaggedsession.h"
 
 #include <string>
 #include <vector>
@@ -12,7 +12,7 @@ class FormMain;
 // Made by start-up and held until the process ends; only start-up writes it.
 struct AppState {
     StartupSettings settings;
-    DbSession OSERVER;
+    FlaggedSession OSERVER;
     std::vector<CatalogEntry> AENSAYOS;
     std::vector<SortOption> AORDEN;
     FormMain* OFORMMAIN = nullptr;

@@ -88,7 +88,8 @@ void buscarEnsayos(AppState& state)
     work.run<std::shared_ptr<SearchPart>>(
         [&](SearchParts& promise, Cancellation& cancellation) {
             PromiseFeed feed(promise);
-            searched = searchEntries(state.OSERVER, state.settings.AccessCodeHash, request, cancellation, feed);
+            searched =
+                searchEntries(state.OSERVER.session(), state.settings.AccessCodeHash, request, cancellation, feed);
         },
         [&](const std::shared_ptr<SearchPart>& part) {
             if (part->titles) {

@@ -41,12 +41,12 @@ int printAccessCodeHash()
 // --store-password and --forget-password: the keyring entry of the settings' account.
 int keepPassword(const CommandLine& line)
 {
-    const Outcome<ReadSettings> read = readSettings(line.configFile);
-    if (!read) {
-        std::cerr << read.error() << '\n';
+    const Outcome<ReadSettings> files = readSettings(line.configFile);
+    if (!files) {
+        std::cerr << files.error() << '\n';
         return 1;
     }
-    const StartupSettings& settings = read->settings;
+    const StartupSettings& settings = files->settings;
     const bool storing = line.command == Command::StorePassword;
     Secret password;
     if (storing) {
@@ -67,7 +67,7 @@ int keepPassword(const CommandLine& line)
                       << pipedBlankCause() << ": no forman parte de la contrase\u00f1a y no se guardan.\n";
     }
     const Outcome<std::string> answer =
-        storing ? storePassword(settings, password, read->userFile) : forgetPassword(settings, read->userFile);
+        storing ? storePassword(settings, password, files->userFile) : forgetPassword(settings, files->userFile);
     if (!answer) {
         std::cerr << answer.error() << '\n';
         return 1;

@@ -43,26 +43,40 @@ void MAIN(const StartupSettings& settings)
     programState = new AppState{settings, {}, {}, {}, nullptr};
     AppState& state = *programState;
     // Every orderly end says goodbye to the server, the end of a failed start-up too.
-    new AtProcessEnd([&state] { state.OSERVER.close(); });
+    new AtProcessEnd([&state] { state.OSERVER.session().close(); });
 
     // Connecting, the database and the catalogue go as one job, off the GUI thread; the
     // messages come after, in their order.
-    Outcome<std::vector<CatalogEntry>, OpeningFailure> opened = std::vector<CatalogEntry>();
+    enum class Reached { Nothing, Server, Database } reached = Reached::Nothing;
+    Outcome<std::vector<CatalogEntry>, SessionFailure> catalogue = std::vector<CatalogEntry>();
     LongWork work;
     work.run([&](QPromise<int>&, Cancellation& cancellation) {
-        opened = openSession(state.OSERVER, settings, &cancellation);
+        state.OSERVER = FlaggedSession::New(settings.ServerAddress, settings.ServerUser, settings.ServerPassword,
+                                            connectionOptions(settings), &cancellation);
+        if (state.OSERVER.NetErr())
+            return;
+        reached = Reached::Server;
+        state.OSERVER.SelectDB(kAssayDatabase, &cancellation);
+        if (state.OSERVER.NetErr())
+            return;
+        reached = Reached::Database;
+        catalogue = readCatalogue(state.OSERVER.session(), &cancellation);
     });
-    if (!opened && opened.error().step != OpeningFailure::Step::Catalogue) {
-        for (const std::string& text : openingFailureTexts(opened.error()))
+    if (reached == Reached::Nothing) {
+        for (const std::string& text : noServerTexts(state.OSERVER.Error()))
             msgInfo(QString::fromStdString(text));
+        endProcess();
+    }
+    if (reached == Reached::Server) {
+        msgInfo(QString::fromStdString(noDatabaseText()));
         endProcess();
     }
 
     state.AORDEN = sortOptions();
-    if (!opened)
-        msgStop(QString::fromStdString(catalogueFailureText(opened.error().session)));
+    if (catalogue)
+        state.AENSAYOS = std::move(*catalogue);
     else
-        state.AENSAYOS = std::move(*opened);
+        msgStop(QString::fromStdString(catalogueFailureText(catalogue.error())));
     state.OFORMMAIN = buildMainWindow(state);
     FormMain* form = state.OFORMMAIN;
     form->center();

@@ -172,8 +172,8 @@ private slots:
         QVERIFY2(kept.ok(), kept.ok() ? "" : kept.error().c_str());
         ConnectionOptions options;
         options.port = read->ServerPort;
-        const DbSession session = DbSession::New(read->ServerAddress, read->ServerUser, *kept, options);
-        QVERIFY2(!session.NetErr(), "no connection with the keyring's password");
+        QVERIFY2(DbSession::connect(read->ServerAddress, read->ServerUser, *kept, options),
+                 "no connection with the keyring's password");
 
         const Run forgotten = program({"--config", settingsFile, "--forget-password"});
         QCOMPARE(forgotten.exitCode, 0);
