@@ -4,6 +4,7 @@
 #include "common/texthelpers.h"
 #include "core/opening.h"
 #include "core/search/assaysearch.h"
+#include "core/sheet/sheettarget.h"
 #include "data/dbsession.h"
 
 std::string queryFailureText(const char* whatWasRead, const SessionFailure& failure)
@@ -61,6 +62,85 @@ std::string searchFailureText(const SearchFailure& failure)
         break;
     }
     return queryFailureText("No se pudieron leer los ensayos.", failure.session);
+}
+
+namespace {
+
+std::string standingText(Standing standing)
+{
+    const char* kind = "un socket";
+    switch (standing) {
+    case Standing::SymbolicLink:
+        kind = "un enlace simb\u00f3lico";
+        break;
+    case Standing::Link:
+        kind = "un enlace";
+        break;
+    case Standing::Folder:
+        kind = "una carpeta";
+        break;
+    case Standing::Device:
+        kind = "un dispositivo";
+        break;
+    case Standing::Pipe:
+        kind = "una tuber\u00eda";
+        break;
+    case Standing::Socket:
+        break;
+    }
+    return std::string("es ") + kind + ", no un archivo";
+}
+
+}  // namespace
+
+std::string sheetFailureText(const SheetFailure& failure)
+{
+    using Kind = SheetFailure::Kind;
+    const auto notWritten = [](const std::string& why) {
+        return "No se pudo escribir la planilla: " + withoutFullStop(why) + ".";
+    };
+    const auto notSaved = [&](const std::string& why) {
+        return notWritten("no se puede guardar como " + failure.path + ": " + why);
+    };
+    const std::string standing = failure.standing ? standingText(*failure.standing) : std::string();
+    switch (failure.kind) {
+    case Kind::NoSpreadsheet:
+        return failure.reason;
+    case Kind::NoDocumentsFolder:
+        return "no hay una carpeta de documentos donde guardar la planilla";
+    case Kind::FolderNotMade:
+        return "no se puede crear la carpeta " + failure.path;
+    case Kind::NotReplaceable:
+        return "no se puede guardar como " + failure.path + ": " + standing;
+    case Kind::FolderNotWritable:
+        return "no se puede escribir en " + failure.path + ": " + failure.reason;
+    case Kind::ScratchNotMade:
+        return "no se puede crear una carpeta en " + failure.path + ": " + failure.reason;
+    case Kind::FileNotCreated:
+        return notWritten("no se puede crear el archivo " + failure.path + ": " + failure.reason);
+    case Kind::SheetNotAdded:
+        return notWritten("no se puede agregar la hoja");
+    case Kind::WriterFailed:
+        return notWritten(failure.reason);
+    case Kind::ScratchNotWritten:
+        return notWritten("no se pudo escribir en " + failure.path + ": " + failure.reason);
+    case Kind::NotSavedAs:
+        return notSaved(failure.standing ? standing : failure.reason);
+    case Kind::Displaced:
+        return notSaved("otro archivo tom\u00f3 el lugar del libro a medio escribir");
+    case Kind::NamesTaken:
+        return notSaved("ya existe");
+    case Kind::NotOpened:
+        break;
+    }
+    return "No se pudo abrir la planilla con " + failure.program + " (" +
+           (failure.reason.empty() ? std::string("no se pudo crear el proceso") : failure.reason) +
+           "). La planilla qued\u00f3 en " + failure.path + ".";
+}
+
+std::string notAvailableText(const SheetFailure& failure)
+{
+    return "Error: MS Excel not available. [" + sheetFailureText(failure) + "]";
 }
 
 std::string readingText(long long rows) { return "Leyendo ensayos\u2026 " + groupedCount(rows) + " filas"; }

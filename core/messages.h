@@ -6,6 +6,7 @@
 struct OpeningFailure;
 struct SearchFailure;
 struct SessionFailure;
+struct SheetFailure;
 
 // What the user is told, in Spanish, of what the core's use cases report: their failures'
 // kinds and facts in words, their progress, the sheet's row limit. The window shows these
@@ -26,6 +27,13 @@ std::string catalogueFailureText(const SessionFailure& failure);
 
 // A search that found nothing to show: the wrong access code, or a statement's failure.
 std::string searchFailureText(const SearchFailure& failure);
+
+// A workbook that could not be begun, written or handed over: what the command line
+// says, and what the window says between the brackets of its not-available message when
+// the workbook could not be begun.
+std::string sheetFailureText(const SheetFailure& failure);
+// The window's message of a workbook that could not be begun.
+std::string notAvailableText(const SheetFailure& failure);
 
 // The progress of a search, of rows read so far, and of the copy into the sheet.
 std::string readingText(long long rows);

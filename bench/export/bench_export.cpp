@@ -37,7 +37,7 @@ long peakRssKiB()
 class KeepFile : public WorkbookViewer {
 public:
     bool available() const override { return true; }
-    Outcome<void> open(const QString& path) override
+    Outcome<void, SheetFailure> open(const QString& path) override
     {
         written = path.toStdString();
         return {};

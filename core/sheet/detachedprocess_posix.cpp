@@ -32,7 +32,7 @@ void closeDescriptorsFrom(int first, int keep)
 
 // fork and exec by hand rather than QProcess: QProcess hands the child every descriptor
 // that is not close-on-exec, and a viewer that outlives us would keep them open.
-Outcome<void> startDetached(const QString& program, const QStringList& arguments)
+Outcome<void, std::string> startDetached(const QString& program, const QStringList& arguments)
 {
     std::vector<QByteArray> words;
     words.push_back(program.toLocal8Bit());
@@ -46,13 +46,13 @@ Outcome<void> startDetached(const QString& program, const QStringList& arguments
     // The grandchild reports a failed exec through this pipe; a successful exec closes it.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
-        return Outcome<void>::failure(std::strerror(errno));
+        return Outcome<void, std::string>::failure(std::strerror(errno));
     const pid_t child = fork();
     if (child < 0) {
         const int error = errno;
         close(report[0]);
         close(report[1]);
-        return Outcome<void>::failure(std::strerror(error));
+        return Outcome<void, std::string>::failure(std::strerror(error));
     }
     if (child == 0) {
         // A new session, and a grandchild that init adopts: the viewer is nobody's child here.
@@ -77,8 +77,8 @@ Outcome<void> startDetached(const QString& program, const QStringList& arguments
     } while (n < 0 && errno == EINTR);
     close(report[0]);
     if (n == sizeof error)
-        return Outcome<void>::failure(std::strerror(error));
+        return Outcome<void, std::string>::failure(std::strerror(error));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return Outcome<void>::failure("no se pudo crear el proceso");
+        return Outcome<void, std::string>::failure({});
     return {};
 }

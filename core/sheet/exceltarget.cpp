@@ -42,7 +42,7 @@ public:
 
     // A call that Excel rejects is no failure of the export's own: it is thrown, and
     // ends in the error report.
-    Outcome<void> startWorkbook(const WorkbookStart& start) override
+    Outcome<void, SheetFailure> startWorkbook(const WorkbookStart& start) override
     {
         start_ = start;
         workbook_ = member(*member(*application_, "Workbooks"), "Add");
@@ -53,7 +53,7 @@ public:
         return {};
     }
 
-    Outcome<void> writeHeaderRow(std::span<const std::string> texts) override
+    Outcome<void, SheetFailure> writeHeaderRow(std::span<const std::string> texts) override
     {
         auto header = std::make_shared<ValueTable>();
         header->rows = 1;
@@ -67,7 +67,7 @@ public:
         return {};
     }
 
-    Outcome<void> writeDataRow(std::span<const SheetValue> values) override
+    Outcome<void, SheetFailure> writeDataRow(std::span<const SheetValue> values) override
     {
         if (!block_) {
             block_ = std::make_shared<ValueTable>();
@@ -81,7 +81,7 @@ public:
         return {};
     }
 
-    Outcome<void> fitColumns() override
+    Outcome<void, SheetFailure> fitColumns() override
     {
         writeBlock();
         for (int j = 1; j <= start_.columns(); ++j)
@@ -89,7 +89,7 @@ public:
         return {};
     }
 
-    Outcome<void> finishTitleCell() override
+    Outcome<void, SheetFailure> finishTitleCell() override
     {
         const Object a1 = member(*sheet_, "Cells", {std::int32_t(kTitleRow), std::int32_t(1)});
         a1->put("Value", std::string());
@@ -98,9 +98,9 @@ public:
         return {};
     }
 
-    Outcome<void> save() override { return {}; }
+    Outcome<void, SheetFailure> save() override { return {}; }
 
-    Outcome<void> show() override
+    Outcome<void, SheetFailure> show() override
     {
         application_->put("Visible", true);
         // Excel goes on under the user's control; we keep nothing of it.
@@ -197,10 +197,11 @@ ExcelOpener::ExcelOpener(std::shared_ptr<AutomationConnector> connector, int blo
       blockRows_(blockRows)
 {}
 
-Outcome<std::unique_ptr<SheetTarget>> ExcelOpener::open()
+Outcome<std::unique_ptr<SheetTarget>, SheetFailure> ExcelOpener::open()
 {
     auto created = connector_->create(kSpreadsheetClass);
     if (!created)
-        return Outcome<std::unique_ptr<SheetTarget>>::failure(hresultName(created.error()));
+        return Outcome<std::unique_ptr<SheetTarget>, SheetFailure>::failure(
+            {SheetFailure::Kind::NoSpreadsheet, {}, hresultName(created.error()), std::nullopt, {}});
     return std::unique_ptr<SheetTarget>(std::make_unique<ExcelTarget>(std::move(*created), blockRows_));
 }

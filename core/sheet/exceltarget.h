@@ -12,7 +12,7 @@
 class ExcelOpener : public TargetOpener {
 public:
     explicit ExcelOpener(std::shared_ptr<AutomationConnector> connector, int blockRows = kBlockRows);
-    Outcome<std::unique_ptr<SheetTarget>> open() override;
+    Outcome<std::unique_ptr<SheetTarget>, SheetFailure> open() override;
 
     // Rows per assignment: few enough calls, small enough tables to pass between processes.
     static constexpr int kBlockRows = 1000;

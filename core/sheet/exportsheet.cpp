@@ -77,8 +77,8 @@ ExportSheet foundSheet(const FoundEntries& found)
     return sheetOf(std::move(columns), std::move(headers), found.rows(), 0);
 }
 
-Outcome<void> copySheet(const ExportSheet& sheet, SheetTarget& target, const Cancellation& cancellation,
-                        int mostDataRows, const std::function<void(int written)>& written)
+Outcome<void, SheetFailure> copySheet(const ExportSheet& sheet, SheetTarget& target, const Cancellation& cancellation,
+                                      int mostDataRows, const std::function<void(int written)>& written)
 {
     // A target may print numbers through the C library, on whichever thread copies.
     const CNumericLocale numbers;
@@ -117,10 +117,11 @@ Outcome<void> copySheet(const ExportSheet& sheet, SheetTarget& target, const Can
     return {};
 }
 
-Outcome<void> writeSheet(const ExportSheet& sheet, std::unique_ptr<SheetTarget>& target, Cancellation& cancellation,
-                         int mostDataRows, const std::function<void(int written)>& written)
+Outcome<void, SheetFailure> writeSheet(const ExportSheet& sheet, std::unique_ptr<SheetTarget>& target,
+                                       Cancellation& cancellation, int mostDataRows,
+                                       const std::function<void(int written)>& written)
 {
-    Outcome<void> copied;
+    Outcome<void, SheetFailure> copied;
     {
         const Cancellation::Hook drop = cancellation.attach([&target] { target->abandon(); });
         copied = copySheet(sheet, *target, cancellation, mostDataRows, written);

@@ -34,14 +34,15 @@ ExportSheet foundSheet(const FoundEntries& found);
 // `mostDataRows` data rows; the first step that fails ends it with its reason. Each
 // row written is counted through `written`. A cancel ends it between two steps or rows,
 // without a failure: the caller tells.
-Outcome<void> copySheet(const ExportSheet& sheet, SheetTarget& target, const Cancellation& cancellation,
-                        int mostDataRows, const std::function<void(int written)>& written);
+Outcome<void, SheetFailure> copySheet(const ExportSheet& sheet, SheetTarget& target, const Cancellation& cancellation,
+                                      int mostDataRows, const std::function<void(int written)>& written);
 // The same into a target that does not stay on its thread, with what a cancel or a failure
 // leaves removed: what the target wrote at once, from the thread that cancels, since the
 // program's end does not wait for a long last step; the rest with the target, destroyed
 // on this thread, which leaves `target` empty.
-Outcome<void> writeSheet(const ExportSheet& sheet, std::unique_ptr<SheetTarget>& target, Cancellation& cancellation,
-                         int mostDataRows, const std::function<void(int written)>& written);
+Outcome<void, SheetFailure> writeSheet(const ExportSheet& sheet, std::unique_ptr<SheetTarget>& target,
+                                       Cancellation& cancellation, int mostDataRows,
+                                       const std::function<void(int written)>& written);
 
 // Where "Planilla" copies to: a workbook file among the user's documents (documentsPlace)
 // handed to `spreadsheetCommand` (the desktop's default application when empty); on

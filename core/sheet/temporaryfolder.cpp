@@ -37,11 +37,14 @@ QString temporaryRoot()
     return platformTemporaryRoot();
 }
 
-Outcome<QString> makeScratchFolder(const QString& root)
+Outcome<QString, SheetFailure> makeScratchFolder(const QString& root)
 {
     const auto failed = [&root](const QString& why) {
-        return Outcome<QString>::failure("no se puede crear una carpeta en " +
-                                         QDir::toNativeSeparators(root).toStdString() + ": " + why.toStdString());
+        return Outcome<QString, SheetFailure>::failure({SheetFailure::Kind::ScratchNotMade,
+                                                        QDir::toNativeSeparators(root).toStdString(),
+                                                        why.toStdString(),
+                                                        std::nullopt,
+                                                        {}});
     };
     QTemporaryDir folder(root + QLatin1Char('/') + kFolderTemplate);
     if (!folder.isValid())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/outcome.h"
+#include "core/sheet/sheettarget.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,8 +15,8 @@ QString temporaryRoot();
 
 // A new scratch folder under `root` for libxlsxwriter's row files, which only the user
 // can enter, with the mark that tells the export's own folders from anyone else's; or
-// why none could be made.
-Outcome<QString> makeScratchFolder(const QString& root);
+// why none could be made (ScratchNotMade).
+Outcome<QString, SheetFailure> makeScratchFolder(const QString& root);
 
 // The mark, a file that nobody else writes with this name and this content; a folder
 // holding it and nothing else is an export's scratch folder that a run left behind.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/outcome.h"
+#include "core/sheet/sheettarget.h"
 
 #include <QDateTime>
 #include <QString>
@@ -35,7 +36,7 @@ QString datedWorkbookName(const QDateTime& when, int copy);
 // Whether a workbook may take the place of what stands at `path`: nothing, or a file of
 // its own. A link, a folder, a device, a pipe or a socket is never replaced; the failure
 // says which it is.
-Outcome<void> replaceable(const QString& path);
+Outcome<void, Standing> replaceable(const QString& path);
 
 // One workbook file while it is written, in a folder of its own that only the user may
 // enter, made beside the final name under a hidden name: a folder shared with others
@@ -44,8 +45,9 @@ Outcome<void> replaceable(const QString& path);
 class PartialWorkbook {
 public:
     // The hidden folder and the empty file in it, for a workbook that will be named
-    // `finalName` in `folder`, which must be there. Says why it cannot.
-    static Outcome<std::unique_ptr<PartialWorkbook>> make(const QString& folder, const QString& finalName);
+    // `finalName` in `folder`, which must be there. Says why it cannot (FolderNotWritable).
+    static Outcome<std::unique_ptr<PartialWorkbook>, SheetFailure> make(const QString& folder,
+                                                                        const QString& finalName);
     // Whatever did not take its place goes.
     ~PartialWorkbook();
     PartialWorkbook(const PartialWorkbook&) = delete;
@@ -56,8 +58,9 @@ public:
     // The complete file under `name` in the folder, in one step. With `replace`, what
     // stands there is replaced when `replaceable`, and a file of the user's own gives the
     // workbook its mode and group; without, nothing moves when the name is taken, and the
-    // result is false. Says why when it cannot.
-    Outcome<bool> moveIntoPlace(const QString& name, bool replace);
+    // result is false. Says why when it cannot (NotSavedAs or Displaced), without the path,
+    // which the caller knows.
+    Outcome<bool, SheetFailure> moveIntoPlace(const QString& name, bool replace);
     // The file and its folder go at once, from any thread, also while the writer writes.
     void remove();
 

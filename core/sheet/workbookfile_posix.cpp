@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,28 +22,33 @@ std::string systemReason(int error) { return std::strerror(error); }
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // What a workbook may not replace, by its kind; none for a file.
-const char* kindOf(mode_t mode)
+std::optional<Standing> standingOf(mode_t mode)
 {
     if (S_ISREG(mode))
-        return nullptr;
+        return std::nullopt;
     if (S_ISLNK(mode))
-        return "un enlace simb\u00f3lico";
+        return Standing::SymbolicLink;
     if (S_ISDIR(mode))
-        return "una carpeta";
+        return Standing::Folder;
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "un dispositivo";
+        return Standing::Device;
     if (S_ISFIFO(mode))
-        return "una tuber\u00eda";
-    return "un socket";
+        return Standing::Pipe;
+    return Standing::Socket;
 }
 
-Outcome<void> replaceableAt(int folder, const char* name, struct stat& about)
+Outcome<void, Standing> replaceableAt(int folder, const char* name, struct stat& about)
 {
     if (::fstatat(folder, name, &about, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
-    if (const char* kind = kindOf(about.st_mode))
-        return Outcome<void>::failure(std::string("es ") + kind + ", no un archivo");
+    if (const std::optional<Standing> standing = standingOf(about.st_mode))
+        return Outcome<void, Standing>::failure(*standing);
     return {};
+}
+
+SheetFailure notSaved(std::string reason)
+{
+    return {SheetFailure::Kind::NotSavedAs, {}, std::move(reason), std::nullopt, {}};
 }
 
 // A file of the user's own gives the workbook that replaces it its mode and group, so
@@ -90,7 +96,7 @@ struct PartialWorkbook::State {
     }
 };
 
-Outcome<void> replaceable(const QString& path)
+Outcome<void, Standing> replaceable(const QString& path)
 {
     struct stat about {};
     return replaceableAt(AT_FDCWD, QFile::encodeName(path).constData(), about);
@@ -98,11 +104,13 @@ Outcome<void> replaceable(const QString& path)
 
 PartialWorkbook::PartialWorkbook(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-Outcome<std::unique_ptr<PartialWorkbook>> PartialWorkbook::make(const QString& folder, const QString& finalName)
+Outcome<std::unique_ptr<PartialWorkbook>, SheetFailure> PartialWorkbook::make(const QString& folder,
+                                                                              const QString& finalName)
 {
-    using Made = Outcome<std::unique_ptr<PartialWorkbook>>;
+    using Made = Outcome<std::unique_ptr<PartialWorkbook>, SheetFailure>;
     const auto failed = [&folder](int error) {
-        return Made::failure("no se puede escribir en " + folder.toStdString() + ": " + systemReason(error));
+        return Made::failure(
+            {SheetFailure::Kind::FolderNotWritable, folder.toStdString(), systemReason(error), std::nullopt, {}});
     };
     auto state = std::make_unique<State>();
     state->folder = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -141,32 +149,33 @@ PartialWorkbook::~PartialWorkbook() { remove(); }
 
 QString PartialWorkbook::path() const { return QStringLiteral("/proc/self/fd/%1").arg(state_->file); }
 
-Outcome<bool> PartialWorkbook::moveIntoPlace(const QString& name, bool replace)
+Outcome<bool, SheetFailure> PartialWorkbook::moveIntoPlace(const QString& name, bool replace)
 {
+    using Moved = Outcome<bool, SheetFailure>;
     State& s = *state_;
     struct stat written {};
     struct stat held {};
     if (::fstatat(s.own, s.fileName.constData(), &written, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(s.file, &held) != 0 ||
         !sameFile(written, held))
-        return Outcome<bool>::failure("otro archivo tom\u00f3 el lugar del libro a medio escribir");
+        return Moved::failure({SheetFailure::Kind::Displaced, {}, {}, std::nullopt, {}});
     const QByteArray target = QFile::encodeName(name);
     if (replace) {
         struct stat old {};
-        if (const Outcome<void> can = replaceableAt(s.folder, target.constData(), old); !can)
-            return Outcome<bool>::failure(can.error());
+        if (const Outcome<void, Standing> can = replaceableAt(s.folder, target.constData(), old); !can)
+            return Moved::failure({SheetFailure::Kind::NotSavedAs, {}, {}, can.error(), {}});
         if (S_ISREG(old.st_mode))
             takeModeAndGroup(s.file, old);
         if (::renameat(s.own, s.fileName.constData(), s.folder, target.constData()) != 0)
-            return Outcome<bool>::failure(systemReason(errno));
+            return Moved::failure(notSaved(systemReason(errno)));
     } else if (::renameat2(s.own, s.fileName.constData(), s.folder, target.constData(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST)
             return false;
         if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-            return Outcome<bool>::failure(systemReason(errno));
+            return Moved::failure(notSaved(systemReason(errno)));
         // A file system that cannot rename without replacing: a second link fails just the
         // same when the name is taken.
         if (::linkat(s.own, s.fileName.constData(), s.folder, target.constData(), 0) != 0)
-            return errno == EEXIST ? Outcome<bool>(false) : Outcome<bool>::failure(systemReason(errno));
+            return errno == EEXIST ? Moved(false) : Moved::failure(notSaved(systemReason(errno)));
         ::unlinkat(s.own, s.fileName.constData(), 0);
     }
     s.placed = true;

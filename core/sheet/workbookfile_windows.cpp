@@ -23,25 +23,30 @@ struct PartialWorkbook::State {
     std::atomic<bool> placed{false};
 };
 
-Outcome<void> replaceable(const QString& path)
+Outcome<void, Standing> replaceable(const QString& path)
 {
     const DWORD attributes = GetFileAttributesW(native(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return {};
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return Outcome<void>::failure("es un enlace, no un archivo");
+        return Outcome<void, Standing>::failure(Standing::Link);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return Outcome<void>::failure("es una carpeta, no un archivo");
+        return Outcome<void, Standing>::failure(Standing::Folder);
     return {};
 }
 
 PartialWorkbook::PartialWorkbook(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-Outcome<std::unique_ptr<PartialWorkbook>> PartialWorkbook::make(const QString& folder, const QString& finalName)
+Outcome<std::unique_ptr<PartialWorkbook>, SheetFailure> PartialWorkbook::make(const QString& folder,
+                                                                              const QString& finalName)
 {
-    using Made = Outcome<std::unique_ptr<PartialWorkbook>>;
+    using Made = Outcome<std::unique_ptr<PartialWorkbook>, SheetFailure>;
     const auto failed = [&folder](const std::string& why) {
-        return Made::failure("no se puede escribir en " + QDir::toNativeSeparators(folder).toStdString() + ": " + why);
+        return Made::failure({SheetFailure::Kind::FolderNotWritable,
+                              QDir::toNativeSeparators(folder).toStdString(),
+                              why,
+                              std::nullopt,
+                              {}});
     };
     auto state = std::make_unique<State>();
     state->folder = folder;
@@ -72,17 +77,22 @@ PartialWorkbook::~PartialWorkbook() { remove(); }
 
 QString PartialWorkbook::path() const { return state_->file; }
 
-Outcome<bool> PartialWorkbook::moveIntoPlace(const QString& name, bool replace)
+Outcome<bool, SheetFailure> PartialWorkbook::moveIntoPlace(const QString& name, bool replace)
 {
+    using Moved = Outcome<bool, SheetFailure>;
     const QString target = state_->folder + QLatin1Char('/') + name;
     if (replace)
-        if (const Outcome<void> can = replaceable(target); !can)
-            return Outcome<bool>::failure(can.error());
+        if (const Outcome<void, Standing> can = replaceable(target); !can)
+            return Moved::failure({SheetFailure::Kind::NotSavedAs, {}, {}, can.error(), {}});
     if (!MoveFileExW(native(state_->file).c_str(), native(target).c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
         const DWORD error = GetLastError();
         if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
             return false;
-        return Outcome<bool>::failure(qt_error_string(static_cast<int>(error)).toStdString());
+        return Moved::failure({SheetFailure::Kind::NotSavedAs,
+                               {},
+                               qt_error_string(static_cast<int>(error)).toStdString(),
+                               std::nullopt,
+                               {}});
     }
     state_->placed = true;
     RemoveDirectoryW(native(state_->own).c_str());

@@ -8,14 +8,14 @@ namespace {
 
 constexpr int kMimeQueryMs = 10000;
 
-Outcome<void> launch(const QString& program, QStringList arguments, const QString& path)
+Outcome<void, SheetFailure> launch(const QString& program, QStringList arguments, const QString& path)
 {
     arguments << path;
-    const Outcome<void> started = startDetached(program, arguments);
+    const Outcome<void, std::string> started = startDetached(program, arguments);
     if (started)
         return {};
-    return Outcome<void>::failure("No se pudo abrir la planilla con " + program.toStdString() + " (" + started.error() +
-                                  ").");
+    return Outcome<void, SheetFailure>::failure(
+        {SheetFailure::Kind::NotOpened, path.toStdString(), started.error(), std::nullopt, program.toStdString()});
 }
 
 class CommandViewer : public WorkbookViewer {
@@ -30,7 +30,7 @@ public:
     }
 
     bool available() const override { return !program_.isEmpty(); }
-    Outcome<void> open(const QString& path) override { return launch(program_, arguments_, path); }
+    Outcome<void, SheetFailure> open(const QString& path) override { return launch(program_, arguments_, path); }
 
 private:
     QString program_;  // resolved through PATH; empty when there is no such program
@@ -56,7 +56,7 @@ public:
         return !query.readAllStandardOutput().trimmed().isEmpty();
     }
 
-    Outcome<void> open(const QString& path) override { return launch(opener_, {}, path); }
+    Outcome<void, SheetFailure> open(const QString& path) override { return launch(opener_, {}, path); }
 
 private:
     QString opener_;

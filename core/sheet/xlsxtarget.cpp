@@ -1,5 +1,6 @@
 #include "core/sheet/xlsxtarget.h"
 
+#include "common/texthelpers.h"
 #include "core/sheet/columnfit.h"
 #include "core/sheet/failurecode.h"
 #include "core/sheet/sheettext.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-using Opened = Outcome<std::unique_ptr<SheetTarget>>;
+using Opened = Outcome<std::unique_ptr<SheetTarget>, SheetFailure>;
 
 // libxlsxwriter counts rows from 0.
 constexpr lxw_row_t kTitleIndex = kTitleRow - 1;
@@ -24,15 +25,6 @@ constexpr lxw_row_t kHeaderIndex = kHeaderRow - 1;
 constexpr lxw_row_t kFirstDataIndex = kFirstDataRow - 1;
 // A spreadsheet gives a row of the sheet font 1.275 times its size, in quarter points.
 constexpr double kRowHeightPerPoint = 1.275;
-
-// libxlsxwriter's messages end in a full stop, the system's do not.
-std::string withoutFullStop(std::string text)
-{
-    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-std::string sentence(const std::string& text) { return withoutFullStop(text) + "."; }
 
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -42,11 +34,19 @@ bool escapeAt(std::string_view text, std::size_t i)
            isHex(text[i + 3]) && isHex(text[i + 4]) && isHex(text[i + 5]) && text[i + 6] == '_';
 }
 
-using Step = Outcome<void>;
+using Step = Outcome<void, SheetFailure>;
 
-Step failed(const std::string& why) { return Step::failure("No se pudo escribir la planilla: " + sentence(why)); }
+Step failed(SheetFailure::Kind kind, std::string path = {}, std::string reason = {})
+{
+    return Step::failure({kind, std::move(path), std::move(reason), std::nullopt, {}});
+}
 
-Step checked(lxw_error error) { return error == LXW_NO_ERROR ? Step() : failed(lxw_strerror(error)); }
+Step checked(lxw_error error)
+{
+    return error == LXW_NO_ERROR ? Step() : failed(SheetFailure::Kind::WriterFailed, {}, lxw_strerror(error));
+}
+
+std::string native(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
 
 // Where one workbook goes: the file being written beside its final name, and the name.
 struct WorkbookFile {
@@ -91,8 +91,7 @@ public:
         options.tmpdir = const_cast<char*>(scratch.constData());
         workbook_ = workbook_new_opt(path.constData(), &options);
         if (!workbook_)
-            return failed(std::string("no se puede crear el archivo ") + path.constData() + ": " +
-                          std::strerror(errno));
+            return failed(SheetFailure::Kind::FileNotCreated, path.constData(), std::strerror(errno));
         // Every cell without a format of its own takes the workbook's default format, so
         // giving that one the sheet font sets the whole sheet, empty cells included. The
         // theme scheme is dropped, else a spreadsheet would show the theme font instead.
@@ -106,7 +105,7 @@ public:
 
         sheet_ = workbook_add_worksheet(workbook_, nullptr);
         if (!sheet_)
-            return failed("no se puede agregar la hoja");
+            return failed(SheetFailure::Kind::SheetNotAdded);
         worksheet_set_default_row(sheet_, std::round(start.fontSize * kRowHeightPerPoint * 4) / 4, LXW_FALSE);
         // In constant-memory mode no row can be written above one already written: the
         // empty title cell goes in now, though a spreadsheet would receive it last.
@@ -187,13 +186,13 @@ public:
         // a full disk shows only in its error flag.
         if (sheet_->optimize_tmpfile &&
             (std::fflush(sheet_->optimize_tmpfile) != 0 || std::ferror(sheet_->optimize_tmpfile)))
-            return failed(std::string("no se pudo escribir en ") + QDir::toNativeSeparators(scratch_).toStdString() +
-                          ": " + std::strerror(errno ? errno : EIO));
+            return failed(SheetFailure::Kind::ScratchNotWritten, native(scratch_), std::strerror(errno ? errno : EIO));
         const lxw_error closed = workbook_close(workbook_);
         workbook_ = nullptr;
         removeScratchFolder(scratch_);
         if (closed != LXW_NO_ERROR)
-            return failed(errno ? withoutFullStop(lxw_strerror(closed)) + ": " + std::strerror(errno)
+            return failed(SheetFailure::Kind::WriterFailed, {},
+                          errno ? withoutFullStop(lxw_strerror(closed)) + ": " + std::strerror(errno)
                                 : std::string(lxw_strerror(closed)));
         return {};
     }
@@ -202,16 +201,12 @@ public:
     // cannot open stays where it is, and the message says where.
     Step show() override
     {
-        const Outcome<QString> placed = moveToItsName();
+        const Outcome<QString, SheetFailure> placed = moveToItsName();
         if (!placed)
-            return failed(placed.error());
+            return Step::failure(placed.error());
         if (!viewer_)
             return {};
-        const Step opened = viewer_->open(QDir::toNativeSeparators(*placed));
-        if (!opened)
-            return Step::failure(opened.error() + " La planilla qued\u00f3 en " +
-                                 QDir::toNativeSeparators(*placed).toStdString() + ".");
-        return {};
+        return viewer_->open(QDir::toNativeSeparators(*placed));
     }
 
     // The file being written goes at once, from whichever thread cancels: also when the
@@ -238,28 +233,30 @@ private:
     }
 
     // The complete workbook under its final name: the path, or why it could not get there.
-    Outcome<QString> moveToItsName()
+    Outcome<QString, SheetFailure> moveToItsName()
     {
+        using Placed = Outcome<QString, SheetFailure>;
         const QString folder = file_.place.folder + QLatin1Char('/');
-        const auto failedAs = [](const QString& path, const std::string& why) {
-            return Outcome<QString>::failure("no se puede guardar como " +
-                                             QDir::toNativeSeparators(path).toStdString() + ": " + why);
+        const auto failedAs = [](const QString& path, SheetFailure failure) {
+            failure.path = native(path);
+            return Placed::failure(std::move(failure));
         };
         if (!file_.place.fileName.isEmpty()) {
             const QString path = folder + file_.place.fileName;
-            const Outcome<bool> moved = file_.partial->moveIntoPlace(file_.place.fileName, true);
-            return moved ? Outcome<QString>(path) : failedAs(path, moved.error());
+            const Outcome<bool, SheetFailure> moved = file_.partial->moveIntoPlace(file_.place.fileName, true);
+            return moved ? Placed(path) : failedAs(path, moved.error());
         }
         for (int copy = 1; copy <= kMostCopies; ++copy) {
             const QString name = datedWorkbookName(file_.when, copy);
             const QString path = folder + name;
-            const Outcome<bool> moved = file_.partial->moveIntoPlace(name, false);
+            const Outcome<bool, SheetFailure> moved = file_.partial->moveIntoPlace(name, false);
             if (!moved)
                 return failedAs(path, moved.error());
             if (*moved)
                 return path;
         }
-        return failedAs(folder + datedWorkbookName(file_.when, kMostCopies), "ya existe");
+        return failedAs(folder + datedWorkbookName(file_.when, kMostCopies),
+                        {SheetFailure::Kind::NamesTaken, {}, {}, std::nullopt, {}});
     }
 
     // A NUL-terminated copy for libxlsxwriter, escaped as a workbook needs it.
@@ -325,27 +322,30 @@ XlsxOpener::XlsxOpener(WorkbookPlace place, std::shared_ptr<WorkbookViewer> view
 
 Opened XlsxOpener::open()
 {
+    const auto failed = [](SheetFailure::Kind kind, std::string about) {
+        return Opened::failure({kind, std::move(about), {}, std::nullopt, {}});
+    };
     if (viewer_ && !viewer_->available())
-        return Opened::failure(hresultName(kClassStringFailure));
+        return Opened::failure(
+            {SheetFailure::Kind::NoSpreadsheet, {}, hresultName(kClassStringFailure), std::nullopt, {}});
     if (place_.folder.isEmpty())
-        return Opened::failure("no hay una carpeta de documentos donde guardar la planilla");
+        return failed(SheetFailure::Kind::NoDocumentsFolder, {});
     if (place_.madeWhenMissing && !QDir().mkpath(place_.folder))
-        return Opened::failure("no se puede crear la carpeta " + QDir::toNativeSeparators(place_.folder).toStdString());
+        return failed(SheetFailure::Kind::FolderNotMade, native(place_.folder));
     if (!place_.fileName.isEmpty()) {
         const QString path = place_.folder + QLatin1Char('/') + place_.fileName;
-        if (const Outcome<void> can = replaceable(path); !can)
-            return Opened::failure("no se puede guardar como " + QDir::toNativeSeparators(path).toStdString() + ": " +
-                                   can.error());
+        if (const Outcome<void, Standing> can = replaceable(path); !can)
+            return Opened::failure({SheetFailure::Kind::NotReplaceable, native(path), {}, can.error(), {}});
     }
     WorkbookFile file{place_, QDateTime::currentDateTime(), {}};
-    Outcome<std::unique_ptr<PartialWorkbook>> partial = PartialWorkbook::make(
+    Outcome<std::unique_ptr<PartialWorkbook>, SheetFailure> partial = PartialWorkbook::make(
         place_.folder, place_.fileName.isEmpty() ? datedWorkbookName(file.when, 1) : place_.fileName);
     if (!partial)
         return Opened::failure(partial.error());
     file.partial = std::move(*partial);
     const QString root = scratchRoot_.isEmpty() ? temporaryRoot() : scratchRoot_;
     removeStaleScratchFolders(root, file.when);
-    const Outcome<QString> scratch = makeScratchFolder(root);
+    const Outcome<QString, SheetFailure> scratch = makeScratchFolder(root);
     if (!scratch)
         return Opened::failure(scratch.error());
     return std::unique_ptr<SheetTarget>(std::make_unique<XlsxTarget>(viewer_, std::move(file), *scratch));

@@ -16,9 +16,10 @@ public:
     // Without a viewer the workbook is only written. The scratch folder goes under
     // `scratchRoot`; the system's temporary folder when empty.
     XlsxOpener(WorkbookPlace place, std::shared_ptr<WorkbookViewer> viewer, QString scratchRoot = {});
-    // Fails with "CO_E_CLASSSTRING" when the viewer cannot open a workbook, as when no
-    // spreadsheet application is there, and with the cause when no file can be written.
-    Outcome<std::unique_ptr<SheetTarget>> open() override;
+    // Fails as NoSpreadsheet (CO_E_CLASSSTRING) when the viewer cannot open a workbook, as
+    // when no spreadsheet application is there, and with the cause when no file can be
+    // written.
+    Outcome<std::unique_ptr<SheetTarget>, SheetFailure> open() override;
 
 private:
     WorkbookPlace place_;

@@ -148,14 +148,14 @@ ExportStatus findEntries(const ExportRequest& asked, const StartupSettings& sett
 ExportStatus writeWorkbook(const ExportRequest& asked, XlsxOpener& opener, const FoundEntries& found,
                            Cancellation& cancellation, const InterruptWatch& interrupts, ProgressLine& progress)
 {
-    Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
+    Outcome<std::unique_ptr<SheetTarget>, SheetFailure> target = opener.open();
     if (!target) {
-        say(target.error());
+        say(sheetFailureText(target.error()));
         return ExportStatus::NotWritable;
     }
     const ExportSheet sheet = foundSheet(found);
     const int rows = std::min(sheet.rowCount, kMostDataRows);
-    Outcome<void> written = writeSheet(sheet, *target, cancellation, kMostDataRows, [&](int done) {
+    Outcome<void, SheetFailure> written = writeSheet(sheet, *target, cancellation, kMostDataRows, [&](int done) {
         if (done % 1024 == 0 || done == rows)
             progress.show("Escribiendo\u2026 " + groupedCount(done) + " de " + groupedCount(rows) + " filas");
     });
@@ -173,7 +173,7 @@ ExportStatus writeWorkbook(const ExportRequest& asked, XlsxOpener& opener, const
         return ExportStatus::Interrupted;
     }
     if (!written) {
-        say(written.error());
+        say(sheetFailureText(written.error()));
         return ExportStatus::NotWritable;
     }
     if (rows < sheet.rowCount)
@@ -209,8 +209,8 @@ ExportStatus exportWorkbook(const CommandLine& line, InterruptWatch& interrupts)
     Cancellation cancellation;
     interrupts.cancelInstead(cancellation);
     // What keeps the workbook from its place is found before the search, not after it.
-    if (const Outcome<std::unique_ptr<SheetTarget>> trial = opener.open(); !trial) {
-        say(trial.error());
+    if (const Outcome<std::unique_ptr<SheetTarget>, SheetFailure> trial = opener.open(); !trial) {
+        say(sheetFailureText(trial.error()));
         return ExportStatus::NotWritable;
     }
     SearchRequest request{{}, std::move(*code), days->first, days->last, sortOptions().at(asked.order).orderBy};

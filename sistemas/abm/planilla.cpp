@@ -33,14 +33,14 @@ ExportSheet gridSheet(const GridEnsayos& grid)
 
 void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner, int mostDataRows)
 {
-    Outcome<std::unique_ptr<SheetTarget>> opened = opener.open();
+    Outcome<std::unique_ptr<SheetTarget>, SheetFailure> opened = opener.open();
     if (!opened) {
-        msgStop(QString::fromStdString("Error: MS Excel not available. [" + opened.error() + "]"));
+        msgStop(QString::fromStdString(notAvailableText(opened.error())));
         return;
     }
     std::unique_ptr<SheetTarget> target = std::move(*opened);
     const int rows = std::min(sheet.rowCount, mostDataRows);
-    Outcome<void> copied;
+    Outcome<void, SheetFailure> copied;
     WaitCursor wait;
     LongWork work(owner, progressText(0, rows));
     if (target->staysOnItsThread()) {
@@ -71,7 +71,7 @@ void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner,
     if (copied)
         copied = target->show();
     if (!copied) {
-        msgStop(QString::fromStdString(copied.error()));
+        msgStop(QString::fromStdString(sheetFailureText(copied.error())));
         return;
     }
     if (rows < sheet.rowCount)

@@ -60,7 +60,7 @@ std::vector<std::string> callsStartingWith(const std::vector<std::string>& calls
 class ViewerThatIsNotThere : public WorkbookViewer {
 public:
     bool available() const override { return false; }
-    Outcome<void> open(const QString&) override { return {}; }
+    Outcome<void, SheetFailure> open(const QString&) override { return {}; }
 };
 
 }  // namespace

@@ -73,7 +73,7 @@ void ageFolder(const QString& folder, int hoursAgo)
 // file system's now.
 QString ownFolder(const QString& root, int hoursAgo)
 {
-    const Outcome<QString> made = makeScratchFolder(root);
+    const Outcome<QString, SheetFailure> made = makeScratchFolder(root);
     if (!made)
         return {};
     std::filesystem::last_write_time(QDir(*made).filePath(kMarkName).toStdWString(),

@@ -1,3 +1,4 @@
+#include "core/messages.h"
 #include "core/sheet/exportsheet.h"
 #include "core/sheet/temporaryfolder.h"
 #include "core/sheet/xlsxtarget.h"
@@ -34,7 +35,7 @@ namespace {
 class KeepingViewer : public WorkbookViewer {
 public:
     bool available() const override { return true; }
-    Outcome<void> open(const QString& path) override
+    Outcome<void, SheetFailure> open(const QString& path) override
     {
         paths << path;
         return {};
@@ -124,7 +125,7 @@ private slots:
             const auto opened = opener.open();
             QCOMPARE(opened.ok(), available);
             if (!available)
-                QCOMPARE(opened.error(), std::string("CO_E_CLASSSTRING"));
+                QCOMPARE(sheetFailureText(opened.error()), std::string("CO_E_CLASSSTRING"));
         }
         // A workbook that was never written leaves nothing.
         QCOMPARE(contents(place.path()), QStringList());
@@ -185,7 +186,7 @@ private slots:
         MessageCapture messages;
         {
             XlsxOpener opener({place.path(), "semanal.xlsx"}, nullptr, scratch.path());
-            Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
+            Outcome<std::unique_ptr<SheetTarget>, SheetFailure> target = opener.open();
             QVERIFY(target);
             const Cancellation never;
             QVERIFY(copySheet(gridSheet(grid), **target, never, kMostDataRows, [](int) {}));
@@ -258,7 +259,7 @@ private slots:
         QTemporaryDir place;
         QTemporaryDir scratch;
         XlsxOpener opener({place.path(), {}}, nullptr, scratch.path());
-        Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
+        Outcome<std::unique_ptr<SheetTarget>, SheetFailure> target = opener.open();
         QVERIFY(target);
         QVERIFY((*target)->startWorkbook({"Arial", 10, {true}}));
         QVERIFY((*target)->writeHeaderRow(std::vector<std::string>{"Fecha"}));
@@ -379,16 +380,16 @@ private slots:
         QTemporaryDir root;
         const QString place = root.filePath("Ensayos");
         XlsxOpener opener({place, {}}, std::make_shared<KeepingViewer>(), root.path());
-        Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
+        Outcome<std::unique_ptr<SheetTarget>, SheetFailure> target = opener.open();
         QVERIFY(target);
         (*target)->startWorkbook({"Arial", 10, {false}});
         (*target)->writeHeaderRow(std::vector<std::string>{"Nº ingreso"});
         QVERIFY(QDir(place).removeRecursively());
-        Outcome<void> shown = (*target)->save();
+        Outcome<void, SheetFailure> shown = (*target)->save();
         if (shown)
             shown = (*target)->show();
         QVERIFY(!shown);
-        const QString message = QString::fromStdString(shown.error());
+        const QString message = QString::fromStdString(sheetFailureText(shown.error()));
         QVERIFY2(message.startsWith("No se pudo escribir la planilla: ") && message.endsWith('.') &&
                      !message.endsWith("..") && !message.contains(".:"),
                  qPrintable(message));

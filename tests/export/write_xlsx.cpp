@@ -16,7 +16,7 @@ namespace {
 class PrintingViewer : public WorkbookViewer {
 public:
     bool available() const override { return true; }
-    Outcome<void> open(const QString& path) override
+    Outcome<void, SheetFailure> open(const QString& path) override
     {
         std::cout << path.toStdString() << std::endl;
         return {};

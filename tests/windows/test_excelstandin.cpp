@@ -465,7 +465,7 @@ private slots:
         const StandinRegistration registration(standin_);
         QVERIFY(registration.registered());
         ExcelOpener opener(makeComAutomation());
-        Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
+        Outcome<std::unique_ptr<SheetTarget>, SheetFailure> target = opener.open();
         QVERIFY(target);
         QVERIFY((*target)->startWorkbook({"Arial", 10, {false}}));
         QVERIFY((*target)->writeHeaderRow(std::vector<std::string>{"N\u00ba ingreso"}));
