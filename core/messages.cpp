@@ -4,8 +4,77 @@
 #include "common/texthelpers.h"
 #include "core/opening.h"
 #include "core/search/assaysearch.h"
+#include "core/serverpassword.h"
 #include "core/sheet/sheettarget.h"
 #include "data/dbsession.h"
+
+namespace {
+
+// "El llavero…" from "el llavero…".
+std::string capitalized(std::string text)
+{
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+std::string withDetail(std::string message, const KeyringFailure& failure)
+{
+    if (!failure.detail.empty())
+        message += " Detalle: " + failure.detail;
+    return message;
+}
+
+std::string inTheFileInstead(const std::string& userFile)
+{
+    return "escriba la contrase\u00f1a como ServerPassword en el archivo de configuraci\u00f3n " + quoted(userFile) +
+           ", que solo su due\u00f1o debe poder leer.";
+}
+
+// Why the keyring gave nothing, with the other way of giving the password.
+std::string keyringFailureText(const KeyringFailure& failure, const std::string& action, const std::string& userFile)
+{
+    if (failure.problem == KeyringProblem::Locked) {
+        const std::string message = capitalized(keyringName()) + " est\u00e1 bloqueado, as\u00ed que no se pudo " +
+                                    action +
+                                    ". Desbloqu\u00e9elo (se desbloquea al iniciar la sesi\u00f3n del escritorio, o "
+                                    "desde su programa de contrase\u00f1as) y repita la orden, o ";
+        return withDetail(message + inTheFileInstead(userFile), failure);
+    }
+    if (failure.problem == KeyringProblem::Refused)
+        return withDetail(capitalized(keyringName()) + " no permiti\u00f3 " + action +
+                              ": est\u00e1 bloqueado o neg\u00f3 el acceso. Desbloqu\u00e9elo, o " +
+                              inTheFileInstead(userFile),
+                          failure);
+    return withDetail("No responde " + keyringName() + " para " + action +
+                          ". Inicie una sesi\u00f3n con su llavero, o " + inTheFileInstead(userFile),
+                      failure);
+}
+
+}  // namespace
+
+std::string settingsFailureText(const SettingsFailure& failure)
+{
+    if (const PasswordFailure* password = std::get_if<PasswordFailure>(&failure.why))
+        return passwordFailureText(*password);
+    return std::get<std::string>(failure.why);
+}
+
+std::string passwordFailureText(const PasswordFailure& failure)
+{
+    if (failure.kind == PasswordFailure::Kind::Missing) {
+        const std::string config = failure.configFile ? " --config \"" + *failure.configFile + "\"" : "";
+        return "Falta la contrase\u00f1a de " + failure.entry + ": la configuraci\u00f3n no trae ServerPassword y " +
+               keyringName() + " no la tiene. Gu\u00e1rdela con: echo CONTRASE\u00d1A | ensayos" + config +
+               " --store-password";
+    }
+    std::string action = "guardar la contrase\u00f1a";
+    if (failure.action == PasswordFailure::Action::Read)
+        action = "leer la contrase\u00f1a de " + failure.entry;
+    else if (failure.action == PasswordFailure::Action::Forget)
+        action = "quitar la contrase\u00f1a de " + failure.entry;
+    return keyringFailureText(failure.keyring, action, failure.userFile);
+}
 
 std::string queryFailureText(const char* whatWasRead, const SessionFailure& failure)
 {

@@ -4,6 +4,8 @@
 #include <vector>
 
 struct OpeningFailure;
+struct PasswordFailure;
+struct SettingsFailure;
 struct SearchFailure;
 struct SessionFailure;
 struct SheetFailure;
@@ -11,6 +13,12 @@ struct SheetFailure;
 // What the user is told, in Spanish, of what the core's use cases report: their failures'
 // kinds and facts in words, their progress, the sheet's row limit. The window shows these
 // texts in its boxes and its progress window, the command line writes them.
+
+// Settings that could not be read, or the password that could not be had: the settings
+// files' own message, or the password's; for a failure of the keyring, what it was asked
+// and the other way of giving the password.
+std::string settingsFailureText(const SettingsFailure& failure);
+std::string passwordFailureText(const PasswordFailure& failure);
 
 // A failed statement: a lost link or a malformed reply as a lost connection (the next
 // search connects again), any other failure with what was being read and the server's

@@ -1,26 +1,26 @@
 #include "core/opening.h"
 
 #include "core/search/sqltexts.h"
-#include "core/serverpassword.h"
 
-Outcome<ReadSettings> readSettings(const std::optional<std::string>& configFile)
+Outcome<ReadSettings, std::string> readSettings(const std::optional<std::string>& configFile)
 {
     const SettingsFiles files = locateSettingsFiles(configFile);
     Outcome<StartupSettings> settings = readStartupSettings(files);
     if (!settings)
-        return Outcome<ReadSettings>::failure(settings.error());
+        return Outcome<ReadSettings, std::string>::failure(settings.error());
     return ReadSettings{std::move(*settings), files.user};
 }
 
-Outcome<StartupSettings> loadSettings(const std::optional<std::string>& configFile)
+Outcome<StartupSettings, SettingsFailure> loadSettings(const std::optional<std::string>& configFile)
 {
-    Outcome<ReadSettings> read = readSettings(configFile);
+    using Loaded = Outcome<StartupSettings, SettingsFailure>;
+    Outcome<ReadSettings, std::string> read = readSettings(configFile);
     if (!read)
-        return Outcome<StartupSettings>::failure(read.error());
+        return Loaded::failure({read.error()});
     StartupSettings& settings = read->settings;
-    Outcome<Secret> password = startupPassword(settings, configFile, read->userFile);
+    Outcome<Secret, PasswordFailure> password = startupPassword(settings, configFile, read->userFile);
     if (!password)
-        return Outcome<StartupSettings>::failure(password.error());
+        return Loaded::failure({password.error()});
     settings.ServerPassword = std::move(*password);
     return std::move(settings);
 }

@@ -4,24 +4,30 @@
 #include "common/fieldvalue.h"
 #include "common/outcome.h"
 #include "common/startupsettings.h"
+#include "core/serverpassword.h"
 #include "data/dbsession.h"
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 // What the window and the command line do before a search: read the settings and find
 // the server's password, open the session on the assays' database, read the catalogue.
 
 // The settings files (the user's given by `configFile` when set) as start-up reads them,
-// and the user's file, which the password's messages name; or why they cannot be read.
+// and the user's file, which the password's messages name; or the message of the reader
+// (common/startupsettings.h) that says why they cannot be read.
 struct ReadSettings {
     StartupSettings settings;
     std::string userFile;
 };
-Outcome<ReadSettings> readSettings(const std::optional<std::string>& configFile);
-// The same with the server's password found, in ServerPassword.
-Outcome<StartupSettings> loadSettings(const std::optional<std::string>& configFile);
+Outcome<ReadSettings, std::string> readSettings(const std::optional<std::string>& configFile);
+// The same with the server's password found, in ServerPassword; or why not.
+struct SettingsFailure {
+    std::variant<std::string, PasswordFailure> why;
+};
+Outcome<StartupSettings, SettingsFailure> loadSettings(const std::optional<std::string>& configFile);
 
 // How the session reaches the server, from the settings.
 ConnectionOptions connectionOptions(const StartupSettings& settings);

@@ -13,13 +13,26 @@
 
 ServerAccount serverAccount(const StartupSettings& settings);
 
-// The password start-up connects with, or the Spanish message that says how to give one.
-// `configFile` is --config's file, for the command the message shows; `userFile` the
-// user's settings file.
-Outcome<Secret> startupPassword(const StartupSettings& settings, const std::optional<std::string>& configFile,
-                                const std::string& userFile);
+// Why the password could not be had, kept or forgotten, as facts (core/messages.h puts
+// them in words): none in a file nor in the keyring, or the keyring's own failure.
+struct PasswordFailure {
+    enum class Kind { Missing, Keyring };
+    enum class Action { Read, Store, Forget };
+    Kind kind;
+    Action action;
+    std::string entry;                      // the keyring entry's name
+    KeyringFailure keyring;                 // for Keyring
+    std::string userFile;                   // the user's settings file, where ServerPassword can go instead
+    std::optional<std::string> configFile;  // --config's file, for the command that stores one
+};
 
-// --store-password and --forget-password: what to tell the user, or why it failed.
-Outcome<std::string> storePassword(const StartupSettings& settings, const Secret& password,
-                                   const std::string& userFile);
-Outcome<std::string> forgetPassword(const StartupSettings& settings, const std::string& userFile);
+// The password start-up connects with. `configFile` is --config's file; `userFile` the
+// user's settings file.
+Outcome<Secret, PasswordFailure> startupPassword(const StartupSettings& settings,
+                                                 const std::optional<std::string>& configFile,
+                                                 const std::string& userFile);
+
+// --store-password and --forget-password, the latter telling whether there was one.
+Outcome<void, PasswordFailure> storePassword(const StartupSettings& settings, const Secret& password,
+                                             const std::string& userFile);
+Outcome<bool, PasswordFailure> forgetPassword(const StartupSettings& settings, const std::string& userFile);

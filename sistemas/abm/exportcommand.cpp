@@ -195,9 +195,9 @@ ExportStatus exportWorkbook(const CommandLine& line, InterruptWatch& interrupts)
     if (!days)
         return days.error();
     XlsxOpener opener = workbookOpener(asked);
-    const Outcome<StartupSettings> settings = loadSettings(line.configFile);
+    const Outcome<StartupSettings, SettingsFailure> settings = loadSettings(line.configFile);
     if (!settings) {
-        say(settings.error());
+        say(settingsFailureText(settings.error()));
         return ExportStatus::Failed;
     }
     Outcome<Secret> code = readSecretLine(SecretLine::AccessCode);
@@ -225,9 +225,9 @@ ExportStatus exportWorkbook(const CommandLine& line, InterruptWatch& interrupts)
 ExportStatus listAssays(const CommandLine& line)
 {
     ProgressLine progress;
-    const Outcome<StartupSettings> settings = loadSettings(line.configFile);
+    const Outcome<StartupSettings, SettingsFailure> settings = loadSettings(line.configFile);
     if (!settings) {
-        say(settings.error());
+        say(settingsFailureText(settings.error()));
         return ExportStatus::Failed;
     }
     DbSession session;

@@ -2,6 +2,7 @@
 #include "common/processend.h"
 #include "common/startupsettings.h"
 #include "common/texthelpers.h"
+#include "core/messages.h"
 #include "core/opening.h"
 #include "core/serverpassword.h"
 #include "sistemas/abm/commandline.h"
@@ -41,7 +42,7 @@ int printAccessCodeHash()
 // --store-password and --forget-password: the keyring entry of the settings' account.
 int keepPassword(const CommandLine& line)
 {
-    const Outcome<ReadSettings> files = readSettings(line.configFile);
+    const Outcome<ReadSettings, std::string> files = readSettings(line.configFile);
     if (!files) {
         std::cerr << files.error() << '\n';
         return 1;
@@ -66,13 +67,29 @@ int keepPassword(const CommandLine& line)
             std::cerr << "La l\u00ednea le\u00edda tiene espacios en blanco al principio o al final"
                       << pipedBlankCause() << ": no forman parte de la contrase\u00f1a y no se guardan.\n";
     }
-    const Outcome<std::string> answer =
-        storing ? storePassword(settings, password, files->userFile) : forgetPassword(settings, files->userFile);
-    if (!answer) {
-        std::cerr << answer.error() << '\n';
+    const ServerAccount account = serverAccount(settings);
+    const std::string entry = keyringEntryName(account);
+    if (storing) {
+        if (const Outcome<void, PasswordFailure> stored = storePassword(settings, password, files->userFile); !stored) {
+            std::cerr << passwordFailureText(stored.error()) << '\n';
+            return 1;
+        }
+        std::cout << "La contrase\u00f1a de " << entry << " qued\u00f3 guardada en " << keyringName() << '.';
+        if (settings.ServerPasswordGiven)
+            std::cout << " La configuraci\u00f3n todav\u00eda trae ServerPassword, que tiene prioridad: "
+                         "qu\u00edtelo para usar la del llavero.";
+        std::cout << '\n';
+        return 0;
+    }
+    const Outcome<bool, PasswordFailure> forgotten = forgetPassword(settings, files->userFile);
+    if (!forgotten) {
+        std::cerr << passwordFailureText(forgotten.error()) << '\n';
         return 1;
     }
-    std::cout << *answer << '\n';
+    if (*forgotten)
+        std::cout << "La contrase\u00f1a de " << entry << " ya no est\u00e1 en " << keyringName() << ".\n";
+    else
+        std::cout << "En " << keyringName() << " no hab\u00eda ninguna contrase\u00f1a de " << entry << ".\n";
     return 0;
 }
 

@@ -88,8 +88,8 @@ void MAIN(const StartupSettings& settings)
 
 void startFromSettings(const std::optional<std::string>& configFile)
 {
-    Outcome<StartupSettings> settings = loadSettings(configFile);
+    Outcome<StartupSettings, SettingsFailure> settings = loadSettings(configFile);
     if (!settings)
-        endWithSettingsProblem(settings.error());
+        endWithSettingsProblem(settingsFailureText(settings.error()));
     MAIN(*settings);
 }
