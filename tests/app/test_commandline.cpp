@@ -1,5 +1,5 @@
+#include "cli/commandline.h"
 #include "common/accesscode.h"
-#include "sistemas/abm/commandline.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/filepermissions.h"
 #include "tests/support/typedline.h"

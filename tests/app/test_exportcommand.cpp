@@ -1,6 +1,6 @@
+#include "cli/exportcommand.h"
 #include "core/sheet/sheettarget.h"
 #include "core/sheet/workbookfile.h"
-#include "sistemas/abm/exportcommand.h"
 #include "sistemas/abm/formmain.h"
 #include "sistemas/abm/startup.h"
 #include "tests/app/searchfixture.h"

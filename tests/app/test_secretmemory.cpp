@@ -4,10 +4,10 @@
 // test_startup (the window) and test_keyring (ensayos --export, by either route of the
 // password).
 
+#include "cli/passwordinput.h"
 #include "common/secret.h"
 #include "common/startupsettings.h"
 #include "data/dbsession.h"
-#include "sistemas/abm/passwordinput.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/freedmemory.h"
 #include "tests/support/testdb.h"

@@ -1,4 +1,4 @@
-#include "sistemas/abm/commandline.h"
+#include "cli/commandline.h"
 
 #include "common/settingslocation.h"
 #include "core/search/assaysearch.h"
@@ -26,13 +26,12 @@ const std::array<Option, 12>& options()
                                                          "lugar del archivo de ENSAYOS_CONFIG o del de su\n"
                                                          "carpeta de configuraci\u00f3n."),
                                           QStringLiteral("archivo"))},
-        {Command::Export,
-         QCommandLineOption(QStringLiteral("export"),
-                            QStringLiteral("Sin ventana: busca los ensayos de --assay y escribe\n"
-                                           "<libro> (.xlsx) como lo escribe \"Planilla\" tras esa\n"
-                                           "b\u00fasqueda. Lee la clave de acceso de la entrada\n"
-                                           "est\u00e1ndar. Reemplaza el libro solo si termina bien."),
-                            QStringLiteral("libro"))},
+        {Command::Export, QCommandLineOption(QStringLiteral("export"),
+                                             QStringLiteral("Sin ventana: busca los ensayos de --assay y escribe\n"
+                                                            "<libro> (.xlsx) como lo escribe \"Planilla\" tras esa\n"
+                                                            "b\u00fasqueda. Lee la clave de acceso de la entrada\n"
+                                                            "est\u00e1ndar. Reemplaza el libro solo si termina bien."),
+                                             QStringLiteral("libro"))},
         {Command::Run, QCommandLineOption(QStringLiteral("assay"),
                                           QStringLiteral("El c\u00f3digo del tipo de ensayo (--list-assays los\n"
                                                          "muestra)."),
@@ -45,11 +44,10 @@ const std::array<Option, 12>& options()
         {Command::Run, QCommandLineOption(QStringLiteral("to"),
                                           QStringLiteral("El \u00faltimo d\u00eda, como AAAA-MM-DD; sin \u00e9l, hoy."),
                                           QStringLiteral("fecha"))},
-        {Command::Run,
-         QCommandLineOption(QStringLiteral("order"),
-                            QStringLiteral("date (fecha y hora, si falta), product (producto y\n"
-                                           "f\u00f3rmula) o description (descripci\u00f3n)."),
-                            QStringLiteral("orden"))},
+        {Command::Run, QCommandLineOption(QStringLiteral("order"),
+                                          QStringLiteral("date (fecha y hora, si falta), product (producto y\n"
+                                                         "f\u00f3rmula) o description (descripci\u00f3n)."),
+                                          QStringLiteral("orden"))},
         {Command::ListAssays,
          QCommandLineOption(QStringLiteral("list-assays"),
                             QStringLiteral("Sin ventana: muestra el c\u00f3digo y la descripci\u00f3n de\n"
@@ -217,7 +215,7 @@ Outcome<CommandLine> parseCommandLine(const QStringList& arguments)
         return line;
     }
     if (Outcome<ExportRequest> request = exportRequestOf(value("export"), value("assay"), value("from"), value("to"),
-                                                        value("order"), parser.isSet(QStringLiteral("order")));
+                                                         value("order"), parser.isSet(QStringLiteral("order")));
         !request)
         return Outcome<CommandLine>::failure(request.error() + seeHelp.toStdString());
     else

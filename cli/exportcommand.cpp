@@ -1,5 +1,8 @@
-#include "sistemas/abm/exportcommand.h"
+#include "cli/exportcommand.h"
 
+#include "cli/commandline.h"
+#include "cli/console.h"
+#include "cli/passwordinput.h"
 #include "common/startupsettings.h"
 #include "common/texthelpers.h"
 #include "core/messages.h"
@@ -7,9 +10,6 @@
 #include "core/search/assaysearch.h"
 #include "core/sheet/exportsheet.h"
 #include "core/sheet/xlsxtarget.h"
-#include "sistemas/abm/commandline.h"
-#include "sistemas/abm/console.h"
-#include "sistemas/abm/passwordinput.h"
 
 #include <QDate>
 #include <QDir>

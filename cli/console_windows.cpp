@@ -1,4 +1,4 @@
-#include "sistemas/abm/console.h"
+#include "cli/console.h"
 
 #include <windows.h>
 

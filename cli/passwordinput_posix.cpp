@@ -1,4 +1,4 @@
-#include "sistemas/abm/passwordinput.h"
+#include "cli/passwordinput.h"
 
 #include <csignal>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "sistemas/abm/passwordinput.h"
+#include "cli/passwordinput.h"
 
 #include "common/widetext_windows.h"
 
