@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <semaphore>
 #include <thread>
 
 #ifndef _WIN32
@@ -41,6 +42,42 @@ public:
         return {};
     }
     QStringList paths;
+};
+
+// A target whose last step waits until it is let go, as packing a large workbook makes it
+// wait; every step is the real target's.
+class HeldSave : public SheetTarget {
+public:
+    explicit HeldSave(std::unique_ptr<SheetTarget> target) : target_(std::move(target)) {}
+
+    Outcome<void, SheetFailure> startWorkbook(const WorkbookStart& start) override
+    {
+        return target_->startWorkbook(start);
+    }
+    Outcome<void, SheetFailure> writeHeaderRow(std::span<const std::string> texts) override
+    {
+        return target_->writeHeaderRow(texts);
+    }
+    Outcome<void, SheetFailure> writeDataRow(std::span<const SheetValue> values) override
+    {
+        return target_->writeDataRow(values);
+    }
+    Outcome<void, SheetFailure> fitColumns() override { return target_->fitColumns(); }
+    Outcome<void, SheetFailure> finishTitleCell() override { return target_->finishTitleCell(); }
+    Outcome<void, SheetFailure> save() override
+    {
+        saving.release();
+        letGo.acquire();
+        return target_->save();
+    }
+    Outcome<void, SheetFailure> show() override { return target_->show(); }
+    void abandon() override { target_->abandon(); }
+
+    std::binary_semaphore saving{0};
+    std::binary_semaphore letGo{0};
+
+private:
+    std::unique_ptr<SheetTarget> target_;
 };
 
 // Everything in `folder`, hidden files included.
@@ -267,6 +304,36 @@ private slots:
         std::thread([&] { (*target)->abandon(); }).join();
         QCOMPARE(contents(place.path()), QStringList());
         target->reset();
+        QCOMPARE(contents(place.path()), QStringList());
+        QCOMPARE(contents(scratch.path()), QStringList());
+    }
+
+    // The same through the copy of "Planilla" and --export: a cancel while the last step
+    // takes its time takes the file being written before the step returns.
+    void aCancelDuringTheLastStepTakesTheFileAtOnce()
+    {
+        QTemporaryDir place;
+        QTemporaryDir scratch;
+        GridEnsayos grid;
+        fill(grid, 3);
+        XlsxOpener opener({place.path(), {}}, nullptr, scratch.path());
+        Outcome<std::unique_ptr<SheetTarget>, SheetFailure> opened = opener.open();
+        QVERIFY(opened);
+        auto held = std::make_unique<HeldSave>(std::move(*opened));
+        HeldSave& steps = *held;
+        std::unique_ptr<SheetTarget> target = std::move(held);
+        Cancellation cancellation;
+        const ExportSheet sheet = gridSheet(grid);
+        std::thread copy([&] { writeSheet(sheet, target, cancellation, kMostDataRows, [](int) {}); });
+        steps.saving.acquire();
+        const QStringList before = contents(place.path());
+        cancellation.cancel();
+        const QStringList meanwhile = contents(place.path());
+        steps.letGo.release();
+        copy.join();
+        QCOMPARE(before.size(), 1);
+        QCOMPARE(meanwhile, QStringList());
+        QVERIFY(!target);
         QCOMPARE(contents(place.path()), QStringList());
         QCOMPARE(contents(scratch.path()), QStringList());
     }
