@@ -44,11 +44,11 @@ public:
     QStringList paths;
 };
 
-// A target whose last step waits until it is let go, as packing a large workbook makes it
-// wait; every step is the real target's.
-class HeldSave : public SheetTarget {
+// A target whose fitting of the columns waits until it is let go, as a step that takes its
+// time does; every step is the real target's.
+class HeldStep : public SheetTarget {
 public:
-    explicit HeldSave(std::unique_ptr<SheetTarget> target) : target_(std::move(target)) {}
+    explicit HeldStep(std::unique_ptr<SheetTarget> target) : target_(std::move(target)) {}
 
     Outcome<void, SheetFailure> startWorkbook(const WorkbookStart& start) override
     {
@@ -62,18 +62,18 @@ public:
     {
         return target_->writeDataRow(values);
     }
-    Outcome<void, SheetFailure> fitColumns() override { return target_->fitColumns(); }
-    Outcome<void, SheetFailure> finishTitleCell() override { return target_->finishTitleCell(); }
-    Outcome<void, SheetFailure> save() override
+    Outcome<void, SheetFailure> fitColumns() override
     {
-        saving.release();
+        held.release();
         letGo.acquire();
-        return target_->save();
+        return target_->fitColumns();
     }
+    Outcome<void, SheetFailure> finishTitleCell() override { return target_->finishTitleCell(); }
+    Outcome<void, SheetFailure> save() override { return target_->save(); }
     Outcome<void, SheetFailure> show() override { return target_->show(); }
     void abandon() override { target_->abandon(); }
 
-    std::binary_semaphore saving{0};
+    std::binary_semaphore held{0};
     std::binary_semaphore letGo{0};
 
 private:
@@ -308,9 +308,10 @@ private slots:
         QCOMPARE(contents(scratch.path()), QStringList());
     }
 
-    // The same through the copy of "Planilla" and --export: a cancel while the last step
-    // takes its time takes the file being written before the step returns.
-    void aCancelDuringTheLastStepTakesTheFileAtOnce()
+    // The same through the copy of "Planilla" and --export: a cancel while a step takes its
+    // time (packing a large workbook, the last, does) takes the file being written before
+    // the step returns.
+    void aCancelDuringAStepTakesTheFileAtOnce()
     {
         QTemporaryDir place;
         QTemporaryDir scratch;
@@ -319,13 +320,13 @@ private slots:
         XlsxOpener opener({place.path(), {}}, nullptr, scratch.path());
         Outcome<std::unique_ptr<SheetTarget>, SheetFailure> opened = opener.open();
         QVERIFY(opened);
-        auto held = std::make_unique<HeldSave>(std::move(*opened));
-        HeldSave& steps = *held;
+        auto held = std::make_unique<HeldStep>(std::move(*opened));
+        HeldStep& steps = *held;
         std::unique_ptr<SheetTarget> target = std::move(held);
         Cancellation cancellation;
         const ExportSheet sheet = gridSheet(grid);
         std::thread copy([&] { writeSheet(sheet, target, cancellation, kMostDataRows, [](int) {}); });
-        steps.saving.acquire();
+        steps.held.acquire();
         const QStringList before = contents(place.path());
         cancellation.cancel();
         const QStringList meanwhile = contents(place.path());
