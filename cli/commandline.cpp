@@ -89,10 +89,10 @@ std::optional<Date> dateOf(const QString& text)
     return date;
 }
 
-Outcome<ExportRequest> exportRequestOf(const QString& file, const QString& assay, const QString& from,
-                                       const QString& to, const QString& order, bool orderGiven)
+Outcome<ExportRequest, std::string> exportRequestOf(const QString& file, const QString& assay, const QString& from,
+                                                    const QString& to, const QString& order, bool orderGiven)
 {
-    using Failure = Outcome<ExportRequest>;
+    using Failure = Outcome<ExportRequest, std::string>;
     ExportRequest request;
     request.file = file.toStdString();
     if (request.file.empty())
@@ -145,7 +145,7 @@ QString optionNames(const QCommandLineOption& option)
 
 }  // namespace
 
-Outcome<CommandLine> parseCommandLine(const QStringList& arguments)
+Outcome<CommandLine, std::string> parseCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
     for (const Option& o : options())
@@ -154,17 +154,17 @@ Outcome<CommandLine> parseCommandLine(const QStringList& arguments)
     if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty()) {
             const QString name = parser.unknownOptionNames().constFirst();
-            return Outcome<CommandLine>::failure(
+            return Outcome<CommandLine, std::string>::failure(
                 QStringLiteral("Opci\u00f3n desconocida: %1%2.%3")
                     .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name, seeHelp)
                     .toStdString());
         }
-        return Outcome<CommandLine>::failure("Falta el nombre del archivo despu\u00e9s de --config.");
+        return Outcome<CommandLine, std::string>::failure("Falta el nombre del archivo despu\u00e9s de --config.");
     }
     if (!parser.positionalArguments().isEmpty())
-        return Outcome<CommandLine>::failure(QStringLiteral("Argumento de m\u00e1s: %1.%2")
-                                                 .arg(parser.positionalArguments().constFirst(), seeHelp)
-                                                 .toStdString());
+        return Outcome<CommandLine, std::string>::failure(QStringLiteral("Argumento de m\u00e1s: %1.%2")
+                                                              .arg(parser.positionalArguments().constFirst(), seeHelp)
+                                                              .toStdString());
 
     CommandLine line;
     for (const Option& o : options()) {
@@ -177,10 +177,11 @@ Outcome<CommandLine> parseCommandLine(const QStringList& arguments)
             return line;
         }
         if (line.command != Command::Run)
-            return Outcome<CommandLine>::failure(QStringLiteral("Indique una sola de --export, --list-assays, "
-                                                                "--hash-access-code, --store-password y "
-                                                                "--forget-password.")
-                                                     .toStdString());
+            return Outcome<CommandLine, std::string>::failure(
+                QStringLiteral("Indique una sola de --export, --list-assays, "
+                               "--hash-access-code, --store-password y "
+                               "--forget-password.")
+                    .toStdString());
         line.command = o.command;
     }
     // A second value would silently win over the first: in a scheduled job's line that is
@@ -195,7 +196,7 @@ Outcome<CommandLine> parseCommandLine(const QStringList& arguments)
                 name = g;
             }
         if (times > 1)
-            return Outcome<CommandLine>::failure(
+            return Outcome<CommandLine, std::string>::failure(
                 QStringLiteral("La opci\u00f3n %1%2 se dio m\u00e1s de una vez.%3")
                     .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name, seeHelp)
                     .toStdString());
@@ -203,27 +204,28 @@ Outcome<CommandLine> parseCommandLine(const QStringList& arguments)
     const auto value = [&](const char* name) { return parser.value(QString::fromLatin1(name)); };
     if (parser.isSet(QStringLiteral("config"))) {
         if (value("config").isEmpty())
-            return Outcome<CommandLine>::failure("Falta el nombre del archivo despu\u00e9s de --config.");
+            return Outcome<CommandLine, std::string>::failure("Falta el nombre del archivo despu\u00e9s de --config.");
         line.configFile = value("config").toStdString();
     }
     const bool searchGiven = parser.isSet(QStringLiteral("assay")) || parser.isSet(QStringLiteral("from")) ||
                              parser.isSet(QStringLiteral("to")) || parser.isSet(QStringLiteral("order"));
     if (line.command != Command::Export) {
         if (searchGiven)
-            return Outcome<CommandLine>::failure("--assay, --from, --to y --order van con --export." +
-                                                 seeHelp.toStdString());
+            return Outcome<CommandLine, std::string>::failure("--assay, --from, --to y --order van con --export." +
+                                                              seeHelp.toStdString());
         return line;
     }
-    if (Outcome<ExportRequest> request = exportRequestOf(value("export"), value("assay"), value("from"), value("to"),
-                                                         value("order"), parser.isSet(QStringLiteral("order")));
+    if (Outcome<ExportRequest, std::string> request =
+            exportRequestOf(value("export"), value("assay"), value("from"), value("to"), value("order"),
+                            parser.isSet(QStringLiteral("order")));
         !request)
-        return Outcome<CommandLine>::failure(request.error() + seeHelp.toStdString());
+        return Outcome<CommandLine, std::string>::failure(request.error() + seeHelp.toStdString());
     else
         line.exportRequest = std::move(*request);
     return line;
 }
 
-Outcome<DateRange> exportRange(const ExportRequest& request, QDate today)
+Outcome<DateRange, std::string> exportRange(const ExportRequest& request, QDate today)
 {
     const DateRange range{request.from.value_or(dateOf(initialFechaDesde(today))), request.to.value_or(dateOf(today))};
     if (!before(range.last, range.first))
@@ -237,7 +239,7 @@ Outcome<DateRange> exportRange(const ExportRequest& request, QDate today)
         why = first + " es posterior a hoy (" + textOf(range.last) + "), el \u00faltimo d\u00eda cuando falta --to.";
     else
         why = last + " es anterior al " + textOf(range.first) + ", el primer d\u00eda cuando falta --from.";
-    return Outcome<DateRange>::failure(why + " Vea: ensayos --help");
+    return Outcome<DateRange, std::string>::failure(why + " Vea: ensayos --help");
 }
 
 QString helpText()

@@ -32,7 +32,7 @@ struct CommandLine {
 };
 
 // The program's arguments, its own name first; or a Spanish message for the terminal.
-Outcome<CommandLine> parseCommandLine(const QStringList& arguments);
+Outcome<CommandLine, std::string> parseCommandLine(const QStringList& arguments);
 
 // The days an export searches, both included.
 struct DateRange {
@@ -41,7 +41,7 @@ struct DateRange {
 };
 // The request's days on `today`, the window's where it gives none; or, when the first
 // comes after the last, a Spanish message that names the two.
-Outcome<DateRange> exportRange(const ExportRequest& request, QDate today);
+Outcome<DateRange, std::string> exportRange(const ExportRequest& request, QDate today);
 
 // What --help prints; the Linux package's man page is made from the same text.
 QString helpText();

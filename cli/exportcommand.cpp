@@ -87,7 +87,7 @@ ExportStatus statusOf(const SearchFailure& failure)
 // a first day not after the last, a workbook that is no folder.
 Outcome<DateRange, ExportStatus> daysAsked(const ExportRequest& asked)
 {
-    const Outcome<DateRange> range = exportRange(asked, QDate::currentDate());
+    const Outcome<DateRange, std::string> range = exportRange(asked, QDate::currentDate());
     if (!range) {
         say(range.error());
         return Outcome<DateRange, ExportStatus>::failure(ExportStatus::Usage);
@@ -200,7 +200,7 @@ ExportStatus exportWorkbook(const CommandLine& line, InterruptWatch& interrupts)
         say(settingsFailureText(settings.error()));
         return ExportStatus::Failed;
     }
-    Outcome<Secret> code = readSecretLine(SecretLine::AccessCode);
+    Outcome<Secret, std::string> code = readSecretLine(SecretLine::AccessCode);
     if (!code) {
         say(code.error());
         return ExportStatus::WrongCode;

@@ -19,7 +19,7 @@ std::string tooLongText(SecretLine what)
 
 }  // namespace
 
-Outcome<Secret> readSecretLine(SecretLine what)
+Outcome<Secret, std::string> readSecretLine(SecretLine what)
 {
     const std::size_t longest = what == SecretLine::AccessCode ? kLongestAccessCodeLine : kLongestPasswordLine;
     const std::size_t room = longest + kLineExtras;
@@ -53,7 +53,7 @@ Outcome<Secret> readSecretLine(SecretLine what)
         line.erase(0, 3);
     if (tooLong || line.size() > longest) {
         wipe(line);
-        return Outcome<Secret>::failure(tooLongText(what));
+        return Outcome<Secret, std::string>::failure(tooLongText(what));
     }
     std::string text = utf8Line(line);
     Secret secret(text);

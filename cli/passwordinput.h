@@ -19,7 +19,7 @@ inline constexpr std::size_t kLongestPasswordLine = 1024;
 // The line end is not part of it, nor a byte-order mark before it. A line longer than
 // its kind allows (or input without a line end, as from /dev/zero) is refused with a
 // Spanish message once the bound is passed; nothing read is kept.
-Outcome<Secret> readSecretLine(SecretLine what);
+Outcome<Secret, std::string> readSecretLine(SecretLine what);
 
 // The server's password on such a line. Blanks (spaces, tabs) at its ends are never
 // part of one, as in a settings file's ServerPassword: cmd.exe's echo keeps the blank

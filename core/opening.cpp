@@ -5,7 +5,7 @@
 Outcome<ReadSettings, std::string> readSettings(const std::optional<std::string>& configFile)
 {
     const SettingsFiles files = locateSettingsFiles(configFile);
-    Outcome<StartupSettings> settings = readStartupSettings(files);
+    Outcome<StartupSettings, std::string> settings = readStartupSettings(files);
     if (!settings)
         return Outcome<ReadSettings, std::string>::failure(settings.error());
     return ReadSettings{std::move(*settings), files.user};

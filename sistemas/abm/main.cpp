@@ -24,13 +24,13 @@ namespace {
 
 int printAccessCodeHash()
 {
-    const Outcome<Secret> typed = readSecretLine(SecretLine::AccessCode);
+    const Outcome<Secret, std::string> typed = readSecretLine(SecretLine::AccessCode);
     if (!typed) {
         std::cerr << typed.error() << '\n';
         return 1;
     }
     // Trimmed as the code box trims it, so that cmd.exe's blank before "|" does no harm.
-    const Outcome<std::string> hashed = hashAccessCode(trimmedView(typed->view()));
+    const Outcome<std::string, std::string> hashed = hashAccessCode(trimmedView(typed->view()));
     if (!hashed) {
         std::cerr << hashed.error() << '\n';
         return 1;
@@ -51,7 +51,7 @@ int keepPassword(const CommandLine& line)
     const bool storing = line.command == Command::StorePassword;
     Secret password;
     if (storing) {
-        const Outcome<Secret> read = readSecretLine(SecretLine::Password);
+        const Outcome<Secret, std::string> read = readSecretLine(SecretLine::Password);
         if (!read) {
             std::cerr << read.error() << '\n';
             return 1;
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const Outcome<CommandLine> line = parseCommandLine(arguments);
+    const Outcome<CommandLine, std::string> line = parseCommandLine(arguments);
     if (!line) {
         std::cerr << line.error() << '\n';
         return 2;

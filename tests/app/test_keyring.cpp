@@ -166,7 +166,7 @@ private slots:
                                            QString::fromStdString(" qued\u00f3 guardada en " + keyringName() + "."));
         expectNoSecret(stored.out + stored.err, password);
 
-        const Outcome<StartupSettings> read =
+        const Outcome<StartupSettings, std::string> read =
             readStartupSettings({dir.filePath("no-hay.ini").toStdString(), settingsFile.toStdString(), true});
         QVERIFY2(read.ok(), read.ok() ? "" : read.error().c_str());
         QVERIFY(!read->ServerPasswordGiven);

@@ -140,7 +140,7 @@ private slots:
         if (othersRead)
             QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         const SettingsFiles files{dir.filePath("equipo-ausente.ini").toStdString(), path.toStdString(), true};
-        Outcome<StartupSettings> read = Outcome<StartupSettings>::failure({});
+        Outcome<StartupSettings, std::string> read = Outcome<StartupSettings, std::string>::failure({});
         {
             FreedMemoryWatch watch(kMarker);
             read = readStartupSettings(files);
@@ -191,7 +191,7 @@ private slots:
         QFETCH(QByteArray, line);
         QFETCH(QByteArray, secret);
         const StandardInputFrom from(writeFile("linea", input));
-        Outcome<Secret> read = Outcome<Secret>::failure({});
+        Outcome<Secret, std::string> read = Outcome<Secret, std::string>::failure({});
         {
             FreedMemoryWatch watch(secret);
             read = readSecretLine(SecretLine(what));
