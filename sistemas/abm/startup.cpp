@@ -113,7 +113,12 @@ FormMain* buildMainWindow(AppState& state)
 void planilla(AppState& state)
 {
     FormMain& form = *state.OFORMMAIN;
-    exportSheet(gridSheet(*form.grid()), *spreadsheetOpener(state.settings.SpreadsheetCommand), &form);
+    const Outcome<std::shared_ptr<TargetOpener>> opener = spreadsheetOpener(state.settings.SpreadsheetCommand);
+    if (!opener) {
+        msgStop(QString::fromStdString(opener.error()));
+        return;
+    }
+    exportSheet(gridSheet(*form.grid()), **opener, &form);
 }
 
 void MAIN(const StartupSettings& settings)
