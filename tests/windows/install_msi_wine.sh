@@ -96,6 +96,8 @@ for line in "ServerAddress=$ENSAYOS_TEST_DB_HOST" "ServerPort=$ENSAYOS_TEST_DB_P
     tr -d '\r' <"$machine" | grep -qxF "$line" || fail "the machine-wide settings lack $line"
 done
 
+wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
+    grep -q "Publisher *REG_SZ *${ENSAYOS_WINDOWS_PUBLISHER:-the Ensayos authors}$" || fail "the MSI's entry names no publisher"
 # "ensayos" in a console opened after the installation: the installed ensayos.com.
 shown=$(typed 'cd /d C:\' 'ensayos --version' | tr -d '\r') || fail "ensayos on PATH ended with $?: $shown"
 [[ $shown == "ensayos "* ]] || fail "ensayos on PATH said: $shown"

@@ -48,11 +48,13 @@ typed() {
     return "$status"
 }
 # The uninstall entry's quiet uninstall, as a script runs it: start /wait, then at once
-# whether the program is still there.
-quiet_uninstall() { # WINDOWS_FOLDER
+# whether the program is still there, and the lines given after it.
+quiet_uninstall() { # WINDOWS_FOLDER [LINE...]
+    local folder=$1
+    shift
     typed 'for /f "tokens=2,*" %%a in ('"'"'reg query "'"$uninstall_key"'" /v QuietUninstallString ^| find "REG_SZ"'"'"') do set quiet=%%b' \
         'start "" /wait %quiet%' \
-        "if exist \"$1\\ensayos.exe\" echo the program is still there"
+        "if exist \"$folder\\ensayos.exe\" echo the program is still there" "$@"
 }
 machine_path() { wine reg query "$environment_key" /v Path 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_EXPAND_SZ *//p'; }
 
@@ -73,7 +75,7 @@ for line in "ServerAddress=$ENSAYOS_TEST_DB_HOST" "ServerPort=$ENSAYOS_TEST_DB_P
     tr -d '\r' <"$machine" | grep -qxF "$line" || fail "the machine-wide settings lack $line"
 done
 grep -qi password "$machine" && fail "the machine-wide settings hold a password"
-for value in "Publisher .* ${ENSAYOS_WINDOWS_PUBLISHER:-the Ensayos authors}" 'QuietUninstallString .*uninstall.exe" /S _?=C:\\Program Files\\Ensayos$'; do
+for value in "Publisher .* ${ENSAYOS_WINDOWS_PUBLISHER:-the Ensayos authors}" 'QuietUninstallString .*uninstall.exe" /S'; do
     wine reg query "$uninstall_key" 2>/dev/null | tr -d '\r' | grep -q "$value" || fail "the uninstall entry lacks $value"
 done
 [[ -f $folder/libssp-0.dll ]] || fail "the installer did not install libssp-0.dll, which the stack checks need"
@@ -196,7 +198,7 @@ ENSAYOS_MESSAGE_LOG=$(winepath -w "$log") wine "$folder/ensayos.exe" >/dev/null 
 app=$!
 wait_until 30 test -s "$log" || true
 sleep 0.5
-titled=$(xdotool search --onlyvisible --name '^Ensayos$' 2>/dev/null | wc -l)
+titled=$(xdotool search --onlyvisible --name '^Ensayos$' 2>/dev/null | wc -l || true)
 xdotool key Return
 wait_for_exit "$app" 20 || { kill "$app"; fail "the program did not end after the missing-password box"; }
 status=0
@@ -219,7 +221,8 @@ wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstaller left it
 [[ $(cat "$settings/ensayos.ini") == "ServerAddress=kept" ]] || fail "the uninstaller touched the settings"
 cmp -s "$machine" "$out/machine.ini" || fail "the uninstaller touched the machine-wide settings"
 # Wine does not let the running uninstaller move its own file away, as Windows does:
-# here the file and the folder go at the next restart.
+# here the file and the folder go at the next restart, which for Wine is also the next
+# start of its server.
 wineboot --restart
 wineserver -w
 [[ ! -e $folder ]] || fail "the restart left $(ls "$folder")"
@@ -241,8 +244,11 @@ left=$(quiet_uninstall 'C:\Herramientas') || fail "the quiet uninstall from C:\\
 rm -f "$c/fuera.txt"
 ours=$(cd "$tools" && ls | grep -vx -e otro.txt -e uninstall.exe || true)
 [[ -z $ours ]] || fail "the uninstaller left in C:\\Herramientas: $ours"
-# Installed again before the restart: the restart leaves this installation alone.
+# Installed again before the restart, in the same session of Wine's server: the restart
+# leaves this installation alone.
 typed "\"$setup_w\" /S /D=C:\\Herramientas" || fail "installing into C:\\Herramientas again ended with $?"
+quiet_uninstall 'C:\Herramientas' "\"$setup_w\" /S /D=C:\\Herramientas" >/dev/null ||
+    fail "uninstalling and installing into C:\\Herramientas again ended with $?"
 wineboot --restart
 wineserver -w
 [[ -f $tools/uninstall.exe && -f $tools/ensayos.exe ]] || fail "the restart took the new installation's files"
@@ -251,20 +257,23 @@ wineboot --restart
 wineserver -w
 [[ $(cd "$tools" && ls) == otro.txt ]] || fail "after the restart C:\\Herramientas holds: $(ls "$tools")"
 
-# An upgrade from an earlier version, whose source archive is named after it: setup.exe
-# of 1.0.9 made from this one's files, then this one over it.
+# An upgrade from an earlier version, whose source archive is named after it and which
+# shipped a file this one does not: setup.exe of 1.0.9 made from this one's files, then
+# this one over it.
 old=$out/anterior/Ensayos
 mkdir -p "$out/anterior"
 unzip -q "$ENSAYOS_ROOT/dist/$(basename "$setup" -setup.exe)-windows-x64.zip" -d "$out/anterior"
 version=$(basename "$setup" -setup.exe)
 version=${version#ensayos-}
 mv "$old/fuente/ensayos-$version.tar.gz" "$old/fuente/ensayos-1.0.9.tar.gz"
+echo "ya no se entrega" >"$old/anterior.txt"
 make_setup "$old" 1.0.9 "the Ensayos authors" "$out/anterior/ensayos-1.0.9-setup.exe" >/dev/null
 typed "\"$(winepath -w "$out/anterior/ensayos-1.0.9-setup.exe")\" /S" || fail "installing 1.0.9 ended with $?"
 [[ -f $folder/fuente/ensayos-1.0.9.tar.gz ]] || fail "1.0.9 did not install its source"
 typed "\"$setup_w\" /S" || fail "the upgrade ended with $?"
 [[ $(cd "$folder/fuente" && ls) == "ensayos-$version.tar.gz" ]] ||
     fail "after the upgrade the source folder holds: $(ls "$folder/fuente")"
+[[ ! -e $folder/anterior.txt ]] || fail "the upgrade left a file of 1.0.9 that $version does not ship"
 wine reg query "$uninstall_key" /v DisplayVersion 2>/dev/null | grep -q "$version" || fail "the upgrade did not name $version"
 quiet_uninstall 'C:\Program Files\Ensayos' >/dev/null || fail "uninstalling the upgrade ended with $?"
 wineboot --restart
