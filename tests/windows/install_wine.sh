@@ -237,10 +237,14 @@ typed "\"$setup_w\" /S /D=C:\\Herramientas" || fail "the installation into C:\\H
 # its folders): a line put in the list that reaches out of the folder removes nothing.
 echo "fuera de la carpeta" >"$c/fuera.txt"
 printf '..\\fuera.txt\r\n' >>"$tools/uninstall.lst"
+# Nor does the administrator's uninstall run a program put there in the place of the
+# folder's machinesettings.exe: it runs its own, which takes the folder off the PATH.
+cp "$tools/ensayos.com" "$tools/machinesettings.exe"
 left=$(quiet_uninstall 'C:\Herramientas') || fail "the quiet uninstall from C:\\Herramientas ended with $?"
 [[ -z $left ]] || fail "when the quiet uninstall from C:\\Herramientas returned: $left"
 [[ $(cat "$tools/otro.txt") == "de otro programa" ]] || fail "the uninstaller removed another program's file"
 [[ -f $c/fuera.txt ]] || fail "the uninstaller removed a file outside its folder that its list named"
+[[ $(machine_path) != *Herramientas* ]] || fail "the uninstaller ran the machinesettings.exe of its folder"
 rm -f "$c/fuera.txt"
 ours=$(cd "$tools" && ls | grep -vx -e otro.txt -e uninstall.exe || true)
 [[ -z $ours ]] || fail "the uninstaller left in C:\\Herramientas: $ours"
