@@ -184,9 +184,12 @@ void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner,
         msgInfo(QString::fromStdString(rowLimitMessage(mostDataRows, rows, sheet.rowCount - rows)));
 }
 
-std::shared_ptr<TargetOpener> spreadsheetOpener(const std::string& spreadsheetCommand)
+Outcome<std::shared_ptr<TargetOpener>> spreadsheetOpener(const std::string& spreadsheetCommand)
 {
-    return spreadsheetCommand.empty()
-               ? defaultSpreadsheet()
-               : std::make_shared<XlsxOpener>(documentsPlace(), makeCommandViewer(spreadsheetCommand));
+    if (spreadsheetCommand.empty())
+        return defaultSpreadsheet();
+    Outcome<std::shared_ptr<WorkbookViewer>> viewer = makeCommandViewer(spreadsheetCommand);
+    if (!viewer)
+        return Outcome<std::shared_ptr<TargetOpener>>::failure(viewer.error());
+    return std::shared_ptr<TargetOpener>(std::make_shared<XlsxOpener>(documentsPlace(), std::move(*viewer)));
 }

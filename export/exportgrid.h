@@ -44,5 +44,5 @@ void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner,
 
 // Where "Planilla" copies to: a workbook file among the user's documents (documentsPlace)
 // handed to `spreadsheetCommand` (the desktop's default application when empty); on
-// Windows without a command, Excel itself.
-std::shared_ptr<TargetOpener> spreadsheetOpener(const std::string& spreadsheetCommand);
+// Windows without a command, Excel itself. Fails when the command's program is not there.
+Outcome<std::shared_ptr<TargetOpener>> spreadsheetOpener(const std::string& spreadsheetCommand);

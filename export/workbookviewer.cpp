@@ -1,5 +1,7 @@
 #include "export/workbookviewer.h"
 
+#include "common/texthelpers.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -20,20 +22,16 @@ Outcome<void> launch(const QString& program, QStringList arguments, const QStrin
 
 class CommandViewer : public WorkbookViewer {
 public:
-    explicit CommandViewer(const std::string& command)
-    {
-        QStringList words = QProcess::splitCommand(QString::fromStdString(command));
-        if (words.isEmpty())
-            return;
-        program_ = QStandardPaths::findExecutable(words.takeFirst());
-        arguments_ = std::move(words);
-    }
+    CommandViewer(QString program, QStringList arguments)
+        : program_(std::move(program)),
+          arguments_(std::move(arguments))
+    {}
 
-    bool available() const override { return !program_.isEmpty(); }
+    bool available() const override { return true; }
     Outcome<void> open(const QString& path) override { return launch(program_, arguments_, path); }
 
 private:
-    QString program_;  // resolved through PATH; empty when there is no such program
+    QString program_;  // resolved through PATH
     QStringList arguments_;
 };
 
@@ -64,9 +62,22 @@ private:
 
 }  // namespace
 
-std::shared_ptr<WorkbookViewer> makeCommandViewer(const std::string& command)
+Outcome<std::shared_ptr<WorkbookViewer>> makeCommandViewer(const std::string& command)
 {
-    return std::make_shared<CommandViewer>(command);
+    using Made = Outcome<std::shared_ptr<WorkbookViewer>>;
+    QStringList words = QProcess::splitCommand(QString::fromStdString(command));
+    if (words.isEmpty())
+        return Made::failure("SpreadsheetCommand, en la configuraci\u00f3n, no indica ning\u00fan programa; la "
+                             "planilla no se escribi\u00f3.");
+    const QString named = words.takeFirst();
+    const QString program = QStandardPaths::findExecutable(named);
+    // Not Excel's "not available": the user named this program, and a path with blanks
+    // given without quotes shows here cut at its first blank.
+    if (program.isEmpty())
+        return Made::failure(
+            "No se encuentra el programa " + quoted(named.toStdString()) +
+            " que indica SpreadsheetCommand en la configuraci\u00f3n; la planilla no se escribi\u00f3.");
+    return std::shared_ptr<WorkbookViewer>(std::make_shared<CommandViewer>(program, std::move(words)));
 }
 
 std::shared_ptr<WorkbookViewer> makeDesktopViewer() { return std::make_shared<DesktopViewer>(); }

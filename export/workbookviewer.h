@@ -17,8 +17,9 @@ public:
     virtual Outcome<void> open(const QString& path) = 0;
 };
 
-// Runs a command without a shell, the workbook's path as its last argument.
-std::shared_ptr<WorkbookViewer> makeCommandViewer(const std::string& command);
+// Runs a command without a shell, the workbook's path as its last argument; or says, naming
+// SpreadsheetCommand, that its program is not there.
+Outcome<std::shared_ptr<WorkbookViewer>> makeCommandViewer(const std::string& command);
 // The desktop's default application for .xlsx files.
 std::shared_ptr<WorkbookViewer> makeDesktopViewer();
 

@@ -3,6 +3,7 @@
 #include "common/processend.h"
 #include "export/exportgrid.h"
 #include "sistemas/abm/buscarensayos.h"
+#include "sistemas/abm/exportcommand.h"
 #include "sistemas/abm/formmain.h"
 #include "sistemas/abm/queryfailure.h"
 #include "sistemas/abm/serverpassword.h"
@@ -20,11 +21,16 @@ namespace {
 // Lives until the process ends, like the window and the session in it.
 AppState* programState = nullptr;
 
+// A start-up that fails ends with the status the command line gives the same failure, so
+// that whatever started the program (a script, an installer's last page) is not told it
+// went well.
+[[noreturn]] void endStartup(ExportStatus status) { endProcess(static_cast<int>(status)); }
+
 [[noreturn]] void endWithSettingsProblem(const std::string& message)
 {
     std::cerr << message << '\n';
     msgStop(QString::fromStdString(message));
-    endProcess();
+    endStartup(ExportStatus::Failed);
 }
 
 }  // namespace
@@ -107,7 +113,12 @@ FormMain* buildMainWindow(AppState& state)
 void planilla(AppState& state)
 {
     FormMain& form = *state.OFORMMAIN;
-    exportSheet(gridSheet(*form.grid()), *spreadsheetOpener(state.settings.SpreadsheetCommand), &form);
+    const Outcome<std::shared_ptr<TargetOpener>> opener = spreadsheetOpener(state.settings.SpreadsheetCommand);
+    if (!opener) {
+        msgStop(QString::fromStdString(opener.error()));
+        return;
+    }
+    exportSheet(gridSheet(*form.grid()), **opener, &form);
 }
 
 void MAIN(const StartupSettings& settings)
@@ -127,7 +138,7 @@ void MAIN(const StartupSettings& settings)
     if (opening.reached != Opening::Reached::Database) {
         for (const std::string& text : openingFailureTexts(state.OSERVER, opening.reached))
             msgInfo(QString::fromStdString(text));
-        endProcess();
+        endStartup(ExportStatus::NoServer);
     }
 
     state.AORDEN = sortOptions();
