@@ -14,8 +14,7 @@ MessageBoxHandler& handler()
 
 // A box on screen says nothing to a script that drives the program; with
 // ENSAYOS_MESSAGE_LOG set, each box also leaves a line "stop|title|text" (or "info|...")
-// in that file, the title the program gave, empty for a box of none. Message texts hold
-// no secret: no setting's value is ever in one.
+// in that file. Message texts hold no secret: no setting's value is ever in one.
 void logMessage(MessageIcon icon, const QString& title, const QString& text)
 {
     const QString path = qEnvironmentVariable("ENSAYOS_MESSAGE_LOG");
@@ -41,11 +40,9 @@ void showMessageBox(MessageIcon icon, const QString& title, const QString& text)
         return;
     }
     logMessage(icon, title, text);
-    // A box without a title of its own is the program's, as its taskbar button and Alt+Tab
-    // show it, like the main window's.
+    // Given no title, Qt would name the box after the program; a blank one stays blank.
     QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Information,
-                    title.isEmpty() ? QStringLiteral("Ensayos") : title, text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    title.isEmpty() ? QStringLiteral(" ") : title, text, QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     // A box without a title is announced by its text.
     if (title.isEmpty())

@@ -14,7 +14,7 @@ using MessageBoxHandler = std::function<void(MessageIcon icon, const QString& ti
 void setMessageBoxHandler(MessageBoxHandler handler);
 
 // Modal, OK only, owned by the active window (none before the window exists),
-// the text shown exactly as given; without a title, the box is titled "Ensayos".
+// the text shown exactly as given.
 void showMessageBox(MessageIcon icon, const QString& title, const QString& text);
 
 inline void msgInfo(const QString& text) { showMessageBox(MessageIcon::Information, QString(), text); }

@@ -10,7 +10,7 @@
 # password stored in Wine's credential store by the installed program; the program
 # through the smoke test with nothing but its own folder to find DLLs in and no settings
 # file of the user's; README's weekly report from the Task Scheduler; once the password
-# is forgotten, start-up's message saying how to store it, in a box titled Ensayos; then
+# is forgotten, start-up's message saying how to store it; then
 # the uninstall entry's quiet uninstall, over when it returns, which removes the program
 # and leaves the settings. Then into a folder that holds another program's file: the
 # uninstall leaves that file and its folder, and the uninstaller's own file goes at the
@@ -191,21 +191,19 @@ rm -f "$WINEPREFIX/dosdevices/d:"
 
 forgotten=$(wine "$folder/ensayos.exe" --forget-password | tr -d '\r')
 [[ $forgotten == *"ya no est"* ]] || fail "--forget-password said: $forgotten"
-# Start-up now says how to store the password, in a box titled Ensayos that Enter closes.
+# Start-up now says how to store the password, in a box that Enter closes.
 log=$out/missing-password.log
 rm -f "$log"
 ENSAYOS_MESSAGE_LOG=$(winepath -w "$log") wine "$folder/ensayos.exe" >/dev/null 2>&1 &
 app=$!
 wait_until 30 test -s "$log" || true
 sleep 0.5
-titled=$(xdotool search --onlyvisible --name '^Ensayos$' 2>/dev/null | wc -l || true)
 xdotool key Return
 wait_for_exit "$app" 20 || { kill "$app"; fail "the program did not end after the missing-password box"; }
 status=0
 wait "$app" || status=$?
 [[ $(tr -d '\r' <"$log") == "stop||Falta la contrase"*"--store-password" ]] ||
     fail "start-up without a password showed: $(cat "$log")"
-((titled == 1)) || fail "the missing-password box is not titled Ensayos"
 ((status == 1)) || fail "start-up without a password ended with $status, not 1"
 
 settings="$(winepath -u "$(wine cmd /c echo %APPDATA% | tr -d '\r')")/ensayos"
