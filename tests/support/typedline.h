@@ -14,3 +14,9 @@ struct TypedRun {
 // `program` with `arguments`, quoted as that shell quotes them. Line ends come back as
 // "\n".
 TypedRun runTypedLine(QString line, const QString& program, const QStringList& arguments = {});
+
+// The platform's part (typedline_posix.cpp, typedline_windows.cpp): `word` quoted as its
+// prompt's shell quotes it, and `shell` set to run `line` as that shell does.
+QString quotedForShell(QString word);
+class QProcess;
+void setPromptLine(QProcess& shell, const QString& line);
