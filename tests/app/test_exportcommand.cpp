@@ -8,6 +8,7 @@
 #include "tests/support/closedport.h"
 #include "tests/support/filepermissions.h"
 #include "tests/support/gridaccess.h"
+#include "tests/support/platformprograms.h"
 #include "tests/support/testdb.h"
 #include "tests/support/zipparts.h"
 #include "ui/grid/gridensayos.h"
@@ -194,10 +195,7 @@ class TestExportCommand : public QObject {
     QString windowsWorkbook(int orden, QDate desde, QDate hasta)
     {
         h.start();
-        h.state->settings.SpreadsheetCommand = "true";
-#ifdef _WIN32
-        h.state->settings.SpreadsheetCommand = "cmd.exe /c rem";
-#endif
+        h.state->settings.SpreadsheetCommand = kCommandThatDoesNothing;
         qobject_cast<QLineEdit*>(h.form().control("txt_clave"))->setText(kAccessCode);
         qobject_cast<QDateEdit*>(h.form().control("fechaDesde"))->setDate(desde);
         qobject_cast<QDateEdit*>(h.form().control("fechaHasta"))->setDate(hasta);
