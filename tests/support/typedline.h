@@ -16,7 +16,9 @@ struct TypedRun {
 TypedRun runTypedLine(QString line, const QString& program, const QStringList& arguments = {});
 
 // The platform's part (typedline_posix.cpp, typedline_windows.cpp): `word` quoted as its
-// prompt's shell quotes it, and `shell` set to run `line` as that shell does.
+// prompt's shell quotes it, `shell` set to run `line` as that shell does, and whether
+// its echo keeps the blank before "|".
 QString quotedForShell(QString word);
 class QProcess;
 void setPromptLine(QProcess& shell, const QString& line);
+extern const bool kEchoKeepsTheBlankBeforeAPipe;

@@ -12,3 +12,5 @@ void setPromptLine(QProcess& shell, const QString& line)
     shell.setProgram(QStringLiteral("bash"));
     shell.setArguments({QStringLiteral("-c"), line});
 }
+
+const bool kEchoKeepsTheBlankBeforeAPipe = false;

@@ -10,3 +10,5 @@ void setPromptLine(QProcess& shell, const QString& line)
     shell.setProgram(QStringLiteral("cmd.exe"));
     shell.setNativeArguments(QStringLiteral("/c ") + line);
 }
+
+const bool kEchoKeepsTheBlankBeforeAPipe = true;
