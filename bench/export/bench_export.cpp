@@ -8,10 +8,11 @@
 #include "bench/export/benchrows.h"
 #include "bench/guigap.h"
 
-#include "export/exportgrid.h"
-#include "export/xlsxtarget.h"
+#include "core/sheet/exportsheet.h"
+#include "core/sheet/xlsxtarget.h"
+#include "core/table/rowstore.h"
+#include "sistemas/abm/planilla.h"
 #include "ui/grid/gridensayos.h"
-#include "ui/grid/rowstore.h"
 #include "ui/messagebox.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ long peakRssKiB()
 class KeepFile : public WorkbookViewer {
 public:
     bool available() const override { return true; }
-    Outcome<void> open(const QString& path) override
+    Outcome<void, SheetFailure> open(const QString& path) override
     {
         written = path.toStdString();
         return {};

@@ -9,7 +9,7 @@
 
 #include "bench/export/benchrows.h"
 
-#include "ui/grid/cellpicture.h"
+#include "core/table/cellpicture.h"
 
 #include <xlsxwriter.h>
 

@@ -194,9 +194,9 @@ std::string pathWithBlanksText(Installer installer)
 
 // The keys and values of the options, or why they are none. A value is never repeated
 // in a message: a mistyped option may hold a password.
-Outcome<Given> givenSettings(const std::vector<QString>& options, Installer installer)
+Outcome<Given, std::string> givenSettings(const std::vector<QString>& options, Installer installer)
 {
-    using Failure = Outcome<Given>;
+    using Failure = Outcome<Given, std::string>;
     Given given;
     for (const QString& option : options) {
         if (installer == Installer::Setup && isSetupSwitch(option))
@@ -250,7 +250,7 @@ Outcome<Given> givenSettings(const std::vector<QString>& options, Installer inst
 }
 
 // The file's content; nothing when there is no file yet.
-Outcome<std::optional<std::string>> fileContent(const std::string& path)
+Outcome<std::optional<std::string>, std::string> fileContent(const std::string& path)
 {
     const std::wstring file = wideText(path);
     if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES &&
@@ -259,8 +259,8 @@ Outcome<std::optional<std::string>> fileContent(const std::string& path)
     std::ifstream in(file.c_str(), std::ios::binary);
     std::ostringstream content;
     if (!in || !(content << in.rdbuf()))
-        return Outcome<std::optional<std::string>>::failure("No se puede leer la configuraci\u00f3n del equipo " +
-                                                            quoted(path) + ".");
+        return Outcome<std::optional<std::string>, std::string>::failure(
+            "No se puede leer la configuraci\u00f3n del equipo " + quoted(path) + ".");
     return std::optional<std::string>(content.str());
 }
 
@@ -317,7 +317,7 @@ std::optional<std::string> refusal(const std::string& text, const std::string& p
     static const std::string kUserKeys = "ServerAddress=localhost\n"
                                          "AccessCodeHash=$argon2id$v=19$m=19456,t=2,p=1$AAAAAAAAAAAAAAAAAAAAAA$"
                                          "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n";
-    const Outcome<StartupSettings> read = parseStartupSettings({{kUserKeys, "-"}, {text, path}});
+    const Outcome<StartupSettings, std::string> read = parseStartupSettings({{kUserKeys, "-"}, {text, path}});
     if (read)
         return std::nullopt;
     return read.error();
@@ -610,7 +610,7 @@ int main(int argc, char** argv)
     if (!request.keepFolder.empty())
         return done(keepAtRestart(request.keepFolder));
 
-    const Outcome<Given> given = givenSettings(request.options, request.installer);
+    const Outcome<Given, std::string> given = givenSettings(request.options, request.installer);
     if (!given)
         return done(given.error());
     if (request.check && request.installer == Installer::Setup)
@@ -619,7 +619,7 @@ int main(int argc, char** argv)
     if (given->values.empty() && given->removed.empty())
         return 0;
     const std::string path = machineSettingsFile();
-    const Outcome<std::optional<std::string>> existing = fileContent(path);
+    const Outcome<std::optional<std::string>, std::string> existing = fileContent(path);
     if (!existing)
         return done(existing.error());
     if (!*existing && given->values.empty())
