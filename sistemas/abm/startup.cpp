@@ -63,6 +63,10 @@ void MAIN(const StartupSettings& settings)
         catalogue = readCatalogue(state.OSERVER.session(), &cancellation);
     });
     if (reached == Reached::Nothing) {
+        // A Kerberos logon the server would not take is no missing server: it says what to do.
+        const std::optional<SessionFailure>& failure = state.OSERVER.failure();
+        if (failure && failure->kind == SessionFailure::Kind::SignOn)
+            endWithSettingsProblem(signOnFailureText(*failure));
         for (const std::string& text : noServerTexts(state.OSERVER.Error()))
             msgInfo(QString::fromStdString(text));
         endProcess();
