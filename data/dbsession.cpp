@@ -479,7 +479,9 @@ bool DbSession::connectToList(Step& step)
     // Whether the failure ends the list: a cause of this computer's own.
     const auto failedAt = [&](std::size_t i) {
         connectFailures_.push_back(several ? endpointText(servers_[i]) + ": " + why : why);
-        if (problem && !signOnProblem_)
+        // A cause of this computer's own is the one to tell: a server met before it may
+        // not even have asked for a ticket.
+        if (problem && (!signOnProblem_ || onThisComputer(*problem)))
             signOnProblem_ = problem;
         return problem && onThisComputer(*problem);
     };
