@@ -1,6 +1,7 @@
 #include "sistemas/abm/startup.h"
 
 #include "common/processend.h"
+#include "core/exitstatus.h"
 #include "core/messages.h"
 #include "core/opening.h"
 #include "sistemas/abm/buscarensayos.h"
@@ -18,11 +19,16 @@ namespace {
 // Lives until the process ends, like the window and the session in it.
 AppState* programState = nullptr;
 
-[[noreturn]] void endWithSettingsProblem(const std::string& message)
+// A start-up that fails ends with the status the command line gives the same failure, so
+// that whatever started the program (a script, an installer's last page) is not told it
+// went well.
+[[noreturn]] void endStartup(ExportStatus status) { endProcess(static_cast<int>(status)); }
+
+[[noreturn]] void endWithProblem(const std::string& message, ExportStatus status)
 {
     std::cerr << message << '\n';
     msgStop(QString::fromStdString(message));
-    endProcess();
+    endStartup(status);
 }
 
 }  // namespace
@@ -66,14 +72,14 @@ void MAIN(const StartupSettings& settings)
         // A Kerberos logon the server would not take is no missing server: it says what to do.
         const std::optional<SessionFailure>& failure = state.OSERVER.failure();
         if (failure && failure->kind == SessionFailure::Kind::SignOn)
-            endWithSettingsProblem(signOnFailureText(*failure));
+            endWithProblem(signOnFailureText(*failure), ExportStatus::SignOn);
         for (const std::string& text : noServerTexts(state.OSERVER.Error()))
             msgInfo(QString::fromStdString(text));
-        endProcess();
+        endStartup(ExportStatus::NoServer);
     }
     if (reached == Reached::Server) {
         msgInfo(QString::fromStdString(noDatabaseText()));
-        endProcess();
+        endStartup(ExportStatus::NoServer);
     }
 
     state.AORDEN = sortOptions();
@@ -94,6 +100,6 @@ void startFromSettings(const std::optional<std::string>& configFile)
 {
     Outcome<StartupSettings, SettingsFailure> settings = loadSettings(configFile);
     if (!settings)
-        endWithSettingsProblem(settingsFailureText(settings.error()));
+        endWithProblem(settingsFailureText(settings.error()), ExportStatus::Failed);
     MAIN(*settings);
 }

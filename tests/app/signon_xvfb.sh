@@ -3,7 +3,7 @@
 # would, on a virtual display against the tests' realm: ana and beto, each with their own
 # ticket and no password anywhere, search and hand "Planilla" a workbook as themselves
 # (the server's log names the account of every connection); without a ticket the window
-# says what to do, and the program ends.
+# says what to do, and the program ends with the status of a refused logon.
 # Usage: signon_xvfb.sh ENSAYOS_BINARY
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib/database.sh"
@@ -79,5 +79,8 @@ grep -q 'No hay un ticket de Kerberos' "$work/none/messages.log" || fail "the bo
 box=$(xdotool search --sync --onlyvisible --pid "$app" | head -1)
 xdotool windowfocus --sync "$box" key Return
 wait_for_exit "$app" 5 || fail "the program did not end after the box"
+status=0
+wait "$app" || status=$?
 app=""
+[[ $status == 8 ]] || fail "without a ticket the window ends with $status, not 8"
 echo "signon: ana and beto searched and exported as themselves; no ticket told in a box"
