@@ -1,6 +1,7 @@
 #include "data/dbsession.h"
 
 #include "common/programerror.h"
+#include "data/kerberoscredentials_p.h"
 #include "data/socketinheritance_p.h"
 #include "data/socketwait_p.h"
 #include "data/storedresult_p.h"
@@ -34,6 +35,11 @@ constexpr auto kCancelLook = std::chrono::milliseconds(50);
 // The password only ever leaves in a hashed exchange: a server, or something posing as
 // one, that asks for it in the clear is refused.
 constexpr const char* kHashingAuthentications = "mysql_native_password,client_ed25519,caching_sha2_password";
+// The library's GSSAPI method (SSPI on Windows), the only one a Kerberos logon offers, and
+// the kind of plugin it is (MYSQL_CLIENT_AUTHENTICATION_PLUGIN, whose header Debian's
+// libmariadb-dev leaves unusable).
+constexpr const char* kKerberosAuthentication = "auth_gssapi_client";
+constexpr int kAuthenticationPlugin = 2;
 // The largest reply the library takes in: a row of these tables is well under a
 // kilobyte, so whatever comes near this is no row of ours, and it is refused rather
 // than held whole.
@@ -191,7 +197,13 @@ void setOptions(MYSQL* handle, const ConnectionOptions& options, unsigned connec
     mysql_optionsv(handle, MYSQL_OPT_READ_TIMEOUT, &timeout);
     mysql_optionsv(handle, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
     mysql_optionsv(handle, MYSQL_OPT_MAX_ALLOWED_PACKET, &kLargestPacket);
-    mysql_optionsv(handle, MARIADB_OPT_RESTRICTED_AUTH, kHashingAuthentications);
+    if (options.login == LoginMethod::Kerberos) {
+        // The restriction is held against the method the server's greeting names, its
+        // default, before the account is even sent: the exchange must begin with GSSAPI.
+        mysql_optionsv(handle, MARIADB_OPT_RESTRICTED_AUTH, kKerberosAuthentication);
+        mysql_optionsv(handle, MYSQL_DEFAULT_AUTH, kKerberosAuthentication);
+    } else
+        mysql_optionsv(handle, MARIADB_OPT_RESTRICTED_AUTH, kHashingAuthentications);
     if (options.tls == TlsMode::Off)
         return;
     // Asks for TLS; the library goes on without it when the server offers none.
@@ -207,6 +219,44 @@ void setOptions(MYSQL* handle, const ConnectionOptions& options, unsigned connec
         // asks for that refusal and pins nothing.
         mysql_optionsv(handle, MARIADB_OPT_TLS_PEER_FP, "");
     }
+}
+
+// What goes to the server as the password: nothing at all for a Kerberos logon.
+const char* passwordFor(const ConnectionOptions& options, const Secret& password)
+{
+    return options.login == LoginMethod::Kerberos ? nullptr : password.c_str();
+}
+
+// Why the server did not take a Kerberos logon, from the connect's failure; none when
+// the failure was no part of it (a link, a timeout). `why` is the library's message,
+// replaced where it would show what it should not.
+std::optional<SignOnProblem> signOnProblem(MYSQL* handle, std::string& why)
+{
+    switch (mysql_errno(handle)) {
+    case CR_PLUGIN_NOT_ALLOWED:
+        // The library names the method the server switched to from a buffer it has
+        // reused by then: its message shows whatever bytes are there.
+        why = "the server offers no GSSAPI logon for this account";
+        return SignOnProblem::NotAccepted;
+    case ER_PLUGIN_IS_NOT_LOADED:
+        return SignOnProblem::NoServerPlugin;
+    case ER_ACCESS_DENIED_ERROR:
+        return SignOnProblem::Denied;
+    case ER_UNKNOWN_ERROR:
+    case CR_AUTH_PLUGIN_CANNOT_LOAD:
+        if (!mysql_client_find_plugin(handle, kKerberosAuthentication, kAuthenticationPlugin))
+            return SignOnProblem::NoClientPlugin;
+        return credentialsProblem(why);
+    default:
+        return std::nullopt;
+    }
+}
+
+// Problems of this computer's own, which every other server of a list would meet too.
+bool onThisComputer(SignOnProblem problem)
+{
+    return problem == SignOnProblem::NoTicket || problem == SignOnProblem::TicketExpired ||
+           problem == SignOnProblem::NoClientPlugin;
 }
 
 // Who ends a cancelled statement on the server: the server and account the statement's
@@ -267,8 +317,8 @@ void killStatement(const ServerEndpoint& server, const std::string& identity, co
         return;
     const std::unique_ptr<MYSQL, MysqlCloser> owned(handle);
     setOptions(handle, options, kKillTimeoutSeconds, kKillTimeoutSeconds);
-    const bool connected =
-        mysql_real_connect(handle, server.host.c_str(), user.c_str(), password.c_str(), nullptr, server.port, nullptr, 0);
+    const bool connected = mysql_real_connect(handle, server.host.c_str(), user.c_str(), passwordFor(options, password),
+                                              nullptr, server.port, nullptr, 0);
     forgetPassword(handle);
     if (!connected || identity.empty() || serverIdentity(handle) != identity)
         return;
@@ -393,9 +443,7 @@ Outcome<DbSession, SessionFailure> DbSession::connect(const std::string& host, c
     {
         Step step(session, cancellation);
         if (!session.connectToList(step))
-            return Outcome<DbSession, SessionFailure>::failure(
-                {step.cancelled() ? SessionFailure::Kind::Cancelled : SessionFailure::Kind::Lost,
-                 session.noConnectionText()});
+            return Outcome<DbSession, SessionFailure>::failure(session.noConnection(step));
     }
     return session;
 }
@@ -424,24 +472,45 @@ void DbSession::dropConnection()
 bool DbSession::connectToList(Step& step)
 {
     connectFailures_.clear();
+    signOnProblem_.reset();
     const bool several = servers_.size() > 1;
     std::string why;
-    if (answered_ && *answered_ != 0 && connectTo(step, servers_[*answered_], kAnsweredLastTimeoutSeconds, why))
-        return true;
+    std::optional<SignOnProblem> problem;
+    // Whether the failure ends the list: a cause of this computer's own.
+    const auto failedAt = [&](std::size_t i) {
+        connectFailures_.push_back(several ? endpointText(servers_[i]) + ": " + why : why);
+        // A cause of this computer's own is the one to tell: a server met before it may
+        // not even have asked for a ticket.
+        if (problem && (!signOnProblem_ || onThisComputer(*problem)))
+            signOnProblem_ = problem;
+        return problem && onThisComputer(*problem);
+    };
+    if (answered_ && *answered_ != 0) {
+        if (connectTo(step, servers_[*answered_], kAnsweredLastTimeoutSeconds, why, problem))
+            return true;
+        if (problem && onThisComputer(*problem)) {
+            failedAt(*answered_);
+            return false;
+        }
+    }
     for (std::size_t i = 0; i < servers_.size() && !step.cancelled(); ++i) {
-        if (connectTo(step, servers_[i], kConnectTimeoutSeconds, why)) {
+        if (connectTo(step, servers_[i], kConnectTimeoutSeconds, why, problem)) {
             answered_ = i;
             connectFailures_.clear();
+            signOnProblem_.reset();
             return true;
         }
-        connectFailures_.push_back(several ? endpointText(servers_[i]) + ": " + why : why);
+        if (failedAt(i))
+            break;
     }
     return false;
 }
 
 // Replaces the connection only when the new one is up; results made earlier keep theirs.
-bool DbSession::connectTo(Step& step, const ServerEndpoint& server, unsigned connectTimeout, std::string& why)
+bool DbSession::connectTo(Step& step, const ServerEndpoint& server, unsigned connectTimeout, std::string& why,
+                          std::optional<SignOnProblem>& problem)
 {
+    problem.reset();
     MYSQL* handle = mysql_init(nullptr);
     if (!handle) {
         why = "out of memory";
@@ -451,12 +520,14 @@ bool DbSession::connectTo(Step& step, const ServerEndpoint& server, unsigned con
     setOptions(handle, options_, connectTimeout, options_.timeoutSeconds);
     mysql_optionsv(handle, MARIADB_OPT_IO_WAIT, reinterpret_cast<void*>(&waitOnSocket));
     step.waitUpTo(connectTimeout);
-    const bool connected = mysql_real_connect(handle, server.host.c_str(), user_.c_str(), password_.c_str(), nullptr,
-                                              server.port, nullptr, 0);
+    const bool connected = mysql_real_connect(handle, server.host.c_str(), user_.c_str(),
+                                              passwordFor(options_, password_), nullptr, server.port, nullptr, 0);
     step.waitUpTo(options_.timeoutSeconds);
     forgetPassword(handle);
     if (!connected) {
         why = mysql_error(handle);
+        if (options_.login == LoginMethod::Kerberos && !step.cancelled())
+            problem = signOnProblem(handle, why);
         return false;
     }
     keepFromChildProcesses(handle);
@@ -491,9 +562,7 @@ Outcome<void, SessionFailure> DbSession::ready(Step& step)
     if (!reconnectFirst_)
         return failed<void>({SessionFailure::Kind::Lost, noConnectionText()}, false);
     if (!connectToList(step))
-        return failed<void>(
-            {step.cancelled() ? SessionFailure::Kind::Cancelled : SessionFailure::Kind::Lost, noConnectionText()},
-            false);
+        return failed<void>(noConnection(step), false);
     reconnectFirst_ = false;
     if (!databaseName_.empty() && mysql_select_db(connection_.get(), databaseName_.c_str()) != 0)
         return failed<void>({SessionFailure::Kind::Lost, mysql_error(connection_.get())}, false);
@@ -670,6 +739,15 @@ Outcome<void, SessionFailure> DbSession::stream(const StatementWriter& write, st
         return failed<void>({lostCode(code) ? SessionFailure::Kind::Lost : SessionFailure::Kind::Refused, text},
                             !lostCode(code));
     return {};
+}
+
+SessionFailure DbSession::noConnection(const Step& step) const
+{
+    if (step.cancelled())
+        return {SessionFailure::Kind::Cancelled, noConnectionText()};
+    if (signOnProblem_)
+        return {SessionFailure::Kind::SignOn, noConnectionText(), *signOnProblem_, user_};
+    return {SessionFailure::Kind::Lost, noConnectionText()};
 }
 
 std::string DbSession::noConnectionText() const
