@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -131,51 +132,42 @@ std::string rowLimitMessage(int mostDataRows, int copied, int leftOut)
 
 void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner, int mostDataRows)
 {
-    Outcome<std::unique_ptr<SheetTarget>> opened = opener.open();
-    if (!opened) {
-        msgStop(QString::fromStdString("Error: MS Excel not available. [" + opened.error() + "]"));
-        return;
-    }
-    std::unique_ptr<SheetTarget> target = std::move(*opened);
     const int rows = std::min(sheet.rowCount, mostDataRows);
+    std::optional<std::string> notAvailable;
     Outcome<void> copied;
     WaitCursor wait;
     LongWork work(owner, progressText(0, rows));
-    if (target->staysOnItsThread()) {
-        work.runInGuiApartment(
-            [&] {
-                copied = copySheet(sheet, *target, work.cancellation(), mostDataRows, [&](int written) {
-                    if (!work.turnDue())
-                        return;
-                    work.setProgress(progressText(written, rows), written, rows);
-                    work.turnEventLoop();
-                });
-            },
-            [&] { target->abandon(); });
-        if (work.cancellation().cancelled())
-            target->abandon();
-    } else {
-        // The target goes on the job's thread when the copy is cancelled or fails: what it
-        // wrote goes with it. The program's end does not wait for a long last step, so a
-        // cancel also takes what was written at once.
-        work.run([&](QPromise<int>& promise, Cancellation& cancellation) {
-            promise.setProgressRange(0, rows);
-            {
-                const Cancellation::Hook drop = cancellation.attach([&target] { target->abandon(); });
-                copied = copySheet(sheet, *target, cancellation, mostDataRows, [&](int written) {
-                    if (written % kCountEvery == 0 || written == rows)
-                        promise.setProgressValueAndText(written, progressText(written, rows));
-                });
-            }
-            if (cancellation.cancelled() || !copied)
-                target.reset();
-        });
-    }
+    // Every step of the target runs on the job's thread, from opening it to destroying it,
+    // also when a step throws: an automation server's objects answer there alone. A
+    // cancel takes what was written at once where the target can, since the program's
+    // end does not wait for a long last step; the rest goes on the job's thread.
+    work.run([&](QPromise<int>& promise, Cancellation& cancellation) {
+        Outcome<std::unique_ptr<SheetTarget>> opened = opener.open();
+        if (!opened) {
+            notAvailable = opened.error();
+            return;
+        }
+        SheetTarget& target = **opened;
+        promise.setProgressRange(0, rows);
+        {
+            const Cancellation::Hook drop = cancellation.attach([&target] { target.interrupt(); });
+            copied = copySheet(sheet, target, cancellation, mostDataRows, [&](int written) {
+                if (written % kCountEvery == 0 || written == rows)
+                    promise.setProgressValueAndText(written, progressText(written, rows));
+            });
+        }
+        if (cancellation.cancelled())
+            target.abandon();
+        else if (copied)
+            copied = target.show();
+    });
     wait.release();
     if (work.cancellation().cancelled())
         return;
-    if (copied)
-        copied = target->show();
+    if (notAvailable) {
+        msgStop(QString::fromStdString("Error: MS Excel not available. [" + *notAvailable + "]"));
+        return;
+    }
     if (!copied) {
         msgStop(QString::fromStdString(copied.error()));
         return;

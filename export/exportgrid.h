@@ -37,9 +37,10 @@ Outcome<void> copySheet(const ExportSheet& sheet, SheetTarget& target, const Can
 // What a sheet that holds only part of the rows says: how many went and how many not.
 std::string rowLimitMessage(int mostDataRows, int copied, int leftOut);
 
-// Copies the sheet into a new workbook and shows it, as long work (ui/longwork.h) over
-// `owner`: its progress past a second, and "Cancelar", which leaves nothing behind.
-// Rows past the sheet's limit are left out and counted in a message.
+// Opens a target of `opener`, copies the sheet into its new workbook and shows it, all
+// as one job of long work (ui/longwork.h) over `owner`: its progress past a second, and
+// "Cancelar", which leaves nothing behind. Rows past the sheet's limit are left out and
+// counted in a message.
 void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner, int mostDataRows = kMostDataRows);
 
 // Where "Planilla" copies to: a workbook file among the user's documents (documentsPlace)
