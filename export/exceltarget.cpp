@@ -67,6 +67,7 @@ public:
         const Object range = member(*sheet_, "Range", {rangeName(kHeaderRow, kHeaderRow, 1, start_.columns())});
         range->put("NumberFormat", std::string(kTextFormat));
         range->put("Value", std::shared_ptr<const ValueTable>(std::move(header)));
+        apartment_->pump();
         member(*range, "Font")->put("Bold", true);
         return {};
     }
