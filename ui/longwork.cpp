@@ -104,6 +104,7 @@ void LongWork::startAndWait(QFutureWatcherBase& watcher, QRunnable* task)
     d->showWindow.start();
     QThreadPool::globalInstance()->start(task);
     waiting.exec();
+    // What the job wrote is this thread's from here on.
     d->returned.load(std::memory_order_acquire);
     d->showWindow.stop();
     d->window.reset();
