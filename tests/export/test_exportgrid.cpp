@@ -321,14 +321,16 @@ private slots:
         if (failing)
             excel_->failingMember = "Value";
         MessageCapture messages;
-        const CancelAtProgress cancel;
+        std::optional<CancelAtProgress> cancel;
+        if (cancelled)
+            cancel.emplace();
         try {
             exportToExcel();
             QVERIFY(!failing);
         } catch (const ProgramError&) {
             QVERIFY(failing);
         }
-        QCOMPARE(cancel.pressed(), cancelled);
+        QVERIFY(!cancel || cancel->pressed());
         const RecordingAutomation::Apartment& apartment = excel_->apartment;
         QVERIFY(apartment.thread);
         QVERIFY(*apartment.thread != std::this_thread::get_id());
