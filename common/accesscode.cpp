@@ -39,16 +39,17 @@ bool accessCodeMatches(const std::string& accessCodeHash, std::string_view typed
     return crypto_pwhash_str_verify(stored, typed.data(), typed.size()) == 0;
 }
 
-Outcome<std::string> hashAccessCode(std::string_view code)
+Outcome<std::string, std::string> hashAccessCode(std::string_view code)
 {
     if (!isCodeForm(code))
-        return Outcome<std::string>::failure(
+        return Outcome<std::string, std::string>::failure(
             "La clave de acceso debe tener tres letras may\u00fasculas seguidas de cuatro d\u00edgitos.");
     if (!sodiumReady())
-        return Outcome<std::string>::failure("No se puede iniciar libsodium.");
+        return Outcome<std::string, std::string>::failure("No se puede iniciar libsodium.");
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str_alg(out, code.data(), code.size(), kHashPasses, kHashMemoryBytes,
                               crypto_pwhash_ALG_ARGON2ID13) != 0)
-        return Outcome<std::string>::failure("No hay memoria suficiente para calcular el resumen de la clave.");
+        return Outcome<std::string, std::string>::failure(
+            "No hay memoria suficiente para calcular el resumen de la clave.");
     return std::string(out);
 }

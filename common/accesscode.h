@@ -13,7 +13,7 @@ bool accessCodeMatches(const std::string& accessCodeHash, std::string_view typed
 
 // The hash to store as AccessCodeHash, or why there is none (Spanish). The code has
 // the form of three capital letters and four digits.
-Outcome<std::string> hashAccessCode(std::string_view code);
+Outcome<std::string, std::string> hashAccessCode(std::string_view code);
 
 // Whether a stored text has the form of such a hash.
 bool looksLikeAccessCodeHash(const std::string& text);

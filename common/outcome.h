@@ -1,13 +1,13 @@
 #pragma once
 
-#include <string>
 #include <utility>
 #include <variant>
 
 // The answer of a step that can fail in a way the program expects and reports to the
-// user: a value, or the error that says why there is none. Failures that no part of
-// the program handles are thrown as ProgramError instead.
-template <typename T, typename E = std::string>
+// user: a value, or the error that says why there is none, of a type that each step
+// names (its kinds and facts; the words are the caller's to choose). Failures that no
+// part of the program handles are thrown as ProgramError instead.
+template <typename T, typename E>
 class Outcome {
 public:
     Outcome(T value) : v_(std::in_place_index<0>, std::move(value)) {}

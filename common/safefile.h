@@ -65,7 +65,7 @@ std::optional<std::string> readRegularFile(const std::string& path);
 // Puts `content` in the place of `path`: written to a new file next to it, made
 // exclusively (no link or file in the way is followed) and readable by the user only,
 // then renamed over `path`, which replaces a link rather than writing through it.
-Outcome<void> replaceFile(const std::string& path, std::string_view content);
+Outcome<void, std::string> replaceFile(const std::string& path, std::string_view content);
 
 // Whether `path` itself, not what a link there points to, is a folder owned by the user
 // running the program.

@@ -245,7 +245,7 @@ std::optional<std::string> readRegularFile(const std::string& path)
     return readToEnd(fd.get());
 }
 
-Outcome<void> replaceFile(const std::string& path, std::string_view content)
+Outcome<void, std::string> replaceFile(const std::string& path, std::string_view content)
 {
     std::random_device random;
     std::string temporary;
@@ -257,7 +257,7 @@ Outcome<void> replaceFile(const std::string& path, std::string_view content)
             break;
     }
     if (fd < 0)
-        return Outcome<void>::failure(std::strerror(errno));
+        return Outcome<void, std::string>::failure(std::strerror(errno));
     std::size_t done = 0;
     while (done < content.size()) {
         const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
@@ -267,14 +267,14 @@ Outcome<void> replaceFile(const std::string& path, std::string_view content)
             const int error = errno;
             ::close(fd);
             ::unlink(temporary.c_str());
-            return Outcome<void>::failure(std::strerror(error));
+            return Outcome<void, std::string>::failure(std::strerror(error));
         }
         done += static_cast<std::size_t>(n);
     }
     if (::close(fd) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        return Outcome<void>::failure(std::strerror(error));
+        return Outcome<void, std::string>::failure(std::strerror(error));
     }
     return {};
 }

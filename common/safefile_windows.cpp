@@ -186,7 +186,7 @@ std::optional<std::string> readRegularFile(const std::string& path)
     return readToEnd(file.get());
 }
 
-Outcome<void> replaceFile(const std::string& path, std::string_view content)
+Outcome<void, std::string> replaceFile(const std::string& path, std::string_view content)
 {
     std::random_device random;
     std::wstring temporary;
@@ -200,7 +200,7 @@ Outcome<void> replaceFile(const std::string& path, std::string_view content)
             break;
     }
     if (file == INVALID_HANDLE_VALUE)
-        return Outcome<void>::failure(lastErrorText());
+        return Outcome<void, std::string>::failure(lastErrorText());
     DWORD written = 0;
     const bool ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
                     written == content.size();
@@ -208,7 +208,7 @@ Outcome<void> replaceFile(const std::string& path, std::string_view content)
     if (!ok || !MoveFileExW(temporary.c_str(), wideText(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
         const std::string error = lastErrorText();
         DeleteFileW(temporary.c_str());
-        return Outcome<void>::failure(error);
+        return Outcome<void, std::string>::failure(error);
     }
     return {};
 }

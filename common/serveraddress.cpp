@@ -54,40 +54,41 @@ bool isPort(std::string_view text)
 
 // One host of a list as the library splits it: "[ipv6]" or a host name, then ":port" or
 // nothing, which leaves it ServerPort.
-Outcome<void> checkEntry(std::string_view entry, std::size_t number)
+Outcome<void, std::string> checkEntry(std::string_view entry, std::size_t number)
 {
     const std::string which = "la entrada " + std::to_string(number) + " de la lista";
     if (entry.empty())
-        return Outcome<void>::failure(which + " est\u00e1 vac\u00eda.");
+        return Outcome<void, std::string>::failure(which + " est\u00e1 vac\u00eda.");
     std::optional<std::string_view> port;
     if (entry.starts_with('[')) {
         const std::size_t close = entry.find(']');
         const std::string_view rest = close == std::string_view::npos ? entry : entry.substr(close + 1);
         const Ipv6 inside = close == std::string_view::npos ? Ipv6::No : ipv6Of(entry.substr(1, close - 1));
         if (inside == Ipv6::BadZone)
-            return Outcome<void>::failure("en " + which + ", " + kZone);
+            return Outcome<void, std::string>::failure("en " + which + ", " + kZone);
         if (inside == Ipv6::No || !(rest.empty() || rest.starts_with(':')))
-            return Outcome<void>::failure(which + " no es una direcci\u00f3n IPv6 entre corchetes.");
+            return Outcome<void, std::string>::failure(which + " no es una direcci\u00f3n IPv6 entre corchetes.");
         if (!rest.empty())
             port = rest.substr(1);
     } else {
         if (ipv6Of(entry) != Ipv6::No)
-            return Outcome<void>::failure(which + " es una direcci\u00f3n IPv6: en una lista va entre corchetes.");
+            return Outcome<void, std::string>::failure(which +
+                                                       " es una direcci\u00f3n IPv6: en una lista va entre corchetes.");
         const std::size_t colon = entry.find(':');
         if (!isHostName(entry.substr(0, colon)))
-            return Outcome<void>::failure(which + " no es el nombre ni la direcci\u00f3n de un servidor.");
+            return Outcome<void, std::string>::failure(which + " no es el nombre ni la direcci\u00f3n de un servidor.");
         if (colon != std::string_view::npos)
             port = entry.substr(colon + 1);
     }
     if (port && !isPort(*port))
-        return Outcome<void>::failure("el puerto de " + which + " debe ser un n\u00famero entre 1 y " +
-                                      std::to_string(kHighestPort) + ".");
+        return Outcome<void, std::string>::failure("el puerto de " + which + " debe ser un n\u00famero entre 1 y " +
+                                                   std::to_string(kHighestPort) + ".");
     return {};
 }
 
 }  // namespace
 
-Outcome<void> checkServerAddress(std::string_view address)
+Outcome<void, std::string> checkServerAddress(std::string_view address)
 {
     // The library reads a list only where it finds a comma; a lone host goes to the
     // resolver whole, so a port or brackets there would be part of its name.
@@ -96,17 +97,17 @@ Outcome<void> checkServerAddress(std::string_view address)
         if (isHostName(address) || ipv6 == Ipv6::Yes)
             return {};
         if (ipv6 == Ipv6::BadZone)
-            return Outcome<void>::failure(kZone);
+            return Outcome<void, std::string>::failure(kZone);
         if (address.find(':') != std::string_view::npos)
-            return Outcome<void>::failure(
+            return Outcome<void, std::string>::failure(
                 "un solo servidor se indica sin puerto ni corchetes; el puerto va en ServerPort.");
-        return Outcome<void>::failure(
+        return Outcome<void, std::string>::failure(
             "debe ser el nombre o la direcci\u00f3n del servidor, o una lista de ellos separados por comas.");
     }
     std::size_t number = 1;
     for (std::size_t start = 0;; ++number) {
         const std::size_t comma = address.find(',', start);
-        if (Outcome<void> entry = checkEntry(address.substr(start, comma - start), number); !entry)
+        if (Outcome<void, std::string> entry = checkEntry(address.substr(start, comma - start), number); !entry)
             return entry;
         if (comma == std::string_view::npos)
             return {};

@@ -12,7 +12,7 @@
 // address or a bare IPv6 address, its port in ServerPort. Several, tried in that order
 // by the library, are separated by commas, each with an optional ":port" and each IPv6
 // address in brackets.
-Outcome<void> checkServerAddress(std::string_view address);
+Outcome<void, std::string> checkServerAddress(std::string_view address);
 
 // One server of a ServerAddress: a host name or an address (an IPv6 one without its
 // brackets), and the port to reach it on.

@@ -12,7 +12,7 @@
 
 namespace {
 
-using Read = Outcome<StartupSettings>;
+using Read = Outcome<StartupSettings, std::string>;
 // The text of each key that a file gives; one may be the password, so every one is wiped
 // when the map goes.
 class Values : public std::map<std::string, std::string> {
@@ -32,7 +32,7 @@ struct FileValues {
     Values values;
 };
 // Whether a key's text is a valid setting, or a file may be read as it is; when not, why.
-using Check = Outcome<void>;
+using Check = Outcome<void, std::string>;
 Check refused(std::string why) { return Check::failure(std::move(why)); }
 
 constexpr unsigned kLongestTimeout = 86400;
@@ -225,7 +225,7 @@ std::string_view trimmed(std::string_view text)
 // The KEY=value lines of the file's text. A line that is not one of them is named by its
 // number alone: it may be a password typed on a line of its own, or one that holds "=".
 // The text is read in place: a value's one copy is the one kept, to be wiped.
-Outcome<Values> keyValues(std::string_view text, const std::string& path)
+Outcome<Values, std::string> keyValues(std::string_view text, const std::string& path)
 {
     const auto atLine = [&](int line) {
         return "L\u00ednea " + std::to_string(line) + " del archivo de configuraci\u00f3n " + quoted(path) + ": ";
@@ -245,14 +245,15 @@ Outcome<Values> keyValues(std::string_view text, const std::string& path)
             continue;
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos)
-            return Outcome<Values>::failure(atLine(lineNo) + "no tiene la forma CLAVE=valor.");
+            return Outcome<Values, std::string>::failure(atLine(lineNo) + "no tiene la forma CLAVE=valor.");
         const std::string key(trimmed(line.substr(0, eq)));
         if (!isKnownKey(key))
-            return Outcome<Values>::failure(atLine(lineNo) + "no empieza por un valor conocido. Los valores son " +
-                                            keyList() + ", cada uno como CLAVE=valor.");
+            return Outcome<Values, std::string>::failure(atLine(lineNo) +
+                                                         "no empieza por un valor conocido. Los valores son " +
+                                                         keyList() + ", cada uno como CLAVE=valor.");
         if (values.count(key))
-            return Outcome<Values>::failure(atLine(lineNo) + quoted(key) +
-                                            " ya se dio antes; cada valor se da una sola vez.");
+            return Outcome<Values, std::string>::failure(atLine(lineNo) + quoted(key) +
+                                                         " ya se dio antes; cada valor se da una sola vez.");
         std::string_view value = trimmed(line.substr(eq + 1));
         if (value.size() >= 2 && value.starts_with('"') && value.ends_with('"'))
             value = value.substr(1, value.size() - 2);
@@ -316,7 +317,7 @@ Read parseStartupSettings(const std::vector<SettingsText>& texts)
 {
     std::vector<FileValues> files;
     for (const SettingsText& text : texts) {
-        Outcome<Values> values = keyValues(text.text, text.path);
+        Outcome<Values, std::string> values = keyValues(text.text, text.path);
         if (!values)
             return Read::failure(values.error());
         files.push_back({text.path, std::move(*values)});
@@ -335,7 +336,7 @@ Read readStartupSettings(const SettingsFiles& paths)
                 continue;
             return Read::failure(problemText(file.error(), path));
         }
-        Outcome<Values> values = keyValues(file->content, path);
+        Outcome<Values, std::string> values = keyValues(file->content, path);
         wipe(file->content);
         if (!values)
             return Read::failure(values.error());

@@ -49,7 +49,7 @@ SettingsFiles locateSettingsFiles(const std::optional<std::string>& configOption
 // other user. Every file must be the reader's or the administrators', and no one else
 // may change it: it chooses the program that opens workbooks and the server that the
 // keyring's password goes to.
-Outcome<StartupSettings> readStartupSettings(const SettingsFiles& files);
+Outcome<StartupSettings, std::string> readStartupSettings(const SettingsFiles& files);
 
 // The text of a settings file and the path that names it in messages.
 struct SettingsText {
@@ -58,4 +58,4 @@ struct SettingsText {
 };
 // The settings from the texts of files in order, a later file's key replacing an
 // earlier one's.
-Outcome<StartupSettings> parseStartupSettings(const std::vector<SettingsText>& files);
+Outcome<StartupSettings, std::string> parseStartupSettings(const std::vector<SettingsText>& files);

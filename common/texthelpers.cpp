@@ -116,3 +116,10 @@ std::string groupedCount(long long n)
 }
 
 std::string quoted(std::string_view name) { return "\u00ab" + std::string(name) + "\u00bb"; }
+
+std::string withoutFullStop(std::string text)
+{
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}

@@ -34,6 +34,10 @@ std::size_t utf8PrefixLength(std::string_view text, std::size_t characters);
 // A name as the program's messages set it apart: «name».
 std::string quoted(std::string_view name);
 
+// A library's message as part of a sentence of ours: without the full stops and blanks
+// at its end.
+std::string withoutFullStop(std::string text);
+
 // A count as the program's messages write it: "." between every three digits, as the
 // grid's own pictures group them ("1.048.571"), whatever the locale.
 std::string groupedCount(long long n);

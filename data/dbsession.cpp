@@ -394,23 +394,28 @@ struct DbSession::Reply {
     NeededColumns needed;
 };
 
-DbSession DbSession::New(const std::string& host, const std::string& user, const Secret& password,
-                         const ConnectionOptions& options, Cancellation* cancellation)
+Outcome<DbSession, SessionFailure> DbSession::connect(const std::string& host, const std::string& user,
+                                                      const Secret& password, const ConnectionOptions& options,
+                                                      Cancellation* cancellation)
 {
     DbSession session;
     session.servers_ = serverEndpoints(host, options.port);
     session.user_ = user;
     session.password_ = password;
     session.options_ = options;
-    Step step(session, cancellation);
-    session.flagged_ = !session.connect(step);
+    {
+        Step step(session, cancellation);
+        if (!session.connectToList(step))
+            return Outcome<DbSession, SessionFailure>::failure(
+                {step.cancelled() ? SessionFailure::Kind::Cancelled : SessionFailure::Kind::Lost,
+                 session.noConnectionText()});
+    }
     return session;
 }
 
 template <typename T>
 Outcome<T, SessionFailure> DbSession::failed(SessionFailure failure, bool linkSurvives)
 {
-    lastFailure_ = failure;
     if (!linkSurvives)
         dropConnection();
     return Outcome<T, SessionFailure>::failure(std::move(failure));
@@ -429,7 +434,7 @@ void DbSession::dropConnection()
 // server that is down without refusing would cost the whole connect timeout each time;
 // so after a lost link the server that answered last is asked first, on its own. Every
 // server of a list is asked in turn, whatever made the one before fail.
-bool DbSession::connect(Step& step)
+bool DbSession::connectToList(Step& step)
 {
     connectFailures_.clear();
     const bool several = servers_.size() > 1;
@@ -498,7 +503,7 @@ Outcome<void, SessionFailure> DbSession::ready(Step& step)
         return {};
     if (!reconnectFirst_)
         return failed<void>({SessionFailure::Kind::Lost, noConnectionText()}, false);
-    if (!connect(step))
+    if (!connectToList(step))
         return failed<void>(
             {step.cancelled() ? SessionFailure::Kind::Cancelled : SessionFailure::Kind::Lost, noConnectionText()},
             false);
@@ -582,27 +587,21 @@ Outcome<DbSession::Reply, SessionFailure> DbSession::send(const StatementWriter&
     return reply;
 }
 
-bool DbSession::SelectDB(const std::string& name, Cancellation* cancellation)
+Outcome<void, SessionFailure> DbSession::selectDatabase(const std::string& name, Cancellation* cancellation)
 {
     const Step step(*this, cancellation);
-    flagged_ = true;
-    if (!connection_) {
-        failed<void>({SessionFailure::Kind::Lost, noConnectionText()}, false);
-        return false;
-    }
+    if (!connection_)
+        return failed<void>({SessionFailure::Kind::Lost, noConnectionText()}, false);
     if (mysql_select_db(connection_.get(), name.c_str()) != 0) {
         databaseName_.clear();
         const unsigned code = mysql_errno(connection_.get());
         const SessionFailure::Kind kind = !lostCode(code)    ? SessionFailure::Kind::Refused
                                           : step.cancelled() ? SessionFailure::Kind::Cancelled
                                                              : SessionFailure::Kind::Lost;
-        failed<void>({kind, mysql_error(connection_.get())}, !lostCode(code));
-        return false;
+        return failed<void>({kind, mysql_error(connection_.get())}, !lostCode(code));
     }
     databaseName_ = name;
-    lastFailure_.reset();
-    flagged_ = false;
-    return true;
+    return {};
 }
 
 Outcome<QueryResult, SessionFailure> DbSession::run(const std::string& sql, std::span<const ColumnNeed> needs,
@@ -628,7 +627,6 @@ Outcome<QueryResult, SessionFailure> DbSession::run(const StatementWriter& write
         result.stored_ = std::make_shared<StoredResult>(connection_, std::move(sent->result), std::move(sent->columns));
         result.position(1);
     }
-    lastFailure_.reset();
     return result;
 }
 
@@ -684,17 +682,7 @@ Outcome<void, SessionFailure> DbSession::stream(const StatementWriter& write, st
     if (code != 0)
         return failed<void>({lostCode(code) ? SessionFailure::Kind::Lost : SessionFailure::Kind::Refused, text},
                             !lostCode(code));
-    lastFailure_.reset();
     return {};
-}
-
-QueryResult DbSession::Query(const std::string& sql, std::span<const ColumnNeed> needs)
-{
-    Outcome<QueryResult, SessionFailure> ran = run(sql, needs, nullptr);
-    if (ran)
-        return std::move(*ran);
-    flagged_ = true;
-    return QueryResult();
 }
 
 std::string DbSession::noConnectionText() const
@@ -703,14 +691,6 @@ std::string DbSession::noConnectionText() const
     for (const std::string& why : connectFailures_)
         text += "\n" + why;
     return text;
-}
-
-std::string DbSession::Error()
-{
-    flagged_ = false;
-    if (!connection_ && !reconnectFirst_)
-        return noConnectionText();
-    return lastFailure_ ? lastFailure_->text : std::string();
 }
 
 void DbSession::close()

@@ -49,9 +49,9 @@ struct ColumnNeed {
 };
 
 // The one connection to the server. Every step blocks its caller until the server
-// answers, its timeout passes or the step is cancelled; nothing here throws, shows a
-// message or knows of a window. The program runs the steps as long work
-// (ui/longwork.h), off the GUI thread.
+// answers, its timeout passes or the step is cancelled, and gives back what it made or
+// why it failed; nothing here throws, shows a message or knows of a window. The program
+// runs the steps as long work (ui/longwork.h), off the GUI thread.
 //
 // One owner at a time: the session may pass from thread to thread between steps
 // (start-up's work, then each search's), but two threads never use it at once. A step
@@ -63,26 +63,21 @@ struct ColumnNeed {
 // Either way the step fails as Cancelled and the session is ready for the next one.
 class DbSession {
 public:
-    // Connects to the first server of `host` (one, or a comma-separated list tried in
-    // order) that answers; NetErr() tells whether one did. A cancel through
-    // `cancellation` ends the wait for a server at once, and no further one is tried.
-    static DbSession New(const std::string& host, const std::string& user, const Secret& password,
-                         const ConnectionOptions& options = {}, Cancellation* cancellation = nullptr);
+    // No connection: every step fails as Lost.
+    DbSession() = default;
 
-    // The program's layer over the steps, as start-up calls it: a failure flag, and an
-    // error text whose reading clears the flag.
-    bool NetErr() const { return flagged_; }
-    // Without a connection, "No connection to server", then on lines of their own why
-    // each server failed (after its address when there are several); else the last
-    // failure's text, empty after a step that worked.
-    std::string Error();
-    // A cancel through `cancellation` breaks off the wait for the server's answer, and
-    // the link with it.
-    bool SelectDB(const std::string& name, Cancellation* cancellation = nullptr);
-    // A failed statement gives an empty result; NetErr() and lastFailure() tell why.
-    QueryResult Query(const std::string& sql, std::span<const ColumnNeed> needs = {});
-    // Why the last step failed; none when it worked.
-    const std::optional<SessionFailure>& lastFailure() const { return lastFailure_; }
+    // Connects to the first server of `host` (one, or a comma-separated list tried in
+    // order) that answers. When none does, the failure is Lost, its text "No connection
+    // to server" and on lines of their own why each server failed (after its address when
+    // there are several). A cancel through `cancellation` ends the wait for a server at
+    // once, and no further one is tried: the failure is Cancelled.
+    static Outcome<DbSession, SessionFailure> connect(const std::string& host, const std::string& user,
+                                                      const Secret& password, const ConnectionOptions& options = {},
+                                                      Cancellation* cancellation = nullptr);
+    // The database that the statements read, selected again after a reconnect. A cancel
+    // through `cancellation` breaks off the wait for the server's answer, and the link
+    // with it.
+    Outcome<void, SessionFailure> selectDatabase(const std::string& name, Cancellation* cancellation = nullptr);
 
     // A text as the content of a quoted SQL literal, escaped as the connection that sends
     // the statement reads it: in its character set, and by doubling quotes rather than with
@@ -98,8 +93,8 @@ public:
     // A statement whose whole result is stored on the client.
     Outcome<QueryResult, SessionFailure> run(const StatementWriter& write, std::span<const ColumnNeed> needs,
                                              Cancellation* cancellation);
-    Outcome<QueryResult, SessionFailure> run(const std::string& sql, std::span<const ColumnNeed> needs,
-                                             Cancellation* cancellation);
+    Outcome<QueryResult, SessionFailure> run(const std::string& sql, std::span<const ColumnNeed> needs = {},
+                                             Cancellation* cancellation = nullptr);
     // A statement whose rows are handed to `take` one at a time as they arrive, none of
     // them kept: for a result too large to hold whole beside what is made of it. A row
     // lives only during its call.
@@ -117,7 +112,7 @@ private:
     struct Reply;
     class Step;
 
-    bool connect(Step& step);
+    bool connectToList(Step& step);
     bool connectTo(Step& step, const ServerEndpoint& server, unsigned connectTimeout, std::string& why);
     Outcome<void, SessionFailure> ready(Step& step);
     Outcome<Reply, SessionFailure> send(const StatementWriter& write, std::span<const ColumnNeed> needs, bool stored,
@@ -130,8 +125,6 @@ private:
     // Shared with every result made on it: the connection closes with its last owner.
     std::shared_ptr<st_mysql> connection_;
     std::string databaseName_;  // selected again after a reconnect
-    bool flagged_ = true;
-    std::optional<SessionFailure> lastFailure_;
     // The link was lost, broken off or given a malformed reply: the session connects again
     // before its next statement.
     bool reconnectFirst_ = false;
@@ -139,7 +132,7 @@ private:
     std::string user_;
     Secret password_;
     ConnectionOptions options_;
-    // Why each server failed at the last connect, for Error().
+    // Why each server failed at the last connect, for the failure's text.
     std::vector<std::string> connectFailures_;
     // The server that answered the last connect, of the several the address may list,
     // and what tells it from the others the same address may reach.

@@ -11,11 +11,12 @@
 #include "bench/export/benchrows.h"
 #include "bench/guigap.h"
 
-#include "export/columnfit.h"
-#include "export/exportgrid.h"
-#include "export/xlsxtarget.h"
+#include "core/sheet/columnfit.h"
+#include "core/sheet/exportsheet.h"
+#include "core/sheet/xlsxtarget.h"
+#include "core/table/rowstore.h"
+#include "sistemas/abm/planilla.h"
 #include "ui/grid/gridensayos.h"
-#include "ui/grid/rowstore.h"
 #include "ui/messagebox.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ long peakRssKiB()
 class KeepFile : public WorkbookViewer {
 public:
     bool available() const override { return true; }
-    Outcome<void> open(const QString& path) override
+    Outcome<void, SheetFailure> open(const QString& path) override
     {
         written = path.toStdString();
         return {};
@@ -51,32 +52,32 @@ public:
 // Takes every step and keeps nothing: what is left is the copy's own reading of the rows.
 class Discard : public SheetTarget {
 public:
-    Outcome<void> startWorkbook(const WorkbookStart&) override { return {}; }
-    Outcome<void> writeHeaderRow(std::span<const std::string>) override { return {}; }
-    Outcome<void> writeDataRow(std::span<const SheetValue>) override { return {}; }
-    Outcome<void> fitColumns() override { return {}; }
-    Outcome<void> finishTitleCell() override { return {}; }
-    Outcome<void> save() override { return {}; }
-    Outcome<void> show() override { return {}; }
+    Outcome<void, SheetFailure> startWorkbook(const WorkbookStart&) override { return {}; }
+    Outcome<void, SheetFailure> writeHeaderRow(std::span<const std::string>) override { return {}; }
+    Outcome<void, SheetFailure> writeDataRow(std::span<const SheetValue>) override { return {}; }
+    Outcome<void, SheetFailure> fitColumns() override { return {}; }
+    Outcome<void, SheetFailure> finishTitleCell() override { return {}; }
+    Outcome<void, SheetFailure> save() override { return {}; }
+    Outcome<void, SheetFailure> show() override { return {}; }
 };
 
 // Fits the columns to what passes, as the xlsx target does, and writes nothing.
 class FitOnly : public Discard {
 public:
-    Outcome<void> startWorkbook(const WorkbookStart& start) override
+    Outcome<void, SheetFailure> startWorkbook(const WorkbookStart& start) override
     {
         fitter_ = std::make_unique<ColumnFitter>(start.fontName, start.fontSize);
         columns_ = start.columns();
         return {};
     }
-    Outcome<void> writeHeaderRow(std::span<const std::string> texts) override
+    Outcome<void, SheetFailure> writeHeaderRow(std::span<const std::string> texts) override
     {
         for (std::size_t j = 0; j < texts.size(); ++j)
             if (!texts[j].empty())
                 fitter_->take(static_cast<int>(j), texts[j], true);
         return {};
     }
-    Outcome<void> writeDataRow(std::span<const SheetValue> values) override
+    Outcome<void, SheetFailure> writeDataRow(std::span<const SheetValue> values) override
     {
         for (std::size_t j = 0; j < values.size(); ++j) {
             const int column = static_cast<int>(j);
@@ -96,7 +97,7 @@ public:
         }
         return {};
     }
-    Outcome<void> fitColumns() override
+    Outcome<void, SheetFailure> fitColumns() override
     {
         fitter_->widths(columns_);
         return {};

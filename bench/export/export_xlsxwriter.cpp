@@ -10,8 +10,8 @@
 
 #include "bench/export/benchrows.h"
 
-#include "ui/grid/cellpicture.h"
-#include "ui/grid/gridcolumns.h"
+#include "core/table/cellpicture.h"
+#include "core/table/gridcolumns.h"
 
 #include <xlsxwriter.h>
 

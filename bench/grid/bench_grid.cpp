@@ -2,8 +2,8 @@
 // show, under the offscreen platform, and reports the peak resident memory.
 //   bench_grid [rows]   (default 100000)
 
+#include "core/table/rowstore.h"
 #include "ui/grid/gridensayos.h"
-#include "ui/grid/rowstore.h"
 
 #include <QApplication>
 

@@ -12,10 +12,10 @@
 #include "bench/search/benchenv.h"
 
 #include "common/texthelpers.h"
+#include "core/search/sqltexts.h"
 #include "sistemas/abm/appstate.h"
 #include "sistemas/abm/buscarensayos.h"
 #include "sistemas/abm/formmain.h"
-#include "sistemas/abm/sqltexts.h"
 #include "sistemas/abm/startup.h"
 #include "ui/grid/gridensayos.h"
 #include "ui/messagebox.h"
@@ -78,14 +78,14 @@ int main(int argc, char** argv)
     ConnectionOptions options;
     options.port = state.settings.ServerPort;
     options.tls = state.settings.ServerTls;
-    state.OSERVER =
-        DbSession::New(state.settings.ServerAddress, state.settings.ServerUser, state.settings.ServerPassword, options);
-    if (state.OSERVER.NetErr() || !state.OSERVER.SelectDB("tarvo")) {
+    state.OSERVER = FlaggedSession::New(state.settings.ServerAddress, state.settings.ServerUser,
+                                        state.settings.ServerPassword, options);
+    if (state.OSERVER.NetErr() || !state.OSERVER.SelectDB(kAssayDatabase)) {
         std::fprintf(stderr, "bench_search: %s\n", state.OSERVER.Error().c_str());
         return 1;
     }
     state.AORDEN = sortOptions();
-    state.AENSAYOS = loadCatalogue(state.OSERVER).entries;
+    state.AENSAYOS = *readCatalogue(state.OSERVER.session());
     state.OFORMMAIN = buildMainWindow(state);
     FormMain& form = *state.OFORMMAIN;
 

@@ -60,7 +60,7 @@ struct Given {
 
 // The keys and values of the arguments, or why they are none. A value is never repeated
 // in a message: a mistyped option may hold a password.
-Outcome<Given> givenSettings(const QStringList& arguments)
+Outcome<Given, std::string> givenSettings(const QStringList& arguments)
 {
     Given given;
     for (const QString& argument : arguments) {
@@ -75,25 +75,26 @@ Outcome<Given> givenSettings(const QStringList& arguments)
                     key = candidate;
         if (!key) {
             if (name.mid(1).compare(QStringLiteral("ServerPassword"), Qt::CaseInsensitive) == 0)
-                return Outcome<Given>::failure(
+                return Outcome<Given, std::string>::failure(
                     "El instalador no guarda contrase\u00f1as en la configuraci\u00f3n del equipo. Cada usuario guarda "
                     "la suya con: echo CONTRASE\u00d1A | ensayos.exe --store-password");
-            return Outcome<Given>::failure("Opci\u00f3n desconocida del instalador: " + quoted(name.toStdString()) +
-                                           ". Las opciones son " + optionList() + ".");
+            return Outcome<Given, std::string>::failure(
+                "Opci\u00f3n desconocida del instalador: " + quoted(name.toStdString()) + ". Las opciones son " +
+                optionList() + ".");
         }
         const std::string value = argument.mid(eq + 1).toStdString();
         if (value.find_first_of("\r\n") != std::string::npos)
-            return Outcome<Given>::failure("El valor de la opci\u00f3n /" + std::string(key) +
-                                           "= del instalador ocupa m\u00e1s de una l\u00ednea.");
+            return Outcome<Given, std::string>::failure("El valor de la opci\u00f3n /" + std::string(key) +
+                                                        "= del instalador ocupa m\u00e1s de una l\u00ednea.");
         if (!given.values.emplace(key, value).second)
-            return Outcome<Given>::failure("La opci\u00f3n /" + std::string(key) +
-                                           "= del instalador se dio m\u00e1s de una vez.");
+            return Outcome<Given, std::string>::failure("La opci\u00f3n /" + std::string(key) +
+                                                        "= del instalador se dio m\u00e1s de una vez.");
     }
     return given;
 }
 
 // The file's content; nothing when there is no file yet.
-Outcome<std::optional<std::string>> fileContent(const std::string& path)
+Outcome<std::optional<std::string>, std::string> fileContent(const std::string& path)
 {
     const std::wstring file = wideText(path);
     if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES &&
@@ -102,8 +103,8 @@ Outcome<std::optional<std::string>> fileContent(const std::string& path)
     std::ifstream in(file.c_str(), std::ios::binary);
     std::ostringstream content;
     if (!in || !(content << in.rdbuf()))
-        return Outcome<std::optional<std::string>>::failure("No se puede leer la configuraci\u00f3n del equipo " +
-                                                            quoted(path) + ".");
+        return Outcome<std::optional<std::string>, std::string>::failure(
+            "No se puede leer la configuraci\u00f3n del equipo " + quoted(path) + ".");
     return std::optional<std::string>(content.str());
 }
 
@@ -148,7 +149,7 @@ std::optional<std::string> refusal(const std::string& text, const std::string& p
     static const std::string kUserKeys = "ServerAddress=localhost\n"
                                          "AccessCodeHash=$argon2id$v=19$m=19456,t=2,p=1$AAAAAAAAAAAAAAAAAAAAAA$"
                                          "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n";
-    const Outcome<StartupSettings> read = parseStartupSettings({{kUserKeys, "-"}, {text, path}});
+    const Outcome<StartupSettings, std::string> read = parseStartupSettings({{kUserKeys, "-"}, {text, path}});
     if (read)
         return std::nullopt;
     return read.error();
@@ -231,7 +232,7 @@ int main(int argc, char** argv)
     const bool interactive = arguments.removeAll(QStringLiteral("--interactive")) > 0;
     const bool checkOnly = arguments.removeAll(QStringLiteral("--check")) > 0;
 
-    const Outcome<Given> given = givenSettings(arguments);
+    const Outcome<Given, std::string> given = givenSettings(arguments);
     if (!given) {
         tell(given.error(), interactive);
         return 1;
@@ -239,7 +240,7 @@ int main(int argc, char** argv)
     if (given->values.empty())
         return 0;
     const std::string path = machineSettingsFile();
-    const Outcome<std::optional<std::string>> existing = fileContent(path);
+    const Outcome<std::optional<std::string>, std::string> existing = fileContent(path);
     if (!existing) {
         tell(existing.error(), interactive);
         return 1;

@@ -1,11 +1,12 @@
 #include "sistemas/abm/buscarensayos.h"
 
 #include "common/texthelpers.h"
+#include "core/messages.h"
+#include "core/search/assaysearch.h"
+#include "core/table/rowstore.h"
 #include "sistemas/abm/appstate.h"
-#include "sistemas/abm/assaysearch.h"
 #include "sistemas/abm/formmain.h"
 #include "ui/grid/gridensayos.h"
-#include "ui/grid/rowstore.h"
 #include "ui/longwork.h"
 #include "ui/messagebox.h"
 #include "ui/waitcursor.h"
@@ -17,12 +18,7 @@
 
 namespace {
 
-Date dateOf(QDate d) { return {d.year(), d.month(), d.day()}; }
-
-QString readingText(long long read)
-{
-    return QString::fromStdString("Leyendo ensayos\u2026 " + groupedCount(read) + " filas");
-}
+QString progress(long long read) { return QString::fromStdString(readingText(read)); }
 
 // What the search's job hands the GUI thread as it goes: the titles, then the rows.
 struct SearchPart {
@@ -48,10 +44,7 @@ public:
         part->rows = std::move(block);
         promise_.addResult(std::move(part));
     }
-    void read(long long count) override
-    {
-        promise_.setProgressValueAndText(static_cast<int>(count), readingText(count));
-    }
+    void read(long long count) override { promise_.setProgressValueAndText(static_cast<int>(count), progress(count)); }
 
 private:
     SearchParts& promise_;
@@ -89,13 +82,14 @@ void buscarEnsayos(AppState& state)
     // The code's check, then both statements, run as one job; the grid takes the titles and
     // the rows as they come, a full block at a time.
     WaitCursor wait;
-    LongWork work(&form, readingText(0));
+    LongWork work(&form, progress(0));
     Outcome<void, SearchFailure> searched;
     bool titlesShown = false;
     work.run<std::shared_ptr<SearchPart>>(
         [&](SearchParts& promise, Cancellation& cancellation) {
             PromiseFeed feed(promise);
-            searched = searchEntries(state.OSERVER, state.settings.AccessCodeHash, request, cancellation, feed);
+            searched =
+                searchEntries(state.OSERVER.session(), state.settings.AccessCodeHash, request, cancellation, feed);
         },
         [&](const std::shared_ptr<SearchPart>& part) {
             if (part->titles) {

@@ -74,7 +74,8 @@ std::string entryHtml(const std::string& description, const std::string& callCha
 
 }  // namespace
 
-Outcome<void> appendErrorLog(const std::string& logPath, const std::string& description, const std::string& callChain)
+Outcome<void, std::string> appendErrorLog(const std::string& logPath, const std::string& description,
+                                          const std::string& callChain)
 {
     const std::string old = readRegularFile(logPath).value_or(std::string());
     std::string content;

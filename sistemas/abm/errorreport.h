@@ -7,7 +7,8 @@
 // Adds an entry at the top of the error log at logPath ("ErrorLog.htm" in the current
 // folder for the program). The old log is read only when it is a regular file, and the
 // new one replaces it without following a link planted in its place.
-Outcome<void> appendErrorLog(const std::string& logPath, const std::string& description, const std::string& callChain);
+Outcome<void, std::string> appendErrorLog(const std::string& logPath, const std::string& description,
+                                          const std::string& callChain);
 
 // Adds the entry to ErrorLog.htm in the current folder, or, when that folder cannot be
 // written, in the user's own data folder (~/.local/share/ensayos,

@@ -1,6 +1,7 @@
 #include "sistemas/abm/formmain.h"
 
 #include "common/processend.h"
+#include "core/search/assaysearch.h"
 #include "sistemas/abm/claveedit.h"
 #include "ui/grid/gridensayos.h"
 #include "ui/inputgate.h"
@@ -193,12 +194,6 @@ void FormMain::orderTabStops()
             setTabOrder(previous, w);
         previous = w;
     }
-}
-
-QDate FormMain::initialFechaDesde(QDate today)
-{
-    const QDate d = today.addDays(-30);
-    return QDate(d.year(), d.month(), 1);
 }
 
 QWidget* FormMain::control(const QString& name) const

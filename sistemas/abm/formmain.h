@@ -48,8 +48,6 @@ public:
     // the window or the session runs.
     [[noreturn]] void release();
 
-    static QDate initialFechaDesde(QDate today);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,14 +1,16 @@
+#include "cli/commandline.h"
+#include "cli/console.h"
+#include "cli/exportcommand.h"
+#include "cli/passwordinput.h"
 #include "common/accesscode.h"
 #include "common/processend.h"
 #include "common/startupsettings.h"
 #include "common/texthelpers.h"
-#include "sistemas/abm/commandline.h"
-#include "sistemas/abm/console.h"
+#include "core/messages.h"
+#include "core/opening.h"
+#include "core/serverpassword.h"
 #include "sistemas/abm/ensayosapplication.h"
-#include "sistemas/abm/exportcommand.h"
-#include "sistemas/abm/passwordinput.h"
 #include "sistemas/abm/platformstart.h"
-#include "sistemas/abm/serverpassword.h"
 #include "sistemas/abm/startup.h"
 
 #include <QCoreApplication>
@@ -22,13 +24,13 @@ namespace {
 
 int printAccessCodeHash()
 {
-    const Outcome<Secret> typed = readSecretLine(SecretLine::AccessCode);
+    const Outcome<Secret, std::string> typed = readSecretLine(SecretLine::AccessCode);
     if (!typed) {
         std::cerr << typed.error() << '\n';
         return 1;
     }
     // Trimmed as the code box trims it, so that cmd.exe's blank before "|" does no harm.
-    const Outcome<std::string> hashed = hashAccessCode(trimmedView(typed->view()));
+    const Outcome<std::string, std::string> hashed = hashAccessCode(trimmedView(typed->view()));
     if (!hashed) {
         std::cerr << hashed.error() << '\n';
         return 1;
@@ -40,16 +42,16 @@ int printAccessCodeHash()
 // --store-password and --forget-password: the keyring entry of the settings' account.
 int keepPassword(const CommandLine& line)
 {
-    const SettingsFiles files = locateSettingsFiles(line.configFile);
-    const Outcome<StartupSettings> settings = readStartupSettings(files);
-    if (!settings) {
-        std::cerr << settings.error() << '\n';
+    const Outcome<ReadSettings, std::string> files = readSettings(line.configFile);
+    if (!files) {
+        std::cerr << files.error() << '\n';
         return 1;
     }
+    const StartupSettings& settings = files->settings;
     const bool storing = line.command == Command::StorePassword;
     Secret password;
     if (storing) {
-        const Outcome<Secret> read = readSecretLine(SecretLine::Password);
+        const Outcome<Secret, std::string> read = readSecretLine(SecretLine::Password);
         if (!read) {
             std::cerr << read.error() << '\n';
             return 1;
@@ -65,13 +67,29 @@ int keepPassword(const CommandLine& line)
             std::cerr << "La l\u00ednea le\u00edda tiene espacios en blanco al principio o al final"
                       << pipedBlankCause() << ": no forman parte de la contrase\u00f1a y no se guardan.\n";
     }
-    const Outcome<std::string> answer =
-        storing ? storePassword(*settings, password, files.user) : forgetPassword(*settings, files.user);
-    if (!answer) {
-        std::cerr << answer.error() << '\n';
+    const ServerAccount account = serverAccount(settings);
+    const std::string entry = keyringEntryName(account);
+    if (storing) {
+        if (const Outcome<void, PasswordFailure> stored = storePassword(settings, password, files->userFile); !stored) {
+            std::cerr << passwordFailureText(stored.error()) << '\n';
+            return 1;
+        }
+        std::cout << "La contrase\u00f1a de " << entry << " qued\u00f3 guardada en " << keyringName() << '.';
+        if (settings.ServerPasswordGiven)
+            std::cout << " La configuraci\u00f3n todav\u00eda trae ServerPassword, que tiene prioridad: "
+                         "qu\u00edtelo para usar la del llavero.";
+        std::cout << '\n';
+        return 0;
+    }
+    const Outcome<bool, PasswordFailure> forgotten = forgetPassword(settings, files->userFile);
+    if (!forgotten) {
+        std::cerr << passwordFailureText(forgotten.error()) << '\n';
         return 1;
     }
-    std::cout << *answer << '\n';
+    if (*forgotten)
+        std::cout << "La contrase\u00f1a de " << entry << " ya no est\u00e1 en " << keyringName() << ".\n";
+    else
+        std::cout << "En " << keyringName() << " no hab\u00eda ninguna contrase\u00f1a de " << entry << ".\n";
     return 0;
 }
 
@@ -103,7 +121,7 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const Outcome<CommandLine> line = parseCommandLine(arguments);
+    const Outcome<CommandLine, std::string> line = parseCommandLine(arguments);
     if (!line) {
         std::cerr << line.error() << '\n';
         return 2;

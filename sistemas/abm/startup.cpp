@@ -1,13 +1,11 @@
 #include "sistemas/abm/startup.h"
 
 #include "common/processend.h"
-#include "export/exportgrid.h"
+#include "core/messages.h"
+#include "core/opening.h"
 #include "sistemas/abm/buscarensayos.h"
 #include "sistemas/abm/formmain.h"
-#include "sistemas/abm/queryfailure.h"
-#include "sistemas/abm/serverpassword.h"
-#include "sistemas/abm/sqltexts.h"
-#include "ui/grid/gridensayos.h"
+#include "sistemas/abm/planilla.h"
 #include "ui/longwork.h"
 #include "ui/messagebox.h"
 
@@ -29,70 +27,6 @@ AppState* programState = nullptr;
 
 }  // namespace
 
-ConnectionOptions connectionOptions(const StartupSettings& settings)
-{
-    ConnectionOptions options;
-    options.port = settings.ServerPort;
-    options.timeoutSeconds = settings.ServerTimeout;
-    options.tls = settings.ServerTls;
-    options.caFile = settings.ServerCaFile;
-    return options;
-}
-
-std::vector<SortOption> sortOptions()
-{
-    return {
-        {"Fecha/Hora", "fecha, hora"}, {"Producto/Formula", "codi_prod, codi_form"}, {"Descripci\u00f3n", "desc_prod"}};
-}
-
-Catalogue loadCatalogue(DbSession& session, Cancellation* cancellation)
-{
-    static constexpr ColumnNeed kNeeds[] = {{"desc_ensayo", {}}, {"codi_ensayo", {}}};
-    Catalogue catalogue;
-    Outcome<QueryResult, SessionFailure> read = session.run(kCatalogueQuery, kNeeds, cancellation);
-    if (!read) {
-        catalogue.failure = read.error();
-        return catalogue;
-    }
-    QueryResult& result = *read;
-    while (!result.Eof()) {
-        const std::optional<ResultRow> row = result.GetRow();
-        if (!row)
-            break;
-        catalogue.entries.push_back({row->FieldGet("desc_ensayo"), row->FieldGet("codi_ensayo")});
-        result.Skip();
-    }
-    return catalogue;
-}
-
-Opening openSession(DbSession& session, const StartupSettings& settings, Cancellation* cancellation)
-{
-    Opening opening;
-    session = DbSession::New(settings.ServerAddress, settings.ServerUser, settings.ServerPassword,
-                             connectionOptions(settings), cancellation);
-    if (session.NetErr())
-        return opening;
-    opening.reached = Opening::Reached::Server;
-    session.SelectDB("tarvo", cancellation);
-    if (session.NetErr())
-        return opening;
-    opening.reached = Opening::Reached::Database;
-    opening.catalogue = loadCatalogue(session, cancellation);
-    return opening;
-}
-
-std::vector<std::string> openingFailureTexts(DbSession& session, Opening::Reached reached)
-{
-    if (reached == Opening::Reached::Nothing)
-        return {"ERROR => No se puede conectar con servidor ", "ERROR;" + session.Error()};
-    return {"ERROR;No se puede conectar con; base de datos"};
-}
-
-std::string catalogueFailureText(const SessionFailure& failure)
-{
-    return queryFailureText("No se pudo leer el cat\u00e1logo de ensayos.", failure);
-}
-
 FormMain* buildMainWindow(AppState& state)
 {
     QStringList descriptions;
@@ -104,36 +38,45 @@ FormMain* buildMainWindow(AppState& state)
     return new FormMain(descriptions, labels, {[&state] { buscarEnsayos(state); }, [&state] { planilla(state); }});
 }
 
-void planilla(AppState& state)
-{
-    FormMain& form = *state.OFORMMAIN;
-    exportSheet(gridSheet(*form.grid()), *spreadsheetOpener(state.settings.SpreadsheetCommand), &form);
-}
-
 void MAIN(const StartupSettings& settings)
 {
     programState = new AppState{settings, {}, {}, {}, nullptr};
     AppState& state = *programState;
     // Every orderly end says goodbye to the server, the end of a failed start-up too.
-    new AtProcessEnd([&state] { state.OSERVER.close(); });
+    new AtProcessEnd([&state] { state.OSERVER.session().close(); });
 
     // Connecting, the database and the catalogue go as one job, off the GUI thread; the
     // messages come after, in their order.
-    Opening opening;
+    enum class Reached { Nothing, Server, Database } reached = Reached::Nothing;
+    Outcome<std::vector<CatalogEntry>, SessionFailure> catalogue = std::vector<CatalogEntry>();
     LongWork work;
     work.run([&](QPromise<int>&, Cancellation& cancellation) {
-        opening = openSession(state.OSERVER, settings, &cancellation);
+        state.OSERVER = FlaggedSession::New(settings.ServerAddress, settings.ServerUser, settings.ServerPassword,
+                                            connectionOptions(settings), &cancellation);
+        if (state.OSERVER.NetErr())
+            return;
+        reached = Reached::Server;
+        state.OSERVER.SelectDB(kAssayDatabase, &cancellation);
+        if (state.OSERVER.NetErr())
+            return;
+        reached = Reached::Database;
+        catalogue = readCatalogue(state.OSERVER.session(), &cancellation);
     });
-    if (opening.reached != Opening::Reached::Database) {
-        for (const std::string& text : openingFailureTexts(state.OSERVER, opening.reached))
+    if (reached == Reached::Nothing) {
+        for (const std::string& text : noServerTexts(state.OSERVER.Error()))
             msgInfo(QString::fromStdString(text));
+        endProcess();
+    }
+    if (reached == Reached::Server) {
+        msgInfo(QString::fromStdString(noDatabaseText()));
         endProcess();
     }
 
     state.AORDEN = sortOptions();
-    if (opening.catalogue.failure)
-        msgStop(QString::fromStdString(catalogueFailureText(*opening.catalogue.failure)));
-    state.AENSAYOS = std::move(opening.catalogue.entries);
+    if (catalogue)
+        state.AENSAYOS = std::move(*catalogue);
+    else
+        msgStop(QString::fromStdString(catalogueFailureText(catalogue.error())));
     state.OFORMMAIN = buildMainWindow(state);
     FormMain* form = state.OFORMMAIN;
     form->center();
@@ -145,13 +88,8 @@ void MAIN(const StartupSettings& settings)
 
 void startFromSettings(const std::optional<std::string>& configFile)
 {
-    const SettingsFiles files = locateSettingsFiles(configFile);
-    Outcome<StartupSettings> settings = readStartupSettings(files);
+    Outcome<StartupSettings, SettingsFailure> settings = loadSettings(configFile);
     if (!settings)
-        endWithSettingsProblem(settings.error());
-    Outcome<Secret> password = startupPassword(*settings, configFile, files.user);
-    if (!password)
-        endWithSettingsProblem(password.error());
-    settings->ServerPassword = std::move(*password);
+        endWithSettingsProblem(settingsFailureText(settings.error()));
     MAIN(*settings);
 }

@@ -70,11 +70,13 @@ void SearchHarness::startOn(const std::string& host, const std::string& user, co
     stop();
     state = std::make_unique<AppState>();
     state->settings = fixtureSettings();
-    state->OSERVER = DbSession::New(host, user, password, options);
+    state->OSERVER = FlaggedSession::New(host, user, password, options);
     QVERIFY2(!state->OSERVER.NetErr(), state->OSERVER.Error().c_str());
-    QVERIFY(state->OSERVER.SelectDB("tarvo"));
+    QVERIFY(state->OSERVER.SelectDB(kAssayDatabase));
     state->AORDEN = sortOptions();
-    state->AENSAYOS = loadCatalogue(state->OSERVER).entries;
+    Outcome<std::vector<CatalogEntry>, SessionFailure> catalogue = readCatalogue(state->OSERVER.session());
+    QVERIFY2(catalogue, catalogue ? "" : catalogue.error().text.c_str());
+    state->AENSAYOS = std::move(*catalogue);
     state->OFORMMAIN = buildMainWindow(*state);
     messages.clear();
     setMessageBoxHandler([this](MessageIcon, const QString&, const QString& text) { messages << text; });

@@ -104,8 +104,10 @@ struct Cluster {
         const testdb::ServerSettings s = node(n);
         ConnectionOptions options;
         options.port = s.port;
-        DbSession admin = DbSession::New(s.host, s.adminUser, s.adminPassword, options);
-        const std::optional<ResultRow> row = admin.Query("SELECT CONNECTION_ID() AS id").GetRow();
+        Outcome<DbSession, SessionFailure> admin = DbSession::connect(s.host, s.adminUser, s.adminPassword, options);
+        if (!admin)
+            return 0;
+        const std::optional<ResultRow> row = testdb::query(*admin, "SELECT CONNECTION_ID() AS id").GetRow();
         return row ? static_cast<unsigned long>(row->FieldGet("id").asNumber()) : 0;
     }
     // How many connections the program's account holds on node n.
@@ -114,10 +116,12 @@ struct Cluster {
         const testdb::ServerSettings s = node(n);
         ConnectionOptions options;
         options.port = s.port;
-        DbSession admin = DbSession::New(s.host, s.adminUser, s.adminPassword, options);
-        QueryResult result = admin.Query("SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST "
-                                         "WHERE USER = '" +
-                                         user() + "'");
+        Outcome<DbSession, SessionFailure> admin = DbSession::connect(s.host, s.adminUser, s.adminPassword, options);
+        if (!admin)
+            return -1;
+        QueryResult result = testdb::query(*admin, "SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST "
+                                                   "WHERE USER = '" +
+                                                       user() + "'");
         const std::optional<ResultRow> row = result.GetRow();
         return row ? static_cast<int>(row->FieldGet("n").asNumber()) : -1;
     }
@@ -186,14 +190,16 @@ class TestCluster : public QObject {
     // The node and the connection id of a session's connection.
     static std::pair<unsigned, unsigned long> whereItRuns(DbSession& session)
     {
-        const std::optional<ResultRow> row = session.Query("SELECT @@port AS port, CONNECTION_ID() AS id").GetRow();
+        const std::optional<ResultRow> row =
+            testdb::query(session, "SELECT @@port AS port, CONNECTION_ID() AS id").GetRow();
         return row ? std::make_pair(static_cast<unsigned>(row->FieldGet("port").asNumber()),
                                     static_cast<unsigned long>(row->FieldGet("id").asNumber()))
                    : std::make_pair(0u, 0ul);
     }
     unsigned portInUse()
     {
-        const std::optional<ResultRow> row = h.state->OSERVER.Query("SELECT @@port AS port").GetRow();
+        const std::optional<ResultRow> row =
+            testdb::query(h.state->OSERVER.session(), "SELECT @@port AS port").GetRow();
         return row ? static_cast<unsigned>(row->FieldGet("port").asNumber()) : 0;
     }
 
@@ -237,9 +243,14 @@ private slots:
                 cluster_.takeConnectionId(first < second ? 1 : 2);
             ConnectionOptions direct;
             direct.port = cluster_.ports[1];
-            other = DbSession::New("127.0.0.1", cluster_.user(), cluster_.password(), direct);
-            ours = DbSession::New("127.0.0.1", cluster_.user(), cluster_.password(), throughBalancer);
-            QVERIFY2(!other.NetErr() && !ours.NetErr(), (other.Error() + ours.Error()).c_str());
+            Outcome<DbSession, SessionFailure> others =
+                DbSession::connect("127.0.0.1", cluster_.user(), cluster_.password(), direct);
+            QVERIFY2(others, testdb::why(others));
+            Outcome<DbSession, SessionFailure> ourOwn =
+                DbSession::connect("127.0.0.1", cluster_.user(), cluster_.password(), throughBalancer);
+            QVERIFY2(ourOwn, testdb::why(ourOwn));
+            other = std::move(*others);
+            ours = std::move(*ourOwn);
             if (whereItRuns(ours).second == whereItRuns(other).second)
                 break;
             balancer.setServers({cluster_.ports[0], cluster_.ports[1]});
@@ -249,7 +260,7 @@ private slots:
         QCOMPARE(whereItRuns(other), std::make_pair(cluster_.ports[1], before.second));
         // One connection more in between, and the kill's turn is node 1's.
         if (killLandsOnItsNode)
-            QVERIFY(!DbSession::New("127.0.0.1", cluster_.user(), cluster_.password(), throughBalancer).NetErr());
+            QVERIFY(DbSession::connect("127.0.0.1", cluster_.user(), cluster_.password(), throughBalancer));
 
         Outcome<QueryResult, SessionFailure> othersOutcome = QueryResult();
         std::thread otherComputer([&] { othersOutcome = other.run("SELECT SLEEP(6) AS s", {}, nullptr); });

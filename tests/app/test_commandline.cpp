@@ -1,5 +1,5 @@
+#include "cli/commandline.h"
 #include "common/accesscode.h"
-#include "sistemas/abm/commandline.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/filepermissions.h"
 #include "tests/support/typedline.h"
@@ -95,7 +95,7 @@ private slots:
         QFETCH(Command, command);
         QFETCH(QString, config);
         QFETCH(QString, error);
-        const Outcome<CommandLine> line = parseCommandLine(QStringList{"ensayos"} + arguments);
+        const Outcome<CommandLine, std::string> line = parseCommandLine(QStringList{"ensayos"} + arguments);
         if (!error.isEmpty()) {
             QVERIFY(!line);
             QVERIFY2(QString::fromStdString(line.error()).contains(error), line.error().c_str());
@@ -146,7 +146,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, expected);
-        const Outcome<CommandLine> line = parseCommandLine(QStringList{"ensayos"} + arguments);
+        const Outcome<CommandLine, std::string> line = parseCommandLine(QStringList{"ensayos"} + arguments);
         if (!expected.contains('|')) {
             QVERIFY(!line);
             QVERIFY2(QString::fromStdString(line.error()).contains(expected), line.error().c_str());
@@ -207,9 +207,9 @@ private slots:
             arguments << "--from" << from;
         if (!to.isEmpty())
             arguments << "--to" << to;
-        const Outcome<CommandLine> line = parseCommandLine(arguments);
+        const Outcome<CommandLine, std::string> line = parseCommandLine(arguments);
         QVERIFY2(line.ok(), line.ok() ? "" : line.error().c_str());
-        const Outcome<DateRange> range = exportRange(line->exportRequest, QDate(2026, 11, 20));
+        const Outcome<DateRange, std::string> range = exportRange(line->exportRequest, QDate(2026, 11, 20));
         if (!expected.contains('|')) {
             QVERIFY(!range);
             QVERIFY2(QString::fromStdString(range.error()).contains(expected), range.error().c_str());

@@ -1,3 +1,4 @@
+#include "core/search/assaysearch.h"
 #include "sistemas/abm/formmain.h"
 #include "tests/app/formaccess.h"
 #include "ui/grid/gridensayos.h"
@@ -152,14 +153,14 @@ private slots:
     {
         QFETCH(QDate, today);
         QFETCH(QDate, desde);
-        QCOMPARE(FormMain::initialFechaDesde(today), desde);
+        QCOMPARE(::initialFechaDesde(today), desde);
     }
 
     void datePickersStartFromToday()
     {
         const QDate today = QDate::currentDate();
         QCOMPARE(valueOf(*form, "fechaHasta").toDate(), today);
-        QCOMPARE(valueOf(*form, "fechaDesde").toDate(), FormMain::initialFechaDesde(today));
+        QCOMPARE(valueOf(*form, "fechaDesde").toDate(), ::initialFechaDesde(today));
         auto* desde = get<QDateEdit>("fechaDesde");
         QVERIFY(desde->calendarPopup());
         QVERIFY(desde->displayFormat().contains("yyyy"));

@@ -2,8 +2,9 @@
 // test's own (tests/support/with_keyring.sh), under Wine Wine's credential store.
 
 #include "common/passwordstore.h"
+#include "core/messages.h"
+#include "core/serverpassword.h"
 #include "data/dbsession.h"
-#include "sistemas/abm/serverpassword.h"
 #include "sistemas/abm/startup.h"
 #include "tests/app/childprocess.h"
 #include "tests/support/builtprogram.h"
@@ -142,9 +143,10 @@ private slots:
         QCOMPARE(std::string(startupPassword(settings, {}, "u.ini").value().view()), std::string("la-del-llavero"));
 
         QVERIFY(forgetKeyringPassword(account));
-        const Outcome<Secret> missing = startupPassword(settings, std::string("mi config.ini"), "mi config.ini");
+        const Outcome<Secret, PasswordFailure> missing =
+            startupPassword(settings, std::string("mi config.ini"), "mi config.ini");
         QVERIFY(!missing);
-        const QString message = QString::fromStdString(missing.error());
+        const QString message = QString::fromStdString(passwordFailureText(missing.error()));
         QVERIFY2(message.contains(QString::fromStdString("Falta la contrase\u00f1a de " + keyringEntryName(account))),
                  qPrintable(message));
         QVERIFY2(message.contains("ensayos --config \"mi config.ini\" --store-password"), qPrintable(message));
@@ -164,16 +166,16 @@ private slots:
                                            QString::fromStdString(" qued\u00f3 guardada en " + keyringName() + "."));
         expectNoSecret(stored.out + stored.err, password);
 
-        const Outcome<StartupSettings> read =
+        const Outcome<StartupSettings, std::string> read =
             readStartupSettings({dir.filePath("no-hay.ini").toStdString(), settingsFile.toStdString(), true});
         QVERIFY2(read.ok(), read.ok() ? "" : read.error().c_str());
         QVERIFY(!read->ServerPasswordGiven);
-        const Outcome<Secret> kept = startupPassword(*read, {}, settingsFile.toStdString());
-        QVERIFY2(kept.ok(), kept.ok() ? "" : kept.error().c_str());
+        const Outcome<Secret, PasswordFailure> kept = startupPassword(*read, {}, settingsFile.toStdString());
+        QVERIFY2(kept.ok(), kept.ok() ? "" : passwordFailureText(kept.error()).c_str());
         ConnectionOptions options;
         options.port = read->ServerPort;
-        const DbSession session = DbSession::New(read->ServerAddress, read->ServerUser, *kept, options);
-        QVERIFY2(!session.NetErr(), "no connection with the keyring's password");
+        QVERIFY2(DbSession::connect(read->ServerAddress, read->ServerUser, *kept, options),
+                 "no connection with the keyring's password");
 
         const Run forgotten = program({"--config", settingsFile, "--forget-password"});
         QCOMPARE(forgotten.exitCode, 0);

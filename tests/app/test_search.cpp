@@ -1,4 +1,5 @@
 #include "sistemas/abm/formmain.h"
+#include "sistemas/abm/planilla.h"
 #include "sistemas/abm/startup.h"
 #include "tests/app/formaccess.h"
 #include "tests/app/searchfixture.h"
@@ -7,7 +8,7 @@
 #include "tests/support/testdb.h"
 #include "ui/grid/gridensayos.h"
 
-#include "export/exportgrid.h"
+#include "core/sheet/exportsheet.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -93,7 +94,7 @@ class TestSearch : public QObject {
     }
     double connectionId()
     {
-        QueryResult result = h.state->OSERVER.Query("SELECT CONNECTION_ID() AS id");
+        QueryResult result = testdb::query(h.state->OSERVER.session(), "SELECT CONNECTION_ID() AS id");
         return result.GetRow()->FieldGet("id").asNumber();
     }
     QComboBox* combo(const char* name) { return qobject_cast<QComboBox*>(h.form().control(name)); }
@@ -312,10 +313,9 @@ private slots:
     void aFailedCatalogueQueryIsReported()
     {
         QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.ensayos_configuracion TO tarvo.configuracion_fuera"), QString());
-        const Catalogue catalogue = loadCatalogue(h.state->OSERVER);
+        const Outcome<std::vector<CatalogEntry>, SessionFailure> catalogue = readCatalogue(h.state->OSERVER.session());
         QCOMPARE(testdb::adminExec("RENAME TABLE tarvo.configuracion_fuera TO tarvo.ensayos_configuracion"), QString());
-        QVERIFY(catalogue.entries.empty());
-        QVERIFY(catalogue.failure && catalogue.failure->kind == SessionFailure::Kind::Refused);
+        QVERIFY(!catalogue && catalogue.error().kind == SessionFailure::Kind::Refused);
         QVERIFY(!h.state->OSERVER.NetErr());
     }
 
@@ -445,8 +445,9 @@ private slots:
         // The sort's temporary table stays in the server's memory: on disk it would lie in
         // the machine's /tmp, whose #sql files any MariaDB server starting there clears
         // away, and the search would fail.
-        h.state->OSERVER.Query("SET SESSION tmp_table_size = 536870912, max_heap_table_size = 536870912");
-        QCOMPARE(h.state->OSERVER.Query("SELECT @@tmp_table_size AS size").GetRow()->FieldGet("size").asNumber(),
+        DbSession& session = h.state->OSERVER.session();
+        testdb::query(session, "SET SESSION tmp_table_size = 536870912, max_heap_table_size = 536870912");
+        QCOMPARE(testdb::query(session, "SELECT @@tmp_table_size AS size").GetRow()->FieldGet("size").asNumber(),
                  536870912.0);
         type(kAccessCode);
         setRange({2019, 5, 1}, {2019, 6, 6});
@@ -635,7 +636,7 @@ private slots:
     void anEmptyCatalogueSearchesNothing()
     {
         QCOMPARE(testdb::loadFixture("DELETE FROM ensayos_configuracion"), QString());
-        h.state->AENSAYOS = loadCatalogue(h.state->OSERVER).entries;
+        h.state->AENSAYOS = *readCatalogue(h.state->OSERVER.session());
         QVERIFY(h.state->AENSAYOS.empty());
         delete h.state->OFORMMAIN;
         h.state->OFORMMAIN = buildMainWindow(*h.state);

@@ -4,10 +4,10 @@
 // test_startup (the window) and test_keyring (ensayos --export, by either route of the
 // password).
 
+#include "cli/passwordinput.h"
 #include "common/secret.h"
 #include "common/startupsettings.h"
 #include "data/dbsession.h"
-#include "sistemas/abm/passwordinput.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/freedmemory.h"
 #include "tests/support/testdb.h"
@@ -140,7 +140,7 @@ private slots:
         if (othersRead)
             QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         const SettingsFiles files{dir.filePath("equipo-ausente.ini").toStdString(), path.toStdString(), true};
-        Outcome<StartupSettings> read = Outcome<StartupSettings>::failure({});
+        Outcome<StartupSettings, std::string> read = Outcome<StartupSettings, std::string>::failure({});
         {
             FreedMemoryWatch watch(kMarker);
             read = readStartupSettings(files);
@@ -191,7 +191,7 @@ private slots:
         QFETCH(QByteArray, line);
         QFETCH(QByteArray, secret);
         const StandardInputFrom from(writeFile("linea", input));
-        Outcome<Secret> read = Outcome<Secret>::failure({});
+        Outcome<Secret, std::string> read = Outcome<Secret, std::string>::failure({});
         {
             FreedMemoryWatch watch(secret);
             read = readSecretLine(SecretLine(what));
@@ -217,12 +217,15 @@ private slots:
         ConnectionOptions options;
         options.port = server.port;
         const Secret password(server.password);
-        DbSession session = DbSession::New(server.host, server.user, password, options);
-        QVERIFY2(!session.NetErr(), session.Error().c_str());
+        Outcome<DbSession, SessionFailure> connected = DbSession::connect(server.host, server.user, password, options);
+        QVERIFY2(connected, testdb::why(connected));
+        DbSession& session = *connected;
         // Made before the watch: its own connection copies no marker, but looking
         // the account up again would.
-        DbSession watcher = DbSession::New(server.host, server.adminUser, Secret(server.adminPassword), options);
-        QVERIFY2(!watcher.NetErr(), watcher.Error().c_str());
+        Outcome<DbSession, SessionFailure> admin =
+            DbSession::connect(server.host, server.adminUser, Secret(server.adminPassword), options);
+        QVERIFY2(admin, testdb::why(admin));
+        DbSession& watcher = *admin;
         const std::string sleeping = "SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE INFO = "
                                      "'SELECT SLEEP(30) AS s'";
 
@@ -234,7 +237,7 @@ private slots:
             std::thread canceller([&] {
                 // Only a statement the server is running is ended over the second connection.
                 for (int i = 0; i < 100 && !seen; ++i) {
-                    const std::optional<ResultRow> row = watcher.Query(sleeping).GetRow();
+                    const std::optional<ResultRow> row = testdb::query(watcher, sleeping).GetRow();
                     seen = row && row->FieldGet("n").asNumber() > 0;
                     if (!seen)
                         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -249,7 +252,7 @@ private slots:
         QVERIFY(seen);
         QVERIFY(!outcome);
         QCOMPARE(outcome.error().kind, SessionFailure::Kind::Cancelled);
-        QTRY_COMPARE_WITH_TIMEOUT(watcher.Query(sleeping).GetRow()->FieldGet("n").asNumber(), 0.0, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(testdb::query(watcher, sleeping).GetRow()->FieldGet("n").asNumber(), 0.0, 3000);
     }
 
     // The real program, given input that never ends a line (< /dev/zero): each command

@@ -1,4 +1,4 @@
-#include "sistemas/abm/sqltexts.h"
+#include "core/search/sqltexts.h"
 
 #include <QTest>
 

@@ -268,13 +268,14 @@ private slots:
             lock.release();
         });
         DbSession session;
-        const Opening opening = openSession(session, fixtureSettings(), &cancellation);
+        const Outcome<std::vector<CatalogEntry>, OpeningFailure> opening =
+            openSession(session, fixtureSettings(), &cancellation);
         const qint64 took = clock.elapsed();
         opened = true;
         cancel.join();
-        QCOMPARE(opening.reached, Opening::Reached::Database);
-        QVERIFY(opening.catalogue.failure);
-        QCOMPARE(opening.catalogue.failure->kind, SessionFailure::Kind::Cancelled);
+        QVERIFY(!opening);
+        QCOMPARE(opening.error().step, OpeningFailure::Step::Catalogue);
+        QCOMPARE(opening.error().session.kind, SessionFailure::Kind::Cancelled);
         QVERIFY2(took < 3000, qPrintable(QString::number(took)));
     }
 

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<SettingsText> files;
     for (std::size_t i = 0; i < texts.size(); ++i)
         files.push_back({texts[i], i + 1 < texts.size() ? "/etc/ensayos/ensayos.ini" : "ensayos.ini"});
-    const Outcome<StartupSettings> read = parseStartupSettings(files);
+    const Outcome<StartupSettings, std::string> read = parseStartupSettings(files);
     if (read)
         return 0;
     if (const std::string_view leak = leakIn(read.error()); !leak.empty()) {

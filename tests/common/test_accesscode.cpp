@@ -18,7 +18,7 @@ private slots:
     }
     void typedCodeAgainstItsHash()
     {
-        static const Outcome<std::string> hashed = hashAccessCode("ABC1234");
+        static const Outcome<std::string, std::string> hashed = hashAccessCode("ABC1234");
         QVERIFY(hashed.ok());
         QFETCH(QString, typed);
         QFETCH(bool, matches);
@@ -36,7 +36,7 @@ private slots:
     void onlyWellFormedCodesAreHashed()
     {
         QFETCH(QString, code);
-        const Outcome<std::string> hashed = hashAccessCode(code.toStdString());
+        const Outcome<std::string, std::string> hashed = hashAccessCode(code.toStdString());
         QVERIFY(!hashed.ok());
         QVERIFY(!hashed.error().empty());
     }

@@ -70,7 +70,7 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(QString, problem);
-        const Outcome<void> checked = checkServerAddress(address.toStdString());
+        const Outcome<void, std::string> checked = checkServerAddress(address.toStdString());
         if (problem.isEmpty()) {
             QVERIFY2(checked.ok(), checked.error().c_str());
             return;

@@ -143,14 +143,14 @@ class TestStartupSettings : public QObject {
     }
 
     // The user's file alone, named as --config names it.
-    Outcome<StartupSettings> readUsers(const std::string& path)
+    Outcome<StartupSettings, std::string> readUsers(const std::string& path)
     {
         return readStartupSettings({absent("equipo-ausente.ini"), path, true});
     }
 
     // A refused file: the message names the file and holds the expected part, and never
     // a value of the file.
-    void expectRefused(const Outcome<StartupSettings>& read, const std::string& path, const QString& part)
+    void expectRefused(const Outcome<StartupSettings, std::string>& read, const std::string& path, const QString& part)
     {
         QVERIFY(!read);
         const QString message = QString::fromStdString(read.error());
@@ -211,7 +211,7 @@ private slots:
             expectRefused(path, error);
             return;
         }
-        const Outcome<StartupSettings> read = readUsers(path);
+        const Outcome<StartupSettings, std::string> read = readUsers(path);
         QVERIFY2(read.ok(), read.ok() ? "" : read.error().c_str());
         QCOMPARE(read->ServerAddress, std::string("db.local"));
         QVERIFY(read->ServerPasswordGiven);
@@ -311,7 +311,7 @@ private slots:
         const SettingsFiles files{
             machine.isNull() ? absent("equipo.ini") : writeFile("equipo.ini", machine, kSetAccess[machineAccess]),
             user.isNull() ? absent("usuario.ini") : writeFile("usuario.ini", user, kSetAccess[userAccess]), userNamed};
-        const Outcome<StartupSettings> read = readStartupSettings(files);
+        const Outcome<StartupSettings, std::string> read = readStartupSettings(files);
         if (!error.isEmpty()) {
             QVERIFY(!read);
             for (const auto& [which, path] : {std::pair{"machine", files.machine}, std::pair{"user", files.user}})
@@ -328,7 +328,7 @@ private slots:
 
     void defaults()
     {
-        const Outcome<StartupSettings> read = readUsers(write(kComplete));
+        const Outcome<StartupSettings, std::string> read = readUsers(write(kComplete));
         QVERIFY(read.ok());
         QCOMPARE(read->ServerPort, 3306u);
         QCOMPARE(read->ServerUser, std::string("usuario_sistemas"));
@@ -340,7 +340,7 @@ private slots:
 
     void everyKeyIsRead()
     {
-        const Outcome<StartupSettings> read =
+        const Outcome<StartupSettings, std::string> read =
             readUsers(write(kComplete + "ServerPort=3307\nServerUser=lab\nSpreadsheetCommand=localc --calc\n"
                                         "ServerTimeout=30\nServerTls=required\nServerCaFile=/etc/ca.pem\n"));
         QVERIFY(read.ok());
@@ -561,7 +561,7 @@ private slots:
 
         const SettingsFiles files = machineWide ? SettingsFiles{path, absent("usuario-ausente.ini"), false}
                                                 : SettingsFiles{absent("equipo-ausente.ini"), path, true};
-        Outcome<StartupSettings> read = Outcome<StartupSettings>::failure("not read");
+        Outcome<StartupSettings, std::string> read = Outcome<StartupSettings, std::string>::failure("not read");
         {
             const ActingAs as(users->name(reader));
             read = readStartupSettings(files);
@@ -647,7 +647,7 @@ private slots:
 
         const SettingsFiles files = machineWide ? SettingsFiles{path, absent("usuario-ausente.ini"), false}
                                                 : SettingsFiles{absent("equipo-ausente.ini"), path, true};
-        const Outcome<StartupSettings> read = readStartupSettings(files);
+        const Outcome<StartupSettings, std::string> read = readStartupSettings(files);
         if (problem.isEmpty()) {
             QVERIFY2(read.ok(), read.ok() ? "" : read.error().c_str());
             return;

@@ -61,9 +61,7 @@ GRANT SELECT ON ensayos_pruebas.* TO usuario_sistemas@'127.0.0.1';
 
 FieldValue fieldOf(DbSession& session, const std::string& sql, const std::string& name)
 {
-    QueryResult result = session.Query(sql);
-    if (session.NetErr())
-        qWarning("%s: %s", sql.c_str(), session.Error().c_str());
+    QueryResult result = testdb::query(session, sql);
     const std::optional<ResultRow> row = result.GetRow();
     return row ? row->FieldGet(name) : FieldValue();
 }
@@ -91,8 +89,8 @@ private slots:
     void rowOutlivesItsResult();
     void fieldGetByName_data();
     void fieldGetByName();
-    void rejectedStatementGivesEmptyResult_data();
-    void rejectedStatementGivesEmptyResult();
+    void rejectedStatementIsRefused_data();
+    void rejectedStatementIsRefused();
     void failedConnect_data();
     void failedConnect();
     void selectDbFailure_data();
@@ -126,9 +124,11 @@ void TestDbSession::initTestCase()
 {
     TESTDB_REQUIRE_SERVER();
     QCOMPARE(testdb::adminExec(QString::fromUtf8(fixture)), QString());
-    session_ = testdb::connectAsProgram();
-    QVERIFY2(!session_.NetErr(), session_.Error().c_str());
-    QVERIFY2(session_.SelectDB("ensayos_pruebas"), session_.Error().c_str());
+    Outcome<DbSession, SessionFailure> connected = testdb::connectAsProgram();
+    QVERIFY2(connected, testdb::why(connected));
+    session_ = std::move(*connected);
+    const Outcome<void, SessionFailure> selected = session_.selectDatabase("ensayos_pruebas");
+    QVERIFY2(selected, testdb::why(selected));
 }
 
 void TestDbSession::cleanupTestCase()
@@ -182,7 +182,7 @@ void TestDbSession::typedValues()
 // GetRow re-reads the current row and Skip moves on; each row must come once, in order.
 void TestDbSession::cursorWalksEveryRowOnce()
 {
-    QueryResult result = session_.Query("SELECT id FROM tipos ORDER BY id");
+    QueryResult result = testdb::query(session_, "SELECT id FROM tipos ORDER BY id");
     QVERIFY(!result.Eof());
     const std::optional<ResultRow> first = result.GetRow();
     QVERIFY(first);
@@ -208,7 +208,7 @@ void TestDbSession::rowOutlivesItsResult()
 {
     std::optional<ResultRow> row;
     {
-        QueryResult result = session_.Query("SELECT nombre, importe FROM tipos WHERE id = 1");
+        QueryResult result = testdb::query(session_, "SELECT nombre, importe FROM tipos WHERE id = 1");
         row = result.GetRow();
         result.Skip();
         QVERIFY(result.Eof());
@@ -219,8 +219,10 @@ void TestDbSession::rowOutlivesItsResult()
 
 void TestDbSession::emptyResultGivesEmptyValues()
 {
-    QueryResult result = session_.Query("SELECT logico, entero, fecha, corto, memo, hora FROM tipos WHERE id = 0");
-    QVERIFY(!session_.NetErr());
+    Outcome<QueryResult, SessionFailure> ran =
+        session_.run("SELECT logico, entero, fecha, corto, memo, hora FROM tipos WHERE id = 0");
+    QVERIFY2(ran, testdb::why(ran));
+    QueryResult& result = *ran;
     QVERIFY(result.Eof());
     result.Skip();
     QVERIFY(result.Eof());
@@ -238,7 +240,8 @@ void TestDbSession::emptyResultGivesEmptyValues()
 // FieldGet reads a NULL as the empty value of its column; isNull tells the two apart.
 void TestDbSession::nullIsToldFromAnEmptyValue()
 {
-    QueryResult result = session_.Query("SELECT id, entero, corto, memo FROM tipos WHERE id IN (2, 4) ORDER BY id");
+    QueryResult result =
+        testdb::query(session_, "SELECT id, entero, corto, memo FROM tipos WHERE id IN (2, 4) ORDER BY id");
     const std::optional<ResultRow> stored = result.GetRow();
     result.Skip();
     const std::optional<ResultRow> null = result.GetRow();
@@ -277,7 +280,7 @@ void TestDbSession::fieldGetByName()
     QCOMPARE(fieldOf(session_, sql.toStdString(), name.toStdString()), expected);
 }
 
-void TestDbSession::rejectedStatementGivesEmptyResult_data()
+void TestDbSession::rejectedStatementIsRefused_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("serverMessage");
@@ -292,23 +295,18 @@ void TestDbSession::rejectedStatementGivesEmptyResult_data()
                                << "denied";
 }
 
-void TestDbSession::rejectedStatementGivesEmptyResult()
+// The server's answer is the failure's text; the connection stays for the next statement.
+void TestDbSession::rejectedStatementIsRefused()
 {
     QFETCH(QString, sql);
     QFETCH(QString, serverMessage);
 
-    QVERIFY(!session_.NetErr());
-    QueryResult result = session_.Query(sql.toStdString());
-    QVERIFY(session_.lastFailure() && session_.lastFailure()->kind == SessionFailure::Kind::Refused);
-    QVERIFY(result.Eof());
-    QVERIFY(!result.GetRow());
-    result.Skip();
-    QVERIFY(result.Eof());
-
-    QVERIFY(session_.NetErr());
-    const std::string error = session_.Error();
-    QVERIFY2(QString::fromStdString(error).contains(serverMessage), error.c_str());
-    QVERIFY(!session_.NetErr());
+    const Outcome<QueryResult, SessionFailure> result = session_.run(sql.toStdString());
+    QVERIFY(!result);
+    QCOMPARE(result.error().kind, SessionFailure::Kind::Refused);
+    QVERIFY2(QString::fromStdString(result.error().text).contains(serverMessage), result.error().text.c_str());
+    const Outcome<QueryResult, SessionFailure> next = session_.run("SELECT 1 AS n");
+    QVERIFY2(next, testdb::why(next));
 }
 
 void TestDbSession::failedConnect_data()
@@ -332,20 +330,16 @@ void TestDbSession::failedConnect()
 
     ConnectionOptions options;
     options.port = port;
-    DbSession session = DbSession::New(settings.host, settings.user, password.toStdString(), options);
-    QVERIFY(session.NetErr());
+    const Outcome<DbSession, SessionFailure> session =
+        DbSession::connect(settings.host, settings.user, password.toStdString(), options);
+    QVERIFY(!session);
+    QCOMPARE(session.error().kind, SessionFailure::Kind::Lost);
     // The fixed text first; the library's reason on a line of its own, for whoever
     // looks into it: a wrong password is not a network failure.
-    const QStringList lines = QString::fromStdString(session.Error()).split('\n');
+    const QStringList lines = QString::fromStdString(session.error().text).split('\n');
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0], QStringLiteral("No connection to server"));
     QVERIFY2(lines[1].startsWith(reason), qPrintable(lines[1]));
-    QVERIFY(!session.NetErr());
-
-    // The program never gets this far, but a stray call must fail, not crash.
-    QVERIFY(!session.SelectDB("ensayos_pruebas"));
-    session.Query("SELECT 1");
-    QVERIFY(session.NetErr());
 }
 
 void TestDbSession::selectDbFailure_data()
@@ -364,26 +358,31 @@ void TestDbSession::selectDbFailure()
     QFETCH(QString, database);
     QFETCH(QString, serverMessage);
 
-    DbSession session = testdb::connectAsProgram();
-    QVERIFY(session.SelectDB("ensayos_pruebas"));
-    QVERIFY(!session.SelectDB(database.toStdString()));
-    QVERIFY(session.NetErr());
-    const std::string error = session.Error();
-    QVERIFY2(QString::fromStdString(error).contains(serverMessage), error.c_str());
-    QVERIFY(!session.NetErr());
+    Outcome<DbSession, SessionFailure> connected = testdb::connectAsProgram();
+    QVERIFY2(connected, testdb::why(connected));
+    DbSession& session = *connected;
+    QVERIFY(session.selectDatabase("ensayos_pruebas"));
+    const Outcome<void, SessionFailure> selected = session.selectDatabase(database.toStdString());
+    QVERIFY(!selected);
+    QCOMPARE(selected.error().kind, SessionFailure::Kind::Refused);
+    QVERIFY2(QString::fromStdString(selected.error().text).contains(serverMessage), selected.error().text.c_str());
 }
 
 void TestDbSession::reconnectsOnceAfterTheServerDropsTheConnection()
 {
-    DbSession session = testdb::connectAsProgram();
-    QVERIFY(session.SelectDB("ensayos_pruebas"));
-    QueryResult before = session.Query("SELECT CONNECTION_ID() AS id, entero FROM tipos WHERE id = 1");
+    Outcome<DbSession, SessionFailure> connected = testdb::connectAsProgram();
+    QVERIFY2(connected, testdb::why(connected));
+    DbSession& session = *connected;
+    QVERIFY(session.selectDatabase("ensayos_pruebas"));
+    QueryResult before = testdb::query(session, "SELECT CONNECTION_ID() AS id, entero FROM tipos WHERE id = 1");
     const double firstId = before.GetRow()->FieldGet("id").asNumber();
 
     QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(firstId, 0, 'f', 0)), QString());
     // Unqualified: the table is found only if the database was selected again.
-    QueryResult after = session.Query("SELECT CONNECTION_ID() AS id, entero FROM tipos WHERE id = 1");
-    QVERIFY2(!session.NetErr(), session.Error().c_str());
+    Outcome<QueryResult, SessionFailure> ran =
+        session.run("SELECT CONNECTION_ID() AS id, entero FROM tipos WHERE id = 1");
+    QVERIFY2(ran, testdb::why(ran));
+    QueryResult& after = *ran;
     QVERIFY(after.GetRow()->FieldGet("id").asNumber() != firstId);
     QCOMPARE(after.GetRow()->FieldGet("entero"), FieldValue::number(-3));
     QCOMPARE(before.GetRow()->FieldGet("entero"), FieldValue::number(-3));
@@ -394,10 +393,10 @@ void TestDbSession::reconnectsOnceAfterTheServerDropsTheConnection()
         testdb::adminExec(
             QStringLiteral("ALTER USER usuario_sistemas@'127.0.0.1' ACCOUNT LOCK; KILL %1").arg(secondId, 0, 'f', 0)),
         QString());
-    QueryResult refused = session.Query("SELECT entero FROM tipos WHERE id = 1");
+    const Outcome<QueryResult, SessionFailure> refused = session.run("SELECT entero FROM tipos WHERE id = 1");
     QCOMPARE(testdb::adminExec(QStringLiteral("ALTER USER usuario_sistemas@'127.0.0.1' ACCOUNT UNLOCK")), QString());
-    QVERIFY(refused.Eof());
-    QVERIFY(session.NetErr());
+    QVERIFY(!refused);
+    QCOMPARE(refused.error().kind, SessionFailure::Kind::Lost);
 }
 
 void TestDbSession::aListOfServersConnectsToTheFirstThatAnswers_data()
@@ -432,18 +431,19 @@ void TestDbSession::aListOfServersConnectsToTheFirstThatAnswers()
 
     QElapsedTimer clock;
     clock.start();
-    DbSession session = DbSession::New(list, settings.user, settings.password);
+    Outcome<DbSession, SessionFailure> reached = DbSession::connect(list, settings.user, settings.password);
     const qint64 connected = clock.elapsed();
-    QVERIFY2(!session.NetErr(), session.Error().c_str());
-    const std::optional<ResultRow> first = session.Query(whereAmI).GetRow();
+    QVERIFY2(reached, testdb::why(reached));
+    DbSession& session = *reached;
+    const std::optional<ResultRow> first = testdb::query(session, whereAmI).GetRow();
     QVERIFY(first);
     QCOMPARE(first->FieldGet("port"), FieldValue::number(settings.port));
 
     QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(first->FieldGet("id").asNumber(), 0, 'f', 0)), QString());
     clock.restart();
-    const std::optional<ResultRow> again = session.Query(whereAmI).GetRow();
+    const std::optional<ResultRow> again = testdb::query(session, whereAmI).GetRow();
     const qint64 reconnected = clock.elapsed();
-    QVERIFY2(again, session.Error().c_str());
+    QVERIFY(again);
     QCOMPARE(again->FieldGet("port"), FieldValue::number(settings.port));
     QVERIFY(again->FieldGet("id") != first->FieldGet("id"));
     qInfo("connected in %lld ms, connected again after the lost link in %lld ms", connected, reconnected);
@@ -465,9 +465,10 @@ void TestDbSession::theServerThatAnsweredLastIsGivenAMoment()
     QVERIFY(first.port() != 0 && second.port() != 0);
     const std::string list =
         "127.0.0.1:" + std::to_string(first.port()) + ",127.0.0.1:" + std::to_string(second.port());
-    DbSession session = DbSession::New(list, settings.user, settings.password);
-    QVERIFY2(!session.NetErr(), session.Error().c_str());
-    const std::optional<ResultRow> before = session.Query("SELECT CONNECTION_ID() AS id").GetRow();
+    Outcome<DbSession, SessionFailure> connected = DbSession::connect(list, settings.user, settings.password);
+    QVERIFY2(connected, testdb::why(connected));
+    DbSession& session = *connected;
+    const std::optional<ResultRow> before = testdb::query(session, "SELECT CONNECTION_ID() AS id").GetRow();
     QVERIFY(before);
 
     first.setServers({settings.port});
@@ -475,9 +476,9 @@ void TestDbSession::theServerThatAnsweredLastIsGivenAMoment()
     QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(before->FieldGet("id").asNumber(), 0, 'f', 0)), QString());
     QElapsedTimer clock;
     clock.start();
-    const std::optional<ResultRow> after = session.Query("SELECT CONNECTION_ID() AS id").GetRow();
+    const std::optional<ResultRow> after = testdb::query(session, "SELECT CONNECTION_ID() AS id").GetRow();
     const qint64 took = clock.elapsed();
-    QVERIFY2(after, session.Error().c_str());
+    QVERIFY(after);
     QVERIFY(after->FieldGet("id") != before->FieldGet("id"));
     QVERIFY2(took >= 2000 && took < 5000, qPrintable(QString::number(took)));
 #endif
@@ -490,9 +491,9 @@ void TestDbSession::aListOfDeadServersIsNamedInTheError()
     const unsigned first = closedPort();
     const unsigned second = closedPort();
     const std::string list = "127.0.0.1:" + std::to_string(first) + ",127.0.0.1:" + std::to_string(second);
-    DbSession session = DbSession::New(list, settings.user, settings.password);
-    QVERIFY(session.NetErr());
-    const QStringList lines = QString::fromStdString(session.Error()).split('\n');
+    const Outcome<DbSession, SessionFailure> session = DbSession::connect(list, settings.user, settings.password);
+    QVERIFY(!session);
+    const QStringList lines = QString::fromStdString(session.error().text).split('\n');
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], QStringLiteral("No connection to server"));
     for (int k = 1; k <= 2; ++k)
@@ -507,26 +508,25 @@ void TestDbSession::aListOfDeadServersIsNamedInTheError()
 // connects again.
 void TestDbSession::aTransferThatBreaksOffIsALostConnection()
 {
-    DbSession session = testdb::connectAsProgram();
-    QVERIFY(session.SelectDB("ensayos_pruebas"));
-    const double id = session.Query("SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id").asNumber();
+    Outcome<DbSession, SessionFailure> connected = testdb::connectAsProgram();
+    QVERIFY2(connected, testdb::why(connected));
+    DbSession& session = *connected;
+    QVERIFY(session.selectDatabase("ensayos_pruebas"));
+    const double id = testdb::query(session, "SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id").asNumber();
     // Rows big enough to leave the server's buffers before it stops at row 60.
     std::thread killer([id] {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         testdb::adminExec(QStringLiteral("KILL CONNECTION %1").arg(id, 0, 'f', 0));
     });
-    QueryResult broken =
-        session.Query("SELECT seq, REPEAT('x', 2000) AS pad, IF(seq = 60, SLEEP(10), 0) AS pause FROM seq_1_to_100");
+    const Outcome<QueryResult, SessionFailure> broken =
+        session.run("SELECT seq, REPEAT('x', 2000) AS pad, IF(seq = 60, SLEEP(10), 0) AS pause FROM seq_1_to_100");
     killer.join();
-    QVERIFY(session.lastFailure() && session.lastFailure()->kind == SessionFailure::Kind::Lost);
-    QVERIFY(broken.Eof());
-    QVERIFY(!broken.GetRow());
-    QVERIFY(session.NetErr());
-    session.Error();
+    QVERIFY(!broken);
+    QCOMPARE(broken.error().kind, SessionFailure::Kind::Lost);
 
-    QueryResult again = session.Query("SELECT COUNT(*) AS n FROM seq_1_to_100");
-    QVERIFY2(!session.NetErr(), session.Error().c_str());
-    QCOMPARE(again.GetRow()->FieldGet("n"), FieldValue::number(100));
+    Outcome<QueryResult, SessionFailure> again = session.run("SELECT COUNT(*) AS n FROM seq_1_to_100");
+    QVERIFY2(again, testdb::why(again));
+    QCOMPARE(again->GetRow()->FieldGet("n"), FieldValue::number(100));
 }
 
 namespace {
@@ -565,9 +565,11 @@ private:
 // sent as a C string would end there.
 void TestDbSession::statementsGoWithTheirLength()
 {
-    DbSession session = testdb::connectAsProgram();
-    session.Query("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
-    QVERIFY(!session.NetErr());
+    Outcome<DbSession, SessionFailure> connected = testdb::connectAsProgram();
+    QVERIFY2(connected, testdb::why(connected));
+    DbSession& session = *connected;
+    const Outcome<QueryResult, SessionFailure> set = session.run("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
+    QVERIFY2(set, testdb::why(set));
     const std::string code("A\0B'C", 5);
     Outcome<QueryResult, SessionFailure> result = session.run(selecting(code), {}, nullptr);
     QVERIFY2(result, result ? "" : result.error().text.c_str());
@@ -592,8 +594,10 @@ void TestDbSession::aValueIsEscapedByTheConnectionThatSendsIt()
 {
     QFETCH(QString, value);
     QFETCH(bool, lossKnown);
-    DbSession session = testdb::connectAsProgram();
-    const std::optional<ResultRow> before = session.Query("SELECT CONNECTION_ID() AS id").GetRow();
+    Outcome<DbSession, SessionFailure> connected = testdb::connectAsProgram();
+    QVERIFY2(connected, testdb::why(connected));
+    DbSession& session = *connected;
+    const std::optional<ResultRow> before = testdb::query(session, "SELECT CONNECTION_ID() AS id").GetRow();
     QVERIFY(before);
     const NoBackslashEscapes mode;
     QVERIFY(mode.set());
@@ -629,9 +633,10 @@ void TestDbSession::passwordsNeverGoInTheClear()
     standin.start({"--clear-text", record});
     ConnectionOptions options;
     options.port = standin.port();
-    DbSession session = DbSession::New("127.0.0.1", "usuario_sistemas", "s3cretPW", options);
-    QVERIFY(session.NetErr());
-    QVERIFY(session.Error().starts_with("No connection to server\n"));
+    const Outcome<DbSession, SessionFailure> session =
+        DbSession::connect("127.0.0.1", "usuario_sistemas", "s3cretPW", options);
+    QVERIFY(!session);
+    QVERIFY(session.error().text.starts_with("No connection to server\n"));
     QTRY_VERIFY(QFileInfo::exists(record));
     QCOMPARE(QFileInfo(record).size(), 0);
 #endif
@@ -643,8 +648,8 @@ void TestDbSession::theConnectionIsNotHandedToOtherPrograms()
 #ifdef _WIN32
     QSKIP("descriptors are read from /proc");
 #else
-    DbSession session = testdb::connectAsProgram();
-    QVERIFY(!session.NetErr());
+    const Outcome<DbSession, SessionFailure> session = testdb::connectAsProgram();
+    QVERIFY2(session, testdb::why(session));
     int sockets = 0;
     for (const QString& name : QDir("/proc/self/fd").entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
         const int fd = name.toInt();
@@ -712,10 +717,12 @@ void TestDbSession::aCancelEndsTheStatementOnTheServer()
     options.port = settings.port;
     const std::string address =
         afterADeadServer ? "127.0.0.1:" + std::to_string(closedPort()) + "," + settings.host : settings.host;
-    DbSession session = DbSession::New(address, settings.user, settings.password, options);
-    QVERIFY2(!session.NetErr(), session.Error().c_str());
-    QVERIFY(session.SelectDB("ensayos_pruebas"));
-    const FieldValue id = session.Query("SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id");
+    Outcome<DbSession, SessionFailure> connected =
+        DbSession::connect(address, settings.user, settings.password, options);
+    QVERIFY2(connected, testdb::why(connected));
+    DbSession& session = *connected;
+    QVERIFY(session.selectDatabase("ensayos_pruebas"));
+    const FieldValue id = testdb::query(session, "SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id");
 
     Cancellation cancellation;
     int takenAfterTheCancel = 0;
@@ -747,8 +754,8 @@ void TestDbSession::aCancelEndsTheStatementOnTheServer()
     QVERIFY2(takenAfterTheCancel <= 1, qPrintable(QString::number(takenAfterTheCancel)));
     QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), QStringLiteral("0"), 3000);
 
-    const std::optional<ResultRow> next = session.Query("SELECT CONNECTION_ID() AS id").GetRow();
-    QVERIFY2(next, session.Error().c_str());
+    const std::optional<ResultRow> next = testdb::query(session, "SELECT CONNECTION_ID() AS id").GetRow();
+    QVERIFY(next);
     QCOMPARE(next->FieldGet("id"), id);
 }
 
@@ -779,13 +786,13 @@ public:
     OneConnectionAccount& operator=(const OneConnectionAccount&) = delete;
 
     bool created() const { return created_; }
-    DbSession connect(TlsMode tls) const
+    Outcome<DbSession, SessionFailure> connect(TlsMode tls) const
     {
         const testdb::ServerSettings settings = testdb::serverSettings();
         ConnectionOptions options;
         options.port = settings.port;
         options.tls = tls;
-        return DbSession::New(settings.host, "ensayos_una_conexion", password_, options);
+        return DbSession::connect(settings.host, "ensayos_una_conexion", password_, options);
     }
 
 private:
@@ -816,15 +823,16 @@ void TestDbSession::aCancelWhoseKillCannotReachTheServerStillEndsTheStep()
     QFETCH(bool, twice);
     const OneConnectionAccount account;
     QVERIFY(account.created());
-    DbSession session = account.connect(static_cast<TlsMode>(tls));
-    QVERIFY2(!session.NetErr(), session.Error().c_str());
-    const std::optional<ResultRow> cipher = session.Query("SHOW SESSION STATUS LIKE 'Ssl_cipher'").GetRow();
+    Outcome<DbSession, SessionFailure> connected = account.connect(static_cast<TlsMode>(tls));
+    QVERIFY2(connected, testdb::why(connected));
+    DbSession& session = *connected;
+    const std::optional<ResultRow> cipher = testdb::query(session, "SHOW SESSION STATUS LIKE 'Ssl_cipher'").GetRow();
     QVERIFY(cipher);
     QCOMPARE(!IsBlankValue(cipher->FieldGet("Value")), encrypted);
     // A second connection of the account is refused, as the kill's will be.
-    DbSession second = account.connect(static_cast<TlsMode>(tls));
-    QVERIFY(second.NetErr());
-    QVERIFY2(second.Error().find("max_user_connections") != std::string::npos, second.Error().c_str());
+    const Outcome<DbSession, SessionFailure> second = account.connect(static_cast<TlsMode>(tls));
+    QVERIFY(!second);
+    QVERIFY2(second.error().text.find("max_user_connections") != std::string::npos, second.error().text.c_str());
 
     Cancellation cancellation;
     QElapsedTimer clock;
@@ -848,8 +856,10 @@ void TestDbSession::aCancelWhoseKillCannotReachTheServerStillEndsTheStep()
 // it there, not on the connection that is gone.
 void TestDbSession::aStatementSentAgainOnANewConnectionIsCancelledThere()
 {
-    DbSession session = testdb::connectAsProgram();
-    const double id = session.Query("SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id").asNumber();
+    Outcome<DbSession, SessionFailure> connected = testdb::connectAsProgram();
+    QVERIFY2(connected, testdb::why(connected));
+    DbSession& session = *connected;
+    const double id = testdb::query(session, "SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id").asNumber();
     QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(id, 0, 'f', 0)), QString());
 
     Cancellation cancellation;
@@ -913,8 +923,11 @@ void TestDbSession::aStepOnAStoppedServerIsCancelled()
     options.port = settings.port;
     // Without the cancel the step would fail here, after the timeout.
     options.timeoutSeconds = 5;
-    DbSession session = DbSession::New(settings.host, settings.user, settings.password, options);
-    const double id = session.Query("SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id").asNumber();
+    Outcome<DbSession, SessionFailure> connected =
+        DbSession::connect(settings.host, settings.user, settings.password, options);
+    QVERIFY2(connected, testdb::why(connected));
+    DbSession& session = *connected;
+    const double id = testdb::query(session, "SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id").asNumber();
     if (!selecting)
         QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(id, 0, 'f', 0)), QString());
 
@@ -929,8 +942,8 @@ void TestDbSession::aStepOnAStoppedServerIsCancelled()
     {
         const CancelLater cancel(cancellation, std::chrono::milliseconds(500));
         if (selecting) {
-            if (!session.SelectDB("ensayos_pruebas", &cancellation))
-                kind = session.lastFailure()->kind;
+            if (const auto selected = session.selectDatabase("ensayos_pruebas", &cancellation); !selected)
+                kind = selected.error().kind;
         } else if (const auto outcome = session.run("SELECT 1", {}, &cancellation); !outcome) {
             kind = outcome.error().kind;
         }
@@ -971,13 +984,15 @@ void TestDbSession::aCancelEndsTheWaitForAServer()
     Cancellation cancellation;
     QElapsedTimer clock;
     clock.start();
-    DbSession session;
+    std::optional<SessionFailure::Kind> kind;
     {
         const CancelLater cancel(cancellation, std::chrono::milliseconds(500));
-        session = DbSession::New("127.0.0.1", "usuario_sistemas", "x", options, &cancellation);
+        if (const auto session = DbSession::connect("127.0.0.1", "usuario_sistemas", "x", options, &cancellation);
+            !session)
+            kind = session.error().kind;
     }
     const qint64 took = clock.elapsed();
-    QVERIFY(session.NetErr());
+    QCOMPARE(kind, std::optional(SessionFailure::Kind::Cancelled));
     QVERIFY2(took < 1500, qPrintable(QString::number(took)));
 #endif
 }

@@ -69,19 +69,19 @@ class TestTls : public QObject {
         QCOMPARE(testdb::adminExec("FLUSH SSL"), QString());
     }
 
-    DbSession connect(TlsMode tls, const QString& caFile = {})
+    Outcome<DbSession, SessionFailure> connect(TlsMode tls, const QString& caFile = {})
     {
         const testdb::ServerSettings server = testdb::serverSettings();
         ConnectionOptions options;
         options.port = server.port;
         options.tls = tls;
         options.caFile = caFile.toStdString();
-        return DbSession::New(server.host, server.user, server.password, options);
+        return DbSession::connect(server.host, server.user, server.password, options);
     }
 
     static bool encrypted(DbSession& session)
     {
-        QueryResult result = session.Query("SHOW SESSION STATUS LIKE 'Ssl_cipher'");
+        QueryResult result = testdb::query(session, "SHOW SESSION STATUS LIKE 'Ssl_cipher'");
         const std::optional<ResultRow> row = result.GetRow();
         return row && !IsBlankValue(row->FieldGet("Value"));
     }
@@ -109,9 +109,9 @@ private slots:
     // is the system's own TLS (Schannel).
     void requiredEncrypts()
     {
-        DbSession session = connect(TlsMode::Required);
-        QVERIFY2(!session.NetErr(), session.Error().c_str());
-        QVERIFY(encrypted(session));
+        Outcome<DbSession, SessionFailure> session = connect(TlsMode::Required);
+        QVERIFY2(session, testdb::why(session));
+        QVERIFY(encrypted(*session));
     }
 
     // The server's own certificate again, for whoever comes next.
@@ -155,16 +155,16 @@ private slots:
         QFETCH(bool, encrypted);
         QFETCH(QString, refusal);
         serve(certificate);
-        DbSession session = connect(static_cast<TlsMode>(mode),
-                                    authority.isEmpty() ? QString() : scratch_.filePath(authority + ".pem"));
+        Outcome<DbSession, SessionFailure> session = connect(
+            static_cast<TlsMode>(mode), authority.isEmpty() ? QString() : scratch_.filePath(authority + ".pem"));
         if (!refusal.isEmpty()) {
-            QVERIFY(session.NetErr());
-            const QString error = QString::fromStdString(session.Error());
+            QVERIFY(!session);
+            const QString error = QString::fromStdString(session.error().text);
             QVERIFY2(error.startsWith(refusal) && error.size() > refusal.size(), qPrintable(error));
             return;
         }
-        QVERIFY2(!session.NetErr(), session.Error().c_str());
-        QCOMPARE(TestTls::encrypted(session), encrypted);
+        QVERIFY2(session, testdb::why(session));
+        QCOMPARE(TestTls::encrypted(*session), encrypted);
     }
 
     // Of a list, the server reached is the second (nothing answers on the first), and its
@@ -189,14 +189,14 @@ private slots:
         options.caFile = scratch_.filePath("laboratorio-ca.pem").toStdString();
         const std::string list =
             "127.0.0.2:" + std::to_string(closedPort()) + ",127.0.0.1:" + std::to_string(server.port);
-        DbSession session = DbSession::New(list, server.user, server.password, options);
+        Outcome<DbSession, SessionFailure> session = DbSession::connect(list, server.user, server.password, options);
         if (connects) {
-            QVERIFY2(!session.NetErr(), session.Error().c_str());
-            QVERIFY(encrypted(session));
+            QVERIFY2(session, testdb::why(session));
+            QVERIFY(encrypted(*session));
             return;
         }
-        QVERIFY(session.NetErr());
-        const QString error = QString::fromStdString(session.Error());
+        QVERIFY(!session);
+        const QString error = QString::fromStdString(session.error().text);
         QVERIFY2(error.startsWith("No connection to server\n") && error.contains("certificate"), qPrintable(error));
     }
 
@@ -223,8 +223,9 @@ private slots:
         ConnectionOptions options;
         options.port = standin.port();
         options.tls = static_cast<TlsMode>(mode);
-        DbSession session = DbSession::New("127.0.0.1", "cuenta_del_programa", "y", options);
-        QCOMPARE(!session.NetErr(), connects);
+        const Outcome<DbSession, SessionFailure> session =
+            DbSession::connect("127.0.0.1", "cuenta_del_programa", "y", options);
+        QCOMPARE(session.ok(), connects);
         QFile sent(record);
         const QByteArray response = sent.open(QIODevice::ReadOnly) ? sent.readAll() : QByteArray();
         if (connects) {
@@ -232,7 +233,7 @@ private slots:
             return;
         }
         QVERIFY2(response.isEmpty(), response.toHex().constData());
-        const QString error = QString::fromStdString(session.Error());
+        const QString error = QString::fromStdString(session.error().text);
         QVERIFY2(error.startsWith("No connection to server\n") && error.contains("does not support"),
                  qPrintable(error));
 #endif

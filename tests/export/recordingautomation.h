@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/automation.h"
+#include "core/sheet/automation.h"
 
 #include <map>
 #include <optional>

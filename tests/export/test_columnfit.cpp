@@ -1,4 +1,4 @@
-#include "export/columnfit.h"
+#include "core/sheet/columnfit.h"
 
 #include <QTest>
 

@@ -1,8 +1,9 @@
 #include "common/programerror.h"
-#include "export/exceltarget.h"
-#include "export/exportgrid.h"
-#include "export/failurecode.h"
-#include "export/xlsxtarget.h"
+#include "core/sheet/exceltarget.h"
+#include "core/sheet/exportsheet.h"
+#include "core/sheet/failurecode.h"
+#include "core/sheet/xlsxtarget.h"
+#include "sistemas/abm/planilla.h"
 #include "tests/export/recordingautomation.h"
 #include "tests/support/fieldvalue_testing.h"
 #include "tests/support/gridaccess.h"
@@ -61,7 +62,7 @@ std::vector<std::string> callsStartingWith(const std::vector<std::string>& calls
 class ViewerThatIsNotThere : public WorkbookViewer {
 public:
     bool available() const override { return false; }
-    Outcome<void> open(const QString&) override { return {}; }
+    Outcome<void, SheetFailure> open(const QString&) override { return {}; }
 };
 
 }  // namespace

@@ -2,9 +2,10 @@
 // judged by the newest thing in them, never following a link, never taking a file that
 // someone else put there.
 
-#include "export/exportgrid.h"
-#include "export/temporaryfolder.h"
-#include "export/xlsxtarget.h"
+#include "core/sheet/exportsheet.h"
+#include "core/sheet/temporaryfolder.h"
+#include "core/sheet/xlsxtarget.h"
+#include "sistemas/abm/planilla.h"
 #include "tests/export/plantduringremoval.h"
 #include "tests/support/gridaccess.h"
 #include "tests/support/gridrows.h"
@@ -72,7 +73,7 @@ void ageFolder(const QString& folder, int hoursAgo)
 // file system's now.
 QString ownFolder(const QString& root, int hoursAgo)
 {
-    const Outcome<QString> made = makeScratchFolder(root);
+    const Outcome<QString, SheetFailure> made = makeScratchFolder(root);
     if (!made)
         return {};
     std::filesystem::last_write_time(QDir(*made).filePath(kMarkName).toStdWString(),

@@ -1,5 +1,5 @@
-#include "export/sheettext.h"
-#include "export/xlsxtarget.h"
+#include "core/sheet/sheettext.h"
+#include "core/sheet/xlsxtarget.h"
 
 #include <QTest>
 

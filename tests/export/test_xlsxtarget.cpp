@@ -1,6 +1,8 @@
-#include "export/exportgrid.h"
-#include "export/temporaryfolder.h"
-#include "export/xlsxtarget.h"
+#include "core/messages.h"
+#include "core/sheet/exportsheet.h"
+#include "core/sheet/temporaryfolder.h"
+#include "core/sheet/xlsxtarget.h"
+#include "sistemas/abm/planilla.h"
 #include "tests/support/gridaccess.h"
 #include "tests/support/gridrows.h"
 #include "tests/support/messagecapture.h"
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <semaphore>
 #include <thread>
 
 #ifndef _WIN32
@@ -33,12 +36,49 @@ namespace {
 class KeepingViewer : public WorkbookViewer {
 public:
     bool available() const override { return true; }
-    Outcome<void> open(const QString& path) override
+    Outcome<void, SheetFailure> open(const QString& path) override
     {
         paths << path;
         return {};
     }
     QStringList paths;
+};
+
+// A target whose fitting of the columns waits until it is let go, as a step that takes its
+// time does; every step is the real target's.
+class HeldStep : public SheetTarget {
+public:
+    explicit HeldStep(std::unique_ptr<SheetTarget> target) : target_(std::move(target)) {}
+
+    Outcome<void, SheetFailure> startWorkbook(const WorkbookStart& start) override
+    {
+        return target_->startWorkbook(start);
+    }
+    Outcome<void, SheetFailure> writeHeaderRow(std::span<const std::string> texts) override
+    {
+        return target_->writeHeaderRow(texts);
+    }
+    Outcome<void, SheetFailure> writeDataRow(std::span<const SheetValue> values) override
+    {
+        return target_->writeDataRow(values);
+    }
+    Outcome<void, SheetFailure> fitColumns() override
+    {
+        held.release();
+        letGo.acquire();
+        return target_->fitColumns();
+    }
+    Outcome<void, SheetFailure> finishTitleCell() override { return target_->finishTitleCell(); }
+    Outcome<void, SheetFailure> save() override { return target_->save(); }
+    Outcome<void, SheetFailure> show() override { return target_->show(); }
+    void interrupt() override { target_->interrupt(); }
+    void abandon() override { target_->abandon(); }
+
+    std::binary_semaphore held{0};
+    std::binary_semaphore letGo{0};
+
+private:
+    std::unique_ptr<SheetTarget> target_;
 };
 
 // Everything in `folder`, hidden files included.
@@ -123,7 +163,7 @@ private slots:
             const auto opened = opener.open();
             QCOMPARE(opened.ok(), available);
             if (!available)
-                QCOMPARE(opened.error(), std::string("CO_E_CLASSSTRING"));
+                QCOMPARE(sheetFailureText(opened.error()), std::string("CO_E_CLASSSTRING"));
         }
         // A workbook that was never written leaves nothing.
         QCOMPARE(contents(place.path()), QStringList());
@@ -184,7 +224,7 @@ private slots:
         MessageCapture messages;
         {
             XlsxOpener opener({place.path(), "semanal.xlsx"}, nullptr, scratch.path());
-            Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
+            Outcome<std::unique_ptr<SheetTarget>, SheetFailure> target = opener.open();
             QVERIFY(target);
             const Cancellation never;
             QVERIFY(copySheet(gridSheet(grid), **target, never, kMostDataRows, [](int) {}));
@@ -257,7 +297,7 @@ private slots:
         QTemporaryDir place;
         QTemporaryDir scratch;
         XlsxOpener opener({place.path(), {}}, nullptr, scratch.path());
-        Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
+        Outcome<std::unique_ptr<SheetTarget>, SheetFailure> target = opener.open();
         QVERIFY(target);
         QVERIFY((*target)->startWorkbook({"Arial", 10, {true}}));
         QVERIFY((*target)->writeHeaderRow(std::vector<std::string>{"Fecha"}));
@@ -265,6 +305,37 @@ private slots:
         std::thread([&] { (*target)->interrupt(); }).join();
         QCOMPARE(contents(place.path()), QStringList());
         target->reset();
+        QCOMPARE(contents(place.path()), QStringList());
+        QCOMPARE(contents(scratch.path()), QStringList());
+    }
+
+    // The same through the copy of "Planilla" and --export: a cancel while a step takes its
+    // time (packing a large workbook, the last, does) takes the file being written before
+    // the step returns.
+    void aCancelDuringAStepTakesTheFileAtOnce()
+    {
+        QTemporaryDir place;
+        QTemporaryDir scratch;
+        GridEnsayos grid;
+        fill(grid, 3);
+        XlsxOpener opener({place.path(), {}}, nullptr, scratch.path());
+        Outcome<std::unique_ptr<SheetTarget>, SheetFailure> opened = opener.open();
+        QVERIFY(opened);
+        auto held = std::make_unique<HeldStep>(std::move(*opened));
+        HeldStep& steps = *held;
+        std::unique_ptr<SheetTarget> target = std::move(held);
+        Cancellation cancellation;
+        const ExportSheet sheet = gridSheet(grid);
+        std::thread copy([&] { writeSheet(sheet, target, cancellation, kMostDataRows, [](int) {}); });
+        steps.held.acquire();
+        const QStringList before = contents(place.path());
+        cancellation.cancel();
+        const QStringList meanwhile = contents(place.path());
+        steps.letGo.release();
+        copy.join();
+        QCOMPARE(before.size(), 1);
+        QCOMPARE(meanwhile, QStringList());
+        QVERIFY(!target);
         QCOMPARE(contents(place.path()), QStringList());
         QCOMPARE(contents(scratch.path()), QStringList());
     }
@@ -378,16 +449,16 @@ private slots:
         QTemporaryDir root;
         const QString place = root.filePath("Ensayos");
         XlsxOpener opener({place, {}}, std::make_shared<KeepingViewer>(), root.path());
-        Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
+        Outcome<std::unique_ptr<SheetTarget>, SheetFailure> target = opener.open();
         QVERIFY(target);
         (*target)->startWorkbook({"Arial", 10, {false}});
         (*target)->writeHeaderRow(std::vector<std::string>{"Nº ingreso"});
         QVERIFY(QDir(place).removeRecursively());
-        Outcome<void> shown = (*target)->save();
+        Outcome<void, SheetFailure> shown = (*target)->save();
         if (shown)
             shown = (*target)->show();
         QVERIFY(!shown);
-        const QString message = QString::fromStdString(shown.error());
+        const QString message = QString::fromStdString(sheetFailureText(shown.error()));
         QVERIFY2(message.startsWith("No se pudo escribir la planilla: ") && message.endsWith('.') &&
                      !message.endsWith("..") && !message.contains(".:"),
                  qPrintable(message));

@@ -1,8 +1,9 @@
 // Exports a small grid into a workbook file through the real xlsx target, in a new folder
 // of its own, and prints the path of the file it wrote instead of opening it;
 // check_xlsx.py reads it back and removes the folder.
-#include "export/exportgrid.h"
-#include "export/xlsxtarget.h"
+#include "core/sheet/exportsheet.h"
+#include "core/sheet/xlsxtarget.h"
+#include "sistemas/abm/planilla.h"
 #include "tests/support/gridaccess.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@ namespace {
 class PrintingViewer : public WorkbookViewer {
 public:
     bool available() const override { return true; }
-    Outcome<void> open(const QString& path) override
+    Outcome<void, SheetFailure> open(const QString& path) override
     {
         std::cout << path.toStdString() << std::endl;
         return {};

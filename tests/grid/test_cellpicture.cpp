@@ -1,6 +1,6 @@
-#include "tests/support/gridaccess.h"
+#include "core/table/cellpicture.h"
 #include "tests/support/fieldvalue_testing.h"
-#include "ui/grid/cellpicture.h"
+#include "tests/support/gridaccess.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "ui/grid/rowstore.h"
+#include "core/table/rowstore.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "tests/support/gridaccess.h"
 
+#include "core/table/rowstore.h"
 #include "ui/grid/gridview.h"
-#include "ui/grid/rowstore.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/fieldvalue.h"
+#include "core/table/rowstore.h"
 #include "ui/grid/gridensayos.h"
-#include "ui/grid/rowstore.h"
 
 #include <optional>
 #include <span>

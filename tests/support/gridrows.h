@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/fieldvalue.h"
-#include "ui/grid/gridcolumns.h"
+#include "core/table/gridcolumns.h"
 
 #include <array>
 

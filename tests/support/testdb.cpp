@@ -86,12 +86,21 @@ QString missingSettings()
     return missing.join(QStringLiteral(", "));
 }
 
-DbSession connectAsProgram()
+Outcome<DbSession, SessionFailure> connectAsProgram()
 {
     const ServerSettings settings = serverSettings();
     ConnectionOptions options;
     options.port = settings.port;
-    return DbSession::New(settings.host, settings.user, settings.password, options);
+    return DbSession::connect(settings.host, settings.user, settings.password, options);
+}
+
+QueryResult query(DbSession& session, const std::string& sql)
+{
+    Outcome<QueryResult, SessionFailure> result = session.run(sql);
+    if (result)
+        return std::move(*result);
+    qWarning("%s: %s", sql.c_str(), result.error().text.c_str());
+    return QueryResult();
 }
 
 QString adminExec(const QString& sql) { return adminExecIn(serverSettings(), nullptr, sql); }

@@ -36,9 +36,19 @@ ServerSettings serverSettings();
 // The names of the ENSAYOS_TEST_DB_* variables that are not set; empty when all are.
 QString missingSettings();
 
-// A session of the program's account (usuario_sistemas), no database selected.
-// NetErr() tells whether it connected.
-DbSession connectAsProgram();
+// A session of the program's account (usuario_sistemas), no database selected; or why it
+// could not connect.
+Outcome<DbSession, SessionFailure> connectAsProgram();
+
+// Why a step failed, for QVERIFY2: empty for one that worked.
+template <typename T>
+const char* why(const Outcome<T, SessionFailure>& step)
+{
+    return step ? "" : step.error().text.c_str();
+}
+
+// The whole result of `sql`; an empty one, with a warning that says why, when it fails.
+QueryResult query(DbSession& session, const std::string& sql);
 
 // Runs SQL as the server's administrator: one statement or several
 // separated by ";". Returns the server's error text, or an empty text on success,

@@ -6,10 +6,11 @@
 // can show.
 
 #include "common/programerror.h"
-#include "export/comautomation_windows.h"
-#include "export/exceltarget.h"
-#include "export/exportgrid.h"
-#include "export/failurecode.h"
+#include "core/sheet/comautomation_windows.h"
+#include "core/sheet/exceltarget.h"
+#include "core/sheet/exportsheet.h"
+#include "core/sheet/failurecode.h"
+#include "sistemas/abm/planilla.h"
 #include "tests/support/gridaccess.h"
 #include "tests/support/gridrows.h"
 #include "tests/support/messagecapture.h"
@@ -487,7 +488,7 @@ private slots:
         const StandinRegistration registration(standin_);
         QVERIFY(registration.registered());
         ExcelOpener opener(makeComAutomation());
-        Outcome<std::unique_ptr<SheetTarget>> target = opener.open();
+        Outcome<std::unique_ptr<SheetTarget>, SheetFailure> target = opener.open();
         QVERIFY(target);
         QVERIFY((*target)->startWorkbook({"Arial", 10, {false}}));
         QVERIFY((*target)->writeHeaderRow(std::vector<std::string>{"N\u00ba ingreso"}));

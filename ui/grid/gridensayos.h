@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/fieldvalue.h"
-#include "ui/grid/cellpicture.h"
-#include "ui/grid/gridcolumns.h"
-#include "ui/grid/rowstore.h"
+#include "core/table/cellpicture.h"
+#include "core/table/gridcolumns.h"
+#include "core/table/rowstore.h"
 
 #include <QFrame>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/fieldvalue.h"
-#include "ui/grid/gridcolumns.h"
-#include "ui/grid/rowstore.h"
+#include "core/table/gridcolumns.h"
+#include "core/table/rowstore.h"
 
 #include <QAbstractTableModel>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "ui/grid/gridview.h"
 
+#include "core/table/gridcolumns.h"
 #include "ui/grid/celldelegate.h"
 #include "ui/grid/gridaccessible.h"
-#include "ui/grid/gridcolumns.h"
 #include "ui/grid/gridmodel.h"
 
 #include <QAccessible>

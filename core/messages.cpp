@@ -1,0 +1,226 @@
+#include "core/messages.h"
+
+#include "common/programerror.h"
+#include "common/texthelpers.h"
+#include "core/opening.h"
+#include "core/search/assaysearch.h"
+#include "core/serverpassword.h"
+#include "core/sheet/sheettarget.h"
+#include "data/dbsession.h"
+
+namespace {
+
+// "El llavero…" from "el llavero…".
+std::string capitalized(std::string text)
+{
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+std::string withDetail(std::string message, const KeyringFailure& failure)
+{
+    if (!failure.detail.empty())
+        message += " Detalle: " + failure.detail;
+    return message;
+}
+
+std::string inTheFileInstead(const std::string& userFile)
+{
+    return "escriba la contrase\u00f1a como ServerPassword en el archivo de configuraci\u00f3n " + quoted(userFile) +
+           ", que solo su due\u00f1o debe poder leer.";
+}
+
+// Why the keyring gave nothing, with the other way of giving the password.
+std::string keyringFailureText(const KeyringFailure& failure, const std::string& action, const std::string& userFile)
+{
+    if (failure.problem == KeyringProblem::Locked) {
+        const std::string message = capitalized(keyringName()) + " est\u00e1 bloqueado, as\u00ed que no se pudo " +
+                                    action +
+                                    ". Desbloqu\u00e9elo (se desbloquea al iniciar la sesi\u00f3n del escritorio, o "
+                                    "desde su programa de contrase\u00f1as) y repita la orden, o ";
+        return withDetail(message + inTheFileInstead(userFile), failure);
+    }
+    if (failure.problem == KeyringProblem::Refused)
+        return withDetail(capitalized(keyringName()) + " no permiti\u00f3 " + action +
+                              ": est\u00e1 bloqueado o neg\u00f3 el acceso. Desbloqu\u00e9elo, o " +
+                              inTheFileInstead(userFile),
+                          failure);
+    return withDetail("No responde " + keyringName() + " para " + action +
+                          ". Inicie una sesi\u00f3n con su llavero, o " + inTheFileInstead(userFile),
+                      failure);
+}
+
+}  // namespace
+
+std::string settingsFailureText(const SettingsFailure& failure)
+{
+    if (const PasswordFailure* password = std::get_if<PasswordFailure>(&failure.why))
+        return passwordFailureText(*password);
+    return std::get<std::string>(failure.why);
+}
+
+std::string passwordFailureText(const PasswordFailure& failure)
+{
+    if (failure.kind == PasswordFailure::Kind::Missing) {
+        const std::string config = failure.configFile ? " --config \"" + *failure.configFile + "\"" : "";
+        return "Falta la contrase\u00f1a de " + failure.entry + ": la configuraci\u00f3n no trae ServerPassword y " +
+               keyringName() + " no la tiene. Gu\u00e1rdela con: echo CONTRASE\u00d1A | ensayos" + config +
+               " --store-password";
+    }
+    std::string action = "guardar la contrase\u00f1a";
+    if (failure.action == PasswordFailure::Action::Read)
+        action = "leer la contrase\u00f1a de " + failure.entry;
+    else if (failure.action == PasswordFailure::Action::Forget)
+        action = "quitar la contrase\u00f1a de " + failure.entry;
+    return keyringFailureText(failure.keyring, action, failure.userFile);
+}
+
+std::string queryFailureText(const char* whatWasRead, const SessionFailure& failure)
+{
+    const auto lost = [](const std::string& why) {
+        return "Se perdi\u00f3 la conexi\u00f3n con el servidor (" + why +
+               "). La pr\u00f3xima b\u00fasqueda volver\u00e1 a conectarse.";
+    };
+    switch (failure.kind) {
+    case SessionFailure::Kind::Lost:
+        return lost(failure.text);
+    case SessionFailure::Kind::Malformed:
+        return lost("respuesta mal formada: " + failure.text);
+    case SessionFailure::Kind::Cancelled:
+        throw ProgramError("DbSession", "a cancelled step was to be told as a failure");
+    case SessionFailure::Kind::Refused:
+        break;
+    }
+    return std::string(whatWasRead) + " El servidor respondi\u00f3: " + failure.text;
+}
+
+std::vector<std::string> openingFailureTexts(const OpeningFailure& failure)
+{
+    switch (failure.step) {
+    case OpeningFailure::Step::Server:
+        return noServerTexts(failure.session.text);
+    case OpeningFailure::Step::Database:
+        return {noDatabaseText()};
+    case OpeningFailure::Step::Catalogue:
+        break;
+    }
+    return {catalogueFailureText(failure.session)};
+}
+
+std::vector<std::string> noServerTexts(const std::string& why)
+{
+    return {"ERROR => No se puede conectar con servidor ", "ERROR;" + why};
+}
+
+std::string noDatabaseText() { return "ERROR;No se puede conectar con; base de datos"; }
+
+std::string catalogueFailureText(const SessionFailure& failure)
+{
+    return queryFailureText("No se pudo leer el cat\u00e1logo de ensayos.", failure);
+}
+
+std::string searchFailureText(const SearchFailure& failure)
+{
+    switch (failure.step) {
+    case SearchFailure::Step::AccessCode:
+        return "Clave incorrecta";
+    case SearchFailure::Step::Configuration:
+        return queryFailureText("No se pudo leer la configuraci\u00f3n del ensayo.", failure.session);
+    case SearchFailure::Step::Entries:
+        break;
+    }
+    return queryFailureText("No se pudieron leer los ensayos.", failure.session);
+}
+
+namespace {
+
+std::string standingText(Standing standing)
+{
+    const char* kind = "un socket";
+    switch (standing) {
+    case Standing::SymbolicLink:
+        kind = "un enlace simb\u00f3lico";
+        break;
+    case Standing::Link:
+        kind = "un enlace";
+        break;
+    case Standing::Folder:
+        kind = "una carpeta";
+        break;
+    case Standing::Device:
+        kind = "un dispositivo";
+        break;
+    case Standing::Pipe:
+        kind = "una tuber\u00eda";
+        break;
+    case Standing::Socket:
+        break;
+    }
+    return std::string("es ") + kind + ", no un archivo";
+}
+
+}  // namespace
+
+std::string sheetFailureText(const SheetFailure& failure)
+{
+    using Kind = SheetFailure::Kind;
+    const auto notWritten = [](const std::string& why) {
+        return "No se pudo escribir la planilla: " + withoutFullStop(why) + ".";
+    };
+    const auto notSaved = [&](const std::string& why) {
+        return notWritten("no se puede guardar como " + failure.path + ": " + why);
+    };
+    const std::string standing = failure.standing ? standingText(*failure.standing) : std::string();
+    switch (failure.kind) {
+    case Kind::NoSpreadsheet:
+        return failure.reason;
+    case Kind::NoDocumentsFolder:
+        return "no hay una carpeta de documentos donde guardar la planilla";
+    case Kind::FolderNotMade:
+        return "no se puede crear la carpeta " + failure.path;
+    case Kind::NotReplaceable:
+        return "no se puede guardar como " + failure.path + ": " + standing;
+    case Kind::FolderNotWritable:
+        return "no se puede escribir en " + failure.path + ": " + failure.reason;
+    case Kind::ScratchNotMade:
+        return "no se puede crear una carpeta en " + failure.path + ": " + failure.reason;
+    case Kind::FileNotCreated:
+        return notWritten("no se puede crear el archivo " + failure.path + ": " + failure.reason);
+    case Kind::SheetNotAdded:
+        return notWritten("no se puede agregar la hoja");
+    case Kind::WriterFailed:
+        return notWritten(failure.reason);
+    case Kind::ScratchNotWritten:
+        return notWritten("no se pudo escribir en " + failure.path + ": " + failure.reason);
+    case Kind::NotSavedAs:
+        return notSaved(failure.standing ? standing : failure.reason);
+    case Kind::Displaced:
+        return notSaved("otro archivo tom\u00f3 el lugar del libro a medio escribir");
+    case Kind::NamesTaken:
+        return notSaved("ya existe");
+    case Kind::NotOpened:
+        break;
+    }
+    return "No se pudo abrir la planilla con " + failure.program + " (" +
+           (failure.reason.empty() ? std::string("no se pudo crear el proceso") : failure.reason) +
+           "). La planilla qued\u00f3 en " + failure.path + ".";
+}
+
+std::string notAvailableText(const SheetFailure& failure)
+{
+    return "Error: MS Excel not available. [" + sheetFailureText(failure) + "]";
+}
+
+std::string readingText(long long rows) { return "Leyendo ensayos\u2026 " + groupedCount(rows) + " filas"; }
+
+std::string copyingText(int written, int rows)
+{
+    return "Copiando a la planilla\u2026 " + groupedCount(written) + " de " + groupedCount(rows) + " filas";
+}
+
+std::string rowLimitMessage(int mostDataRows, int copied, int leftOut)
+{
+    return "Una hoja de c\u00e1lculo admite " + groupedCount(mostDataRows) + " filas de datos: se copiaron " +
+           groupedCount(copied) + " y quedaron fuera " + groupedCount(leftOut) + ".";
+}

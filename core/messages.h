@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct OpeningFailure;
+struct PasswordFailure;
+struct SettingsFailure;
+struct SearchFailure;
+struct SessionFailure;
+struct SheetFailure;
+
+// What the user is told, in Spanish, of what the core's use cases report: their failures'
+// kinds and facts in words, their progress, the sheet's row limit. The window shows these
+// texts in its boxes and its progress window, the command line writes them.
+
+// Settings that could not be read, or the password that could not be had: the settings
+// files' own message, or the password's; for a failure of the keyring, what it was asked
+// and the other way of giving the password.
+std::string settingsFailureText(const SettingsFailure& failure);
+std::string passwordFailureText(const PasswordFailure& failure);
+
+// A failed statement: a lost link or a malformed reply as a lost connection (the next
+// search connects again), any other failure with what was being read and the server's
+// answer. A cancel is nothing to tell: whoever cancelled says what it ended.
+std::string queryFailureText(const char* whatWasRead, const SessionFailure& failure);
+
+// Start-up's texts of a session that could not be opened, in their order: two when no
+// server answered (the second with why), one for a database that could not be selected,
+// one for a catalogue that could not be read.
+std::vector<std::string> openingFailureTexts(const OpeningFailure& failure);
+std::vector<std::string> noServerTexts(const std::string& why);
+std::string noDatabaseText();
+std::string catalogueFailureText(const SessionFailure& failure);
+
+// A search that found nothing to show: the wrong access code, or a statement's failure.
+std::string searchFailureText(const SearchFailure& failure);
+
+// A workbook that could not be begun, written or handed over: what the command line
+// says, and what the window says between the brackets of its not-available message when
+// the workbook could not be begun.
+std::string sheetFailureText(const SheetFailure& failure);
+// The window's message of a workbook that could not be begun.
+std::string notAvailableText(const SheetFailure& failure);
+
+// The progress of a search, of rows read so far, and of the copy into the sheet.
+std::string readingText(long long rows);
+std::string copyingText(int written, int rows);
+
+// What a sheet that holds only part of the rows says: how many went and how many not.
+std::string rowLimitMessage(int mostDataRows, int copied, int leftOut);

@@ -1,0 +1,72 @@
+#include "core/sheet/workbookviewer.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace {
+
+constexpr int kMimeQueryMs = 10000;
+
+Outcome<void, SheetFailure> launch(const QString& program, QStringList arguments, const QString& path)
+{
+    arguments << path;
+    const Outcome<void, std::string> started = startDetached(program, arguments);
+    if (started)
+        return {};
+    return Outcome<void, SheetFailure>::failure(
+        {SheetFailure::Kind::NotOpened, path.toStdString(), started.error(), std::nullopt, program.toStdString()});
+}
+
+class CommandViewer : public WorkbookViewer {
+public:
+    explicit CommandViewer(const std::string& command)
+    {
+        QStringList words = QProcess::splitCommand(QString::fromStdString(command));
+        if (words.isEmpty())
+            return;
+        program_ = QStandardPaths::findExecutable(words.takeFirst());
+        arguments_ = std::move(words);
+    }
+
+    bool available() const override { return !program_.isEmpty(); }
+    Outcome<void, SheetFailure> open(const QString& path) override { return launch(program_, arguments_, path); }
+
+private:
+    QString program_;  // resolved through PATH; empty when there is no such program
+    QStringList arguments_;
+};
+
+class DesktopViewer : public WorkbookViewer {
+public:
+    DesktopViewer() : opener_(QStandardPaths::findExecutable(QStringLiteral("xdg-open"))) {}
+
+    bool available() const override
+    {
+        if (opener_.isEmpty())
+            return false;
+        const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+        if (mime.isEmpty())
+            return false;
+        QProcess query;
+        query.start(mime, {QStringLiteral("query"), QStringLiteral("default"),
+                           QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")});
+        if (!query.waitForFinished(kMimeQueryMs) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+            return false;
+        return !query.readAllStandardOutput().trimmed().isEmpty();
+    }
+
+    Outcome<void, SheetFailure> open(const QString& path) override { return launch(opener_, {}, path); }
+
+private:
+    QString opener_;
+};
+
+}  // namespace
+
+std::shared_ptr<WorkbookViewer> makeCommandViewer(const std::string& command)
+{
+    return std::make_shared<CommandViewer>(command);
+}
+
+std::shared_ptr<WorkbookViewer> makeDesktopViewer() { return std::make_shared<DesktopViewer>(); }

@@ -1,6 +1,0 @@
-#pragma once
-
-#include "export/automation.h"
-
-// Automation servers through COM late binding (IDispatch).
-std::shared_ptr<AutomationConnector> makeComAutomation();
