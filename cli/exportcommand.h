@@ -1,23 +1,12 @@
 #pragma once
 
+#include "core/exitstatus.h"
+
 #include <string>
 
 class InterruptWatch;
 struct CommandLine;
 struct ExportRequest;
-
-// What `ensayos --export` and `ensayos --list-assays` end with, for the scripts that run
-// them; the manual page lists them.
-enum class ExportStatus : int {
-    Done = 0,
-    Failed = 1,       // the settings, the keyring's password
-    Usage = 2,        // options, or an assay code the catalogue lacks
-    WrongCode = 3,    // the access code read from standard input is not the one
-    NoServer = 4,     // no server answered, or the database could not be selected
-    BrokenReply = 5,  // a statement failed: the link was lost, a reply malformed or refused
-    NotWritable = 6,  // the workbook could not be written where it was asked for
-    Interrupted = 7,  // Ctrl+C, SIGTERM or SIGHUP (Ctrl+Break, a console's close on Windows)
-};
 
 // The search of the command line into the workbook it names, as "Planilla" writes it after
 // the same search in the window; no display needed, nothing opened. Messages go to

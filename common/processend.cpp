@@ -21,7 +21,7 @@ AtProcessEnd::~AtProcessEnd()
         }
 }
 
-void endProcess()
+void endProcess(int exitCode)
 {
     // A step that itself ends the process (an error while ending) ends it for good.
     if (!ending) {
@@ -33,5 +33,5 @@ void endProcess()
         }
     }
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(exitCode);
 }

@@ -199,6 +199,12 @@ std::string sheetFailureText(const SheetFailure& failure)
         return notSaved("otro archivo tom\u00f3 el lugar del libro a medio escribir");
     case Kind::NamesTaken:
         return notSaved("ya existe");
+    case Kind::NoProgramNamed:
+        return "SpreadsheetCommand, en la configuraci\u00f3n, no indica ning\u00fan programa; la planilla no se "
+               "escribi\u00f3.";
+    case Kind::ProgramMissing:
+        return "No se encuentra el programa " + quoted(failure.program) +
+               " que indica SpreadsheetCommand en la configuraci\u00f3n; la planilla no se escribi\u00f3.";
     case Kind::NotOpened:
         break;
     }

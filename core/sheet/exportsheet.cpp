@@ -133,9 +133,13 @@ Outcome<void, SheetFailure> writeSheet(const ExportSheet& sheet, std::unique_ptr
     return copied;
 }
 
-std::shared_ptr<TargetOpener> spreadsheetOpener(const std::string& spreadsheetCommand)
+Outcome<std::shared_ptr<TargetOpener>, SheetFailure> spreadsheetOpener(const std::string& spreadsheetCommand)
 {
-    return spreadsheetCommand.empty()
-               ? defaultSpreadsheet()
-               : std::make_shared<XlsxOpener>(documentsPlace(), makeCommandViewer(spreadsheetCommand));
+    using Opener = Outcome<std::shared_ptr<TargetOpener>, SheetFailure>;
+    if (spreadsheetCommand.empty())
+        return defaultSpreadsheet();
+    Outcome<std::shared_ptr<WorkbookViewer>, SheetFailure> viewer = makeCommandViewer(spreadsheetCommand);
+    if (!viewer)
+        return Opener::failure(viewer.error());
+    return std::shared_ptr<TargetOpener>(std::make_shared<XlsxOpener>(documentsPlace(), std::move(*viewer)));
 }

@@ -46,5 +46,6 @@ Outcome<void, SheetFailure> writeSheet(const ExportSheet& sheet, std::unique_ptr
 
 // Where "Planilla" copies to: a workbook file among the user's documents (documentsPlace)
 // handed to `spreadsheetCommand` (the desktop's default application when empty); on
-// Windows without a command, Excel itself.
-std::shared_ptr<TargetOpener> spreadsheetOpener(const std::string& spreadsheetCommand);
+// Windows without a command, Excel itself. Fails as makeCommandViewer does when the
+// command's program is not there.
+Outcome<std::shared_ptr<TargetOpener>, SheetFailure> spreadsheetOpener(const std::string& spreadsheetCommand);

@@ -40,6 +40,8 @@ struct SheetFailure {
         Displaced,          // another file took the place of the workbook being written for `path`
         NamesTaken,         // every name the workbook could take is taken, the last `path`
         NotOpened,          // `program` could not open the workbook, which stays at `path`
+        NoProgramNamed,     // SpreadsheetCommand, the setting, names no program
+        ProgramMissing,     // the `program` that SpreadsheetCommand names is not there
     };
     Kind kind;
     std::string path;    // in the system's own form (backslashes on Windows)

@@ -20,20 +20,16 @@ Outcome<void, SheetFailure> launch(const QString& program, QStringList arguments
 
 class CommandViewer : public WorkbookViewer {
 public:
-    explicit CommandViewer(const std::string& command)
-    {
-        QStringList words = QProcess::splitCommand(QString::fromStdString(command));
-        if (words.isEmpty())
-            return;
-        program_ = QStandardPaths::findExecutable(words.takeFirst());
-        arguments_ = std::move(words);
-    }
+    CommandViewer(QString program, QStringList arguments)
+        : program_(std::move(program)),
+          arguments_(std::move(arguments))
+    {}
 
-    bool available() const override { return !program_.isEmpty(); }
+    bool available() const override { return true; }
     Outcome<void, SheetFailure> open(const QString& path) override { return launch(program_, arguments_, path); }
 
 private:
-    QString program_;  // resolved through PATH; empty when there is no such program
+    QString program_;  // resolved through PATH
     QStringList arguments_;
 };
 
@@ -64,9 +60,19 @@ private:
 
 }  // namespace
 
-std::shared_ptr<WorkbookViewer> makeCommandViewer(const std::string& command)
+Outcome<std::shared_ptr<WorkbookViewer>, SheetFailure> makeCommandViewer(const std::string& command)
 {
-    return std::make_shared<CommandViewer>(command);
+    using Made = Outcome<std::shared_ptr<WorkbookViewer>, SheetFailure>;
+    QStringList words = QProcess::splitCommand(QString::fromStdString(command));
+    if (words.isEmpty())
+        return Made::failure({SheetFailure::Kind::NoProgramNamed, {}, {}, std::nullopt, {}});
+    const QString named = words.takeFirst();
+    const QString program = QStandardPaths::findExecutable(named);
+    // Not Excel's "not available": the user named this program, and a path with blanks
+    // given without quotes shows here cut at its first blank.
+    if (program.isEmpty())
+        return Made::failure({SheetFailure::Kind::ProgramMissing, {}, {}, std::nullopt, named.toStdString()});
+    return std::shared_ptr<WorkbookViewer>(std::make_shared<CommandViewer>(program, std::move(words)));
 }
 
 std::shared_ptr<WorkbookViewer> makeDesktopViewer() { return std::make_shared<DesktopViewer>(); }

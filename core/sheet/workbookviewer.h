@@ -18,8 +18,10 @@ public:
     virtual Outcome<void, SheetFailure> open(const QString& path) = 0;
 };
 
-// Runs a command without a shell, the workbook's path as its last argument.
-std::shared_ptr<WorkbookViewer> makeCommandViewer(const std::string& command);
+// Runs a command without a shell, the workbook's path as its last argument; or fails
+// when the command names no program (NoProgramNamed) or one that is not there
+// (ProgramMissing).
+Outcome<std::shared_ptr<WorkbookViewer>, SheetFailure> makeCommandViewer(const std::string& command);
 // The desktop's default application for .xlsx files.
 std::shared_ptr<WorkbookViewer> makeDesktopViewer();
 

@@ -73,5 +73,11 @@ void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner,
 void planilla(AppState& state)
 {
     FormMain& form = *state.OFORMMAIN;
-    exportSheet(gridSheet(*form.grid()), *spreadsheetOpener(state.settings.SpreadsheetCommand), &form);
+    const Outcome<std::shared_ptr<TargetOpener>, SheetFailure> opener =
+        spreadsheetOpener(state.settings.SpreadsheetCommand);
+    if (!opener) {
+        msgStop(QString::fromStdString(sheetFailureText(opener.error())));
+        return;
+    }
+    exportSheet(gridSheet(*form.grid()), **opener, &form);
 }

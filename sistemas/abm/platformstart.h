@@ -5,10 +5,11 @@
 #include <memory>
 #include <string>
 
-// What the platform needs before anything else runs: on Windows, the program (a
-// windows-subsystem program, so without a console of its own) writes its command-line
-// answers to the console it was started from, and declares no DPI awareness, so that
-// Windows scales its window as a whole, its sizes being pixels at 96 dpi.
+// What the platform needs before anything else runs: on Windows, the program writes its
+// command-line answers to its console (ensayos.exe, a windows-subsystem program, to the
+// one it was started from), redirected ones in the console's code page, and declares no
+// DPI awareness, so that Windows scales its window as a whole, its sizes being pixels at
+// 96 dpi.
 void prepareForPlatform();
 
 // The application object of work without a window (--export): the workbook's columns are

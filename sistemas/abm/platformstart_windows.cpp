@@ -32,19 +32,24 @@ std::size_t incompleteEnd(std::string_view text)
 
 // A stream's text for a console goes to it as UTF-16 through WriteConsoleW, which shows
 // every accent whatever the console's code page: the program's UTF-8 bytes would be
-// read in that code page ("configuraciÃ³n"). Files and pipes keep the bytes. While it
-// lives it is the stream's buffer; the streams are flushed after every static object
-// has gone, so it gives the stream its own buffer back when it goes.
-class ConsoleOutput : public std::streambuf {
+// read in that code page ("configuraciÃ³n"). Text that a program with a console sends
+// to a file or a pipe is read in the console's code page too (more, find, type), so it
+// goes in that code page, through the stream's own buffer, which ends its lines as
+// files on Windows end them. While it lives it is the stream's buffer; the streams are
+// flushed after every static object has gone, so it gives the stream its own buffer
+// back when it goes.
+class TextOutput : public std::streambuf {
 public:
-    ConsoleOutput(std::ostream& stream, HANDLE console)
+    // To `console`, or when there is none to the stream's own buffer in `codePage`.
+    TextOutput(std::ostream& stream, HANDLE console, UINT codePage)
         : stream_(stream),
           console_(console),
+          codePage_(codePage),
           original_(stream.rdbuf(this))
     {}
-    ~ConsoleOutput() override { stream_.rdbuf(original_); }
-    ConsoleOutput(const ConsoleOutput&) = delete;
-    ConsoleOutput& operator=(const ConsoleOutput&) = delete;
+    ~TextOutput() override { stream_.rdbuf(original_); }
+    TextOutput(const TextOutput&) = delete;
+    TextOutput& operator=(const TextOutput&) = delete;
 
 protected:
     int_type overflow(int_type c) override
@@ -58,6 +63,7 @@ protected:
     {
         return write(text, static_cast<std::size_t>(count)) ? count : 0;
     }
+    int sync() override { return console_ ? 0 : original_->pubsync(); }
 
 private:
     bool write(const char* text, std::size_t count)
@@ -67,6 +73,8 @@ private:
         // A console starts a new line at a line feed by itself.
         const std::wstring wide = wideText(std::string_view(pending_).substr(0, whole));
         pending_.erase(0, whole);
+        if (!console_)
+            return toCodePage(wide);
         for (std::size_t done = 0; done < wide.size();) {
             DWORD written = 0;
             if (!WriteConsoleW(console_, wide.data() + done, static_cast<DWORD>(wide.size() - done), &written,
@@ -78,8 +86,22 @@ private:
         return true;
     }
 
+    // A character the code page lacks becomes its best fit, or "?".
+    bool toCodePage(const std::wstring& wide)
+    {
+        if (wide.empty())
+            return true;
+        const int size =
+            WideCharToMultiByte(codePage_, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        WideCharToMultiByte(codePage_, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), size, nullptr,
+                            nullptr);
+        return original_->sputn(bytes.data(), size) == size;
+    }
+
     std::ostream& stream_;
     HANDLE console_;
+    UINT codePage_;
     std::streambuf* original_;
     std::string pending_;
 };
@@ -102,11 +124,14 @@ void prepareForPlatform()
         std::freopen("CONOUT$", "w", stderr);
         std::freopen("CONIN$", "r", stdin);
     }
-    if (HANDLE console = consoleOf(stdout)) {
-        static ConsoleOutput out(std::cout, console);
+    // ensayos.com always has a console; ensayos.exe one it was started from, if any.
+    const UINT codePage = GetConsoleWindow() ? GetConsoleOutputCP() : CP_UTF8;
+    const bool recode = codePage != 0 && codePage != CP_UTF8;
+    if (HANDLE console = consoleOf(stdout); console || recode) {
+        static TextOutput out(std::cout, console, codePage);
     }
-    if (HANDLE console = consoleOf(stderr)) {
-        static ConsoleOutput err(std::cerr, console);
+    if (HANDLE console = consoleOf(stderr); console || recode) {
+        static TextOutput err(std::cerr, console, codePage);
     }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("windows:dpiawareness=0"));

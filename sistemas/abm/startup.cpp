@@ -1,6 +1,7 @@
 #include "sistemas/abm/startup.h"
 
 #include "common/processend.h"
+#include "core/exitstatus.h"
 #include "core/messages.h"
 #include "core/opening.h"
 #include "sistemas/abm/buscarensayos.h"
@@ -18,11 +19,16 @@ namespace {
 // Lives until the process ends, like the window and the session in it.
 AppState* programState = nullptr;
 
+// A start-up that fails ends with the status the command line gives the same failure, so
+// that whatever started the program (a script, an installer's last page) is not told it
+// went well.
+[[noreturn]] void endStartup(ExportStatus status) { endProcess(static_cast<int>(status)); }
+
 [[noreturn]] void endWithSettingsProblem(const std::string& message)
 {
     std::cerr << message << '\n';
     msgStop(QString::fromStdString(message));
-    endProcess();
+    endStartup(ExportStatus::Failed);
 }
 
 }  // namespace
@@ -65,11 +71,11 @@ void MAIN(const StartupSettings& settings)
     if (reached == Reached::Nothing) {
         for (const std::string& text : noServerTexts(state.OSERVER.Error()))
             msgInfo(QString::fromStdString(text));
-        endProcess();
+        endStartup(ExportStatus::NoServer);
     }
     if (reached == Reached::Server) {
         msgInfo(QString::fromStdString(noDatabaseText()));
-        endProcess();
+        endStartup(ExportStatus::NoServer);
     }
 
     state.AORDEN = sortOptions();

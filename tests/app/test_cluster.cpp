@@ -343,7 +343,7 @@ private slots:
         clock.start();
         const ChildRun run = runScenario("start");
         const qint64 took = clock.elapsed();
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, 4);
         QCOMPARE(run.lines.size(), 2);
         QCOMPARE(run.lines[0], QStringLiteral("info||ERROR => No se puede conectar con servidor |no window"));
         // Every node of the list on a line of its own, with why it failed.

@@ -75,12 +75,12 @@ class TestKeyring : public QObject {
         return run;
     }
 
-    // Start-up from the settings file with no password anywhere: it ends with exit code 0
+    // Start-up from the settings file with no password anywhere: it ends with exit code 1
     // after one box, whose line this returns.
     QString startupMessage()
     {
         const ChildRun run = runScenario("start", {settingsFile});
-        if (run.exitCode != 0 || run.lines.size() != 1)
+        if (run.exitCode != 1 || run.lines.size() != 1)
             return QStringLiteral("exit %1: %2").arg(run.exitCode).arg(run.lines.join('\n'));
         return run.lines[0];
     }

@@ -633,6 +633,18 @@ private slots:
 #endif
     }
 
+    // A SpreadsheetCommand whose program is not there is named in one box, not taken
+    // for Excel missing.
+    void planillaNamesTheMissingProgram()
+    {
+        searchT1();
+        h.state->settings.SpreadsheetCommand = "no-such-spreadsheet-program --calc";
+        qobject_cast<QPushButton*>(h.form().control("bt_planilla"))->click();
+        QCOMPARE(h.messages, QStringList{"No se encuentra el programa \u00abno-such-spreadsheet-program\u00bb que "
+                                         "indica SpreadsheetCommand en la configuraci\u00f3n; la planilla no se "
+                                         "escribi\u00f3."});
+    }
+
     void anEmptyCatalogueSearchesNothing()
     {
         QCOMPARE(testdb::loadFixture("DELETE FROM ensayos_configuracion"), QString());

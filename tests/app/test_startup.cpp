@@ -230,7 +230,7 @@ private slots:
     void unreachableServerShowsTwoBoxesAndEnds()
     {
         const ChildRun run = runScenario("start", {QString::number(closedPort())});
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, 4);
         // The fixed text first, then the library's reason on a line of its own.
         QCOMPARE(run.lines.size(), 2);
         QCOMPARE(run.lines[0], QStringLiteral("info||ERROR => No se puede conectar con servidor |no window"));
@@ -244,7 +244,7 @@ private slots:
                  QString());
         const ChildRun run =
             runScenario("start", {QString::number(testdb::serverSettings().port), "sin_tarvo", "sin-derechos"});
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, 4);
         QCOMPARE(run.lines, QStringList{"info||ERROR;No se puede conectar con; base de datos|no window"});
     }
 
@@ -293,7 +293,7 @@ private slots:
                                   "-keyout", dir.filePath("otra-ca-key.pem"), "-out", authority});
         QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
         const ChildRun run = runScenario("startVerifying", {authority});
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, 4);
         QCOMPARE(run.lines.size(), 2);
         QCOMPARE(run.lines[0], QStringLiteral("info||ERROR => No se puede conectar con servidor |no window"));
         QVERIFY2(run.lines[1].startsWith("info||ERROR;No connection to server\\n") &&
@@ -358,18 +358,20 @@ private slots:
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("held");
+        QTest::addColumn<int>("exitCode");
         const QString port = QString::number(testdb::serverSettings().port);
-        QTest::newRow("Salir") << "salir" << QStringList() << false;
-        QTest::newRow("the window closed") << "close" << QStringList() << false;
-        QTest::newRow("Salir during a search") << "salirDuringAHeldSearch" << QStringList() << true;
+        QTest::newRow("Salir") << "salir" << QStringList() << false << 0;
+        QTest::newRow("the window closed") << "close" << QStringList() << false << 0;
+        QTest::newRow("Salir during a search") << "salirDuringAHeldSearch" << QStringList() << true << 0;
         QTest::newRow("the end of a failed start-up")
-            << "start" << QStringList{port, "sin_tarvo", "sin-derechos"} << false;
+            << "start" << QStringList{port, "sin_tarvo", "sin-derechos"} << false << 4;
     }
     void everyEndSaysGoodbyeToTheServer()
     {
         QFETCH(QString, scenario);
         QFETCH(QStringList, arguments);
         QFETCH(bool, held);
+        QFETCH(int, exitCode);
         QCOMPARE(testdb::adminExec("CREATE OR REPLACE USER sin_tarvo@'127.0.0.1' IDENTIFIED BY 'sin-derechos'"),
                  QString());
         const auto aborted = [] {
@@ -383,7 +385,7 @@ private slots:
             lock.emplace(QStringLiteral("ensayos_ingresos"));
         const ChildRun run = runScenario(scenario, arguments);
         lock.reset();
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(!run.lines.contains("search returned"), qPrintable(run.lines.join(';')));
         QCOMPARE(aborted(), before);
         // The server ends a thread after its goodbye arrives, on its own time.

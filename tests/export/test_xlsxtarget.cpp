@@ -131,44 +131,72 @@ int exportOnAFullDisk(const QString& root)
 class TestXlsxTarget : public QObject {
     Q_OBJECT
 private slots:
+    // A command's program that is not there is named, with the setting, in the message;
+    // a path with blanks needs its quotes, and without them is named cut at its first.
     void spreadsheetCommands_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<bool>("available");
+        QTest::addColumn<QString>("refusal");  // none when the program is there
+        const auto notFound = [](const QString& program) {
+            return "No se encuentra el programa \u00ab" + program +
+                   "\u00bb que indica SpreadsheetCommand en la configuraci\u00f3n; la planilla no se escribi\u00f3.";
+        };
 #ifdef _WIN32
-        QTest::newRow("program on PATH") << "cmd.exe" << true;
-        QTest::newRow("program with arguments") << "cmd.exe /c rem" << true;
-        QTest::newRow("absolute path") << "C:\\windows\\system32\\cmd.exe" << true;
+        const QString withBlanks = QDir::toNativeSeparators(programs_.filePath("Hoja de c\u00e1lculo/calc.exe"));
+        QTest::newRow("program on PATH") << "cmd.exe"
+                                         << "";
+        QTest::newRow("program with arguments") << "cmd.exe /c rem"
+                                                << "";
+        QTest::newRow("absolute path") << "C:\\windows\\system32\\cmd.exe"
+                                       << "";
 #else
-        QTest::newRow("program on PATH") << "true" << true;
-        QTest::newRow("program with arguments") << "env -i" << true;
-        QTest::newRow("absolute path") << "/bin/true" << true;
+        const QString withBlanks = programs_.filePath("Hoja de c\u00e1lculo/calc");
+        QTest::newRow("program on PATH") << "true"
+                                         << "";
+        QTest::newRow("program with arguments") << "env -i"
+                                                << "";
+        QTest::newRow("absolute path") << "/bin/true"
+                                       << "";
 #endif
-        QTest::newRow("no such program") << "no-such-spreadsheet-program" << false;
-        QTest::newRow("no such path") << "/nonexistent/calc" << false;
-        QTest::newRow("not executable") << QDir::temp().filePath("ensayos-not-a-program") << false;
-        QTest::newRow("blank command") << "  " << false;
+        QDir().mkpath(QFileInfo(withBlanks).path());
+        writeFile(withBlanks, "#!/bin/sh\n");
+        QFile::setPermissions(withBlanks, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QTest::newRow("a path with blanks in quotes") << "\"" + withBlanks + "\" --calc"
+                                                      << "";
+        QTest::newRow("a path with blanks without quotes")
+            << withBlanks + " --calc" << notFound(withBlanks.left(withBlanks.indexOf(' ')));
+        QTest::newRow("no such program") << "no-such-spreadsheet-program" << notFound("no-such-spreadsheet-program");
+        QTest::newRow("no such path") << "/nonexistent/calc" << notFound("/nonexistent/calc");
+        const QString plain = QDir::temp().filePath("ensayos-not-a-program");
+        QTest::newRow("not executable") << plain << notFound(plain);
+        QTest::newRow("blank command") << "  "
+                                       << "SpreadsheetCommand, en la configuraci\u00f3n, no indica ning\u00fan "
+                                          "programa; la planilla no se escribi\u00f3.";
     }
     void spreadsheetCommands()
     {
         QFETCH(QString, command);
-        QFETCH(bool, available);
+        QFETCH(QString, refusal);
         QFile plain(QDir::temp().filePath("ensayos-not-a-program"));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
+        const auto viewer = makeCommandViewer(command.toStdString());
+        plain.remove();
+        if (!refusal.isEmpty()) {
+            QVERIFY(!viewer);
+            QCOMPARE(QString::fromStdString(sheetFailureText(viewer.error())), refusal);
+            return;
+        }
+        QVERIFY2(viewer, viewer ? "" : sheetFailureText(viewer.error()).c_str());
         QTemporaryDir place;
         QTemporaryDir scratch;
         {
-            XlsxOpener opener({place.path(), {}}, makeCommandViewer(command.toStdString()), scratch.path());
-            const auto opened = opener.open();
-            QCOMPARE(opened.ok(), available);
-            if (!available)
-                QCOMPARE(sheetFailureText(opened.error()), std::string("CO_E_CLASSSTRING"));
+            XlsxOpener opener({place.path(), {}}, *viewer, scratch.path());
+            QVERIFY(opener.open().ok());
         }
         // A workbook that was never written leaves nothing.
         QCOMPARE(contents(place.path()), QStringList());
         QCOMPARE(contents(scratch.path()), QStringList());
-        plain.remove();
     }
 
     // "Planilla" names each workbook after its moment and never writes over a file: the
@@ -394,7 +422,7 @@ private slots:
         const QString broken = scratch.filePath("planilla");
         writeScript(broken, "#!/nonexistent/interpreter\n");
         QTemporaryDir place;
-        XlsxOpener opener({place.path(), {}}, makeCommandViewer(broken.toStdString()), scratch.path());
+        XlsxOpener opener({place.path(), {}}, *makeCommandViewer(broken.toStdString()), scratch.path());
         GridEnsayos grid;
         fill(grid, 2);
         MessageCapture messages;
@@ -423,7 +451,7 @@ private slots:
         const int inherited = ::open("/dev/null", O_RDONLY);
         QVERIFY(inherited > 2);
 
-        XlsxOpener opener({scratch.path(), {}}, makeCommandViewer(viewer.command.toStdString()), scratch.path());
+        XlsxOpener opener({scratch.path(), {}}, *makeCommandViewer(viewer.command.toStdString()), scratch.path());
         GridEnsayos grid;
         fill(grid, 1);
         MessageCapture messages;
@@ -484,6 +512,9 @@ private slots:
         QCOMPARE(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 #endif
     }
+
+private:
+    QTemporaryDir programs_;  // spreadsheet programs of the tests' own
 };
 
 int main(int argc, char** argv)

@@ -21,7 +21,7 @@ files=0
 while IFS= read -r file; do
     grep -qxF "$file" <<<"$named" || fail "$file is in the zip but in no component of the notice"
     files=$((files + 1))
-done < <(cd "$root" && find . -type f \( -iname '*.dll' -o -iname '*.exe' \) | sed 's|^\./||' | sort)
+done < <(cd "$root" && find . -type f \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.com' \) | sed 's|^\./||' | sort)
 ((files > 3)) || fail "only $files program files in the zip"
 
 components=0

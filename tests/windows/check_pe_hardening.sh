@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # check_pe_hardening.sh ZIP SETUP_EXE MSI
 # The protections of what users get on Windows, read from the PE headers and imports:
-#   - ensayos.exe and machinesettings.exe, as the zip, the installer and the MSI carry
-#     them, and the installer itself are marked for address-space randomisation with
-#     64-bit entropy (DYNAMIC_BASE, HIGH_ENTROPY_VA) and for a stack and heap that never
-#     run code (NX_COMPAT);
-#   - both programs check their stack (__stack_chk_fail, from libssp-0.dll);
+#   - ensayos.exe, ensayos.com and machinesettings.exe, as the zip, the installer and the
+#     MSI carry them, and the installer itself are marked for address-space randomisation
+#     with 64-bit entropy (DYNAMIC_BASE, HIGH_ENTROPY_VA) and for a stack and heap that
+#     never run code (NX_COMPAT);
+#   - the programs check their stack (__stack_chk_fail, from libssp-0.dll);
+#   - ensayos.com is a console program, which cmd.exe waits for, and ensayos.exe one of
+#     the windows subsystem, which opens no console;
 #   - the zip and the MSI carry libssp-0.dll, which those checks need at run time (the
 #     installer's copy is checked by install_wine, in the folder it installs).
 set -euo pipefail
@@ -47,11 +49,16 @@ check_program() {
 
 for folder in "$work/zip/Ensayos" "$msi_folder"; do
     from=${folder#"$work/"}
-    for program in ensayos.exe machinesettings.exe; do
+    for program in ensayos.exe ensayos.com machinesettings.exe; do
         [[ -f $folder/$program ]] || fail "$from holds no $program"
         check_program "$folder/$program" "$program of ${from%%/*}"
+    done
+    for program in ensayos.exe:GUI ensayos.com:CUI; do
+        header=$(x86_64-w64-mingw32-objdump -p "$folder/${program%:*}")
+        grep -q "^Subsystem.*(Windows ${program#*:})" <<<"$header" ||
+            fail "${program%:*} of ${from%%/*} is not a Windows ${program#*:} program"
     done
     [[ -f $folder/libssp-0.dll ]] || fail "${from%%/*} lacks libssp-0.dll, which the stack checks need"
 done
 check_flags "$setup" "$(basename "$setup")"
-echo "check_pe_hardening: $checked programs randomised with 64-bit entropy and never running data; both programs of the zip and the MSI with stack checks, libssp-0.dll beside them"
+echo "check_pe_hardening: $checked programs randomised with 64-bit entropy and never running data; the programs of the zip and the MSI with stack checks, libssp-0.dll beside them; ensayos.com for the console"

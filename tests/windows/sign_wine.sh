@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Signing with a company's certificate, as scripts/package-windows does it when one is
-# given: a throwaway certificate made here signs ensayos.exe, the installer and its
-# uninstaller, and osslsigncode verifies each signature against that certificate; the
-# uninstaller is taken from a silent install under Wine. A PKCS#12 file with a password
-# signs too.
+# given: a throwaway certificate made here signs ensayos.exe, ensayos.com, the installer
+# and its uninstaller, and osslsigncode verifies each signature against that certificate;
+# the uninstaller is taken from a silent install under Wine. A PKCS#12 file with a
+# password signs too.
 # Usage: sign_wine.sh BUILD_DIR OUTPUT_DIR
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib/base.sh"
@@ -26,8 +26,9 @@ ENSAYOS_DIST_DIR=$out/dist ENSAYOS_SIGN_CERT=$out/cert.pem ENSAYOS_SIGN_KEY=$out
     bash "$ENSAYOS_ROOT/scripts/package-windows" "$build" >package.log 2>&1 || { cat package.log; fail "package-windows failed"; }
 grep -q "unsigned" package.log && fail "package-windows said it did not sign"
 setup=$(echo "$out"/dist/*-setup.exe)
-unzip -q "$out"/dist/*-windows-x64.zip Ensayos/ensayos.exe
+unzip -q "$out"/dist/*-windows-x64.zip Ensayos/ensayos.exe Ensayos/ensayos.com
 verify "$out/Ensayos/ensayos.exe"
+verify "$out/Ensayos/ensayos.com"
 verify "$setup"
 
 wine "$setup" /S '/D=C:\EnsayosFirmado'
@@ -41,4 +42,4 @@ openssl pkcs12 -export -inkey key.pem -in cert.pem -passout pass:clave-del-pfx -
 cp "$build/sistemas/abm/ensayos.exe" pfx.exe
 ENSAYOS_SIGN_PKCS12=$out/cert.p12 ENSAYOS_SIGN_PASSWORD=clave-del-pfx bash "$ENSAYOS_ROOT/scripts/sign-windows" pfx.exe
 verify "$out/pfx.exe"
-echo "sign_wine: ensayos.exe, the installer and the uninstaller signed and verified; a PKCS#12 file signs too"
+echo "sign_wine: ensayos.exe, ensayos.com, the installer and the uninstaller signed and verified; a PKCS#12 file signs too"
