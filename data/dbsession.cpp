@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -30,8 +31,6 @@ constexpr unsigned kKillTimeoutSeconds = 2;
 constexpr auto kCancelGrace = std::chrono::seconds(3);
 // A goodbye is one small packet; a server that does not take it is not waited for.
 constexpr auto kGoodbyeWait = std::chrono::milliseconds(200);
-// How often a wait looks whether it was cancelled: the library offers no way to wake it.
-constexpr auto kCancelLook = std::chrono::milliseconds(50);
 // The password only ever leaves in a hashed exchange: a server, or something posing as
 // one, that asks for it in the clear is refused.
 constexpr const char* kHashingAuthentications = "mysql_native_password,client_ed25519,caching_sha2_password";
@@ -154,12 +153,14 @@ std::string endpointText(const ServerEndpoint& server)
 // --- waiting -------------------------------------------------------------------------
 
 // What the library's waits on this thread watch during one step: the step's
-// cancellation, and once a statement is on its way, how long the server is given after a
-// cancel to end it. A wait with `giveUpAt` passed ends as a failure. Each wait lasts at
-// most `limit` (0: no end): the library's TLS layer hands its waits the timeout in
-// seconds where milliseconds are meant, so the session keeps the timeout itself.
+// cancellation and the wake its cancel raises, and once a statement is on its way, how
+// long the server is given after a cancel to end it. A wait with `giveUpAt` passed ends
+// as a failure. Each wait lasts at most `limit` (0: no end): the library's TLS layer
+// hands its waits the timeout in seconds where milliseconds are meant, so the session
+// keeps the timeout itself.
 struct WaitWatch {
     const Cancellation* cancellation = nullptr;
+    const SocketWake* wake = nullptr;
     bool statementOnItsWay = false;
     std::optional<Clock::time_point> giveUpAt;
     std::chrono::seconds limit{0};
@@ -167,7 +168,9 @@ struct WaitWatch {
 thread_local WaitWatch* tWatch = nullptr;
 
 // The library's every wait on the socket of a session's connection: connecting, reading
-// and writing, in the clear or over TLS. Its answers are poll()'s.
+// and writing, in the clear or over TLS. Its answers are poll()'s. Until the cancel the
+// wait watches the step's wake beside the socket, and ends the moment it is raised;
+// after it, it waits on the socket alone for the server to let go of the statement.
 int waitOnSocket(my_socket socket, my_bool forReading, int timeoutMs)
 {
     const Clock::duration timeout = tWatch ? Clock::duration(tWatch->limit) : std::chrono::milliseconds(timeoutMs);
@@ -183,9 +186,14 @@ int waitOnSocket(my_socket socket, my_bool forReading, int timeoutMs)
             return -1;
         if (now >= deadline)
             return 0;
-        const auto slice = std::min({deadline - now, giveUpAt - now, Clock::duration(kCancelLook)});
-        const int ready = pollSocket(socket, forReading != 0,
-                                     static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
+        const Clock::time_point end = std::min(deadline, giveUpAt);
+        const int milliseconds = end == Clock::time_point::max()
+                                     ? -1
+                                     : static_cast<int>(std::min<std::chrono::milliseconds::rep>(
+                                           std::chrono::ceil<std::chrono::milliseconds>(end - now).count(),
+                                           std::numeric_limits<int>::max()));
+        const int ready =
+            pollSocket(socket, forReading != 0, milliseconds, watch && !watch->giveUpAt ? watch->wake : nullptr);
         if (ready != 0)
             return ready;
     }
@@ -341,23 +349,27 @@ DbSession::LiteralEscape escapeFor(MYSQL* handle)
 }  // namespace
 
 // One blocking step of the session on the calling thread: while it lasts, the library's
-// waits watch its cancellation, and a cancel sends the statement on its way, if any, its
-// end on the server. The step ends only after that has been sent.
+// waits watch its cancellation, and a cancel wakes the wait at once and sends the
+// statement on its way, if any, its end on the server. The step ends only after that has
+// been sent.
 class DbSession::Step {
 public:
     Step(const DbSession& session, Cancellation* cancellation)
         : inUse_(*session.inUse_),
           previous_(tWatch),
-          cancellation_(cancellation)
+          cancellation_(cancellation),
+          wake_(cancellation ? std::make_unique<SocketWake>() : nullptr)
     {
         if (inUse_.exchange(true))
             throw ProgramError("DbSession", "DbSession: a step began while another one ran");
         watch_.cancellation = cancellation;
+        watch_.wake = wake_.get();
         watch_.limit = std::chrono::seconds(session.options_.timeoutSeconds);
         tWatch = &watch_;
         if (cancellation) {
             order_ = std::make_shared<KillOrder>();
-            hook_ = cancellation->attach([order = order_] {
+            hook_ = cancellation->attach([order = order_, wake = wake_.get()] {
+                wake->raise();
                 const std::lock_guard guard(order->lock);
                 if (order->connectionId != 0 && !order->killer.joinable())
                     order->killer = std::thread(killStatement, order->server, order->serverIdentity, order->user,
@@ -419,6 +431,7 @@ private:
     WaitWatch watch_;
     WaitWatch* previous_;
     Cancellation* cancellation_;
+    std::unique_ptr<SocketWake> wake_;
     std::shared_ptr<KillOrder> order_;
     Cancellation::Hook hook_;
 };
