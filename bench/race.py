@@ -106,9 +106,12 @@ def main():
     emit()
     emit("The search and its peers connect in plain, as the peers do by default; the row over TLS is "
          "the program's default (ServerTls=preferred) against this server, which offers TLS.")
-    emit("Both exports write the same cells with the same default font (Arial 10) and row height; "
-         "the export's time runs from the grid holding its rows to the workbook closed, the peer's counts "
-         "only its libxlsxwriter calls.")
+    emit("Both exports write the same cells with the same default font (Arial 10), row height and text "
+         "formats; the export's time runs from the grid holding its rows to the workbook in its place, the "
+         "peer's counts only its libxlsxwriter calls, and the time it takes to build its cells from the rows "
+         "is counted apart. The export's parts are the same copy run again into a target that keeps nothing "
+         "(the grid's rows read and made sheet values) and into one that only fits the columns; the rest is "
+         "the xlsx target's writing through libxlsxwriter and the file's placing.")
     emit("ensayos --export: the whole command, search and workbook, reading its settings file and the code "
          "from standard input as a scheduled job does (in plain, as the floor); set against the floor's search "
          "followed by libxlsxwriter alone, both whole processes.")
@@ -175,14 +178,29 @@ def main():
              f"Floor's own part {floor.wall() - server:.3f} s.")
         emit()
         grid_kib, peak_kib = export.field("rss_grid_kib"), export.field("rss_peak_kib")
-        emit("| export | export s | / xlsxwriter | process wall s | peak MiB | grown while exporting MiB "
-             "| GUI gap ms |")
-        emit("|---|---:|---:|---:|---:|---:|---:|")
-        emit(f"| ensayos export, .xlsx target | {export.field('export_s'):.3f} | "
-             f"{export.field('export_s') / xlsxw.field('export_s'):.2f} | {export.wall():.3f} | "
-             f"{mib(peak_kib)} | {mib(peak_kib - grid_kib)} | {export.field('gui_gap_ms'):.0f} |")
-        emit(f"| libxlsxwriter alone, constant memory | {xlsxw.field('export_s'):.3f} | 1.00 | {xlsxw.wall():.3f} | "
-             f"{mib(xlsxw.peak())} | | |")
+        ours, peer, cells = export.field("export_s"), xlsxw.field("export_s"), xlsxw.field("cells_s")
+        read, fit = export.field("read_s"), export.field("fit_s")
+        emit("| export | export s | / xlsxwriter | / xlsxwriter with its cells | process wall s | peak MiB "
+             "| grown while exporting MiB | GUI gap ms |")
+        emit("|---|---:|---:|---:|---:|---:|---:|---:|")
+        emit(f"| ensayos export, .xlsx target | {ours:.3f} | {ours / peer:.2f} | {ours / (peer + cells):.2f} | "
+             f"{export.wall():.3f} | {mib(peak_kib)} | {mib(peak_kib - grid_kib)} | "
+             f"{export.field('gui_gap_ms'):.0f} |")
+        for part, label in ((read, "of which the grid's rows read and made sheet values"),
+                            (fit, "of which the columns fitted"),
+                            (ours - read - fit, "of which the xlsx target's writing and the file's placing")):
+            emit(f"| {label} | {part:.3f} | {part / peer:.2f} | | | | | |")
+        emit(f"| libxlsxwriter alone, constant memory | {peer:.3f} | 1.00 | {peer / (peer + cells):.2f} | "
+             f"{xlsxw.wall():.3f} | {mib(xlsxw.peak())} | | |")
+        emit(f"| its cells built from the rows | {cells:.3f} | {cells / peer:.2f} | {cells / (peer + cells):.2f} "
+             "| | | | |")
+        emit()
+        emit(f"Export against the command line: the window's export is set against libxlsxwriter's calls "
+             f"alone ({ours / peer:.2f}), the command line against whole processes, whose peer also builds "
+             f"its cells from the rows ({cells:.3f} s here) and starts; set against libxlsxwriter with its "
+             f"cells, the window's export comes to {ours / (peer + cells):.2f}. Beyond the peer's calls it "
+             f"spends {read:.3f} s reading the grid's rows into sheet values and {fit:.3f} s fitting the "
+             f"columns.")
         emit()
         raw = floor.wall() + xlsxw.wall()
         emit("| command line | wall s | / floor + xlsxwriter | peak MiB |")

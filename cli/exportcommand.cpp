@@ -62,6 +62,8 @@ Outcome<std::vector<CatalogEntry>, ExportStatus> open(DbSession& session, const 
     if (!opened) {
         for (const std::string& text : openingFailureTexts(opened.error()))
             say(text);
+        if (opened.error().session.kind == SessionFailure::Kind::SignOn)
+            return Opened::failure(ExportStatus::SignOn);
         return Opened::failure(opened.error().step == OpeningFailure::Step::Catalogue ? ExportStatus::BrokenReply
                                                                                       : ExportStatus::NoServer);
     }
@@ -80,7 +82,10 @@ private:
 
 ExportStatus statusOf(const SearchFailure& failure)
 {
-    return failure.step == SearchFailure::Step::AccessCode ? ExportStatus::WrongCode : ExportStatus::BrokenReply;
+    if (failure.step == SearchFailure::Step::AccessCode)
+        return ExportStatus::WrongCode;
+    // A link lost during the search, whose new logon the server refused.
+    return failure.session.kind == SessionFailure::Kind::SignOn ? ExportStatus::SignOn : ExportStatus::BrokenReply;
 }
 
 // The days the search covers, once the options are found to ask for a search that can be:

@@ -10,8 +10,8 @@ void Cancellation::cancel()
 {
     const std::lock_guard guard(lock_);
     cancelled_ = true;
-    if (interrupt_)
-        interrupt_();
+    for (const std::function<void()>& interrupt : interrupts_)
+        interrupt();
 }
 
 Cancellation::Hook Cancellation::attach(std::function<void()> interrupt)
@@ -19,8 +19,7 @@ Cancellation::Hook Cancellation::attach(std::function<void()> interrupt)
     const std::lock_guard guard(lock_);
     if (cancelled_)
         interrupt();
-    interrupt_ = std::move(interrupt);
-    return Hook(this);
+    return Hook(this, interrupts_.insert(interrupts_.end(), std::move(interrupt)));
 }
 
 Cancellation::Hook::~Hook() = default;
@@ -28,5 +27,5 @@ Cancellation::Hook::~Hook() = default;
 void Cancellation::Hook::Detach::operator()(Cancellation* owner) const
 {
     const std::lock_guard guard(owner->lock_);
-    owner->interrupt_ = nullptr;
+    owner->interrupts_.erase(at);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 
@@ -13,7 +14,9 @@ public:
     void cancel();
 
     // While the returned guard lives, cancel() also calls `interrupt`, at once when the
-    // work was cancelled already. The guard's end waits for a running `interrupt`.
+    // work was cancelled already. Several may be attached at a time, each by a part of
+    // the work that waits in its own way; a cancel calls them in the order they came.
+    // The guard's end takes its own away alone, and waits for a running one.
     class Hook {
     public:
         Hook() = default;
@@ -23,10 +26,11 @@ public:
 
     private:
         friend class Cancellation;
-        explicit Hook(Cancellation* owner) : owner_(owner) {}
         struct Detach {
+            std::list<std::function<void()>>::iterator at;
             void operator()(Cancellation* owner) const;
         };
+        Hook(Cancellation* owner, std::list<std::function<void()>>::iterator at) : owner_(owner, Detach{at}) {}
         std::unique_ptr<Cancellation, Detach> owner_;
     };
     [[nodiscard]] Hook attach(std::function<void()> interrupt);
@@ -34,5 +38,5 @@ public:
 private:
     mutable std::mutex lock_;
     bool cancelled_ = false;
-    std::function<void()> interrupt_;
+    std::list<std::function<void()>> interrupts_;
 };

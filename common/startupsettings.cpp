@@ -87,6 +87,7 @@ constexpr Key kKeys[] = {
          if (text.empty())
              return refused("no puede estar vac\u00edo.");
          s.ServerUser = text;
+         s.ServerUserGiven = true;
          return {};
      }},
     {"ServerPassword", false,
@@ -126,6 +127,16 @@ constexpr Key kKeys[] = {
     {"ServerCaFile", false,
      [](StartupSettings& s, const std::string& text) -> Check {
          s.ServerCaFile = text;
+         return {};
+     }},
+    {"ServerLogin", false,
+     [](StartupSettings& s, const std::string& text) -> Check {
+         if (text == "password")
+             s.ServerLogin = LoginMethod::Password;
+         else if (text == "kerberos")
+             s.ServerLogin = LoginMethod::Kerberos;
+         else
+             return refused("debe ser password o kerberos.");
          return {};
      }},
 };

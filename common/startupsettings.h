@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/loginmethod.h"
 #include "common/outcome.h"
 #include "common/secret.h"
 #include "common/tlsmode.h"
@@ -24,6 +25,10 @@ struct StartupSettings {
     std::string ServerCaFile;  // for ServerTls=verify; empty: the system's authorities
     // Whether a settings file gave ServerPassword; without it the keyring keeps the password.
     bool ServerPasswordGiven = false;
+    // Kerberos: no password at all, the account the user's login name unless ServerUser is
+    // given (core/opening.h).
+    LoginMethod ServerLogin = LoginMethod::Password;
+    bool ServerUserGiven = false;
 };
 
 // Where the settings come from: the machine-wide file, which IT deploys once for every

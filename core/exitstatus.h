@@ -12,4 +12,5 @@ enum class ExportStatus : int {
     BrokenReply = 5,  // a statement failed: the link was lost, a reply malformed or refused
     NotWritable = 6,  // the workbook could not be written where it was asked for
     Interrupted = 7,  // Ctrl+C, SIGTERM or SIGHUP (Ctrl+Break, a console's close on Windows)
+    SignOn = 8,       // ServerLogin=kerberos: no ticket or an expired one, the account, a plugin
 };

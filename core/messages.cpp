@@ -8,6 +8,8 @@
 #include "core/sheet/sheettarget.h"
 #include "data/dbsession.h"
 
+#include <algorithm>
+
 namespace {
 
 // "El llavero…" from "el llavero…".
@@ -89,6 +91,8 @@ std::string queryFailureText(const char* whatWasRead, const SessionFailure& fail
         return lost("respuesta mal formada: " + failure.text);
     case SessionFailure::Kind::Cancelled:
         throw ProgramError("DbSession", "a cancelled step was to be told as a failure");
+    case SessionFailure::Kind::SignOn:
+        return signOnFailureText(failure);
     case SessionFailure::Kind::Refused:
         break;
     }
@@ -99,7 +103,7 @@ std::vector<std::string> openingFailureTexts(const OpeningFailure& failure)
 {
     switch (failure.step) {
     case OpeningFailure::Step::Server:
-        return noServerTexts(failure.session.text);
+        return connectFailureTexts(failure.session);
     case OpeningFailure::Step::Database:
         return {noDatabaseText()};
     case OpeningFailure::Step::Catalogue:
@@ -111,6 +115,54 @@ std::vector<std::string> openingFailureTexts(const OpeningFailure& failure)
 std::vector<std::string> noServerTexts(const std::string& why)
 {
     return {"ERROR => No se puede conectar con servidor ", "ERROR;" + why};
+}
+
+std::vector<std::string> connectFailureTexts(const SessionFailure& failure)
+{
+    if (failure.kind == SessionFailure::Kind::SignOn)
+        return {signOnFailureText(failure)};
+    return noServerTexts(failure.text);
+}
+
+std::string signOnFailureText(const SessionFailure& failure)
+{
+    // The library's lines after its "No connection to server", each server's on its own.
+    std::string detail = failure.text.substr(std::min(failure.text.find('\n'), failure.text.size()));
+    std::replace(detail.begin(), detail.end(), '\n', ' ');
+    detail = " Detalle:" + detail;
+    const std::string account = quoted(failure.account);
+    switch (failure.signOn) {
+    case SignOnProblem::NoTicket:
+        return "No hay un ticket de Kerberos con el que entrar al servidor sin contrase\u00f1a: la sesi\u00f3n de "
+               "este equipo no se inici\u00f3 con un usuario del dominio, o su ticket ya no est\u00e1. Vuelva a "
+               "iniciar la sesi\u00f3n con su usuario del dominio (en Linux tambi\u00e9n puede pedir un ticket con "
+               "la orden kinit) y abra el programa otra vez.";
+    case SignOnProblem::TicketExpired:
+        return "Su ticket de Kerberos venci\u00f3, as\u00ed que el servidor no puede reconocerlo sin "
+               "contrase\u00f1a. Vuelva a iniciar la sesi\u00f3n en el equipo (en Linux basta con la orden kinit) y "
+               "abra el programa otra vez.";
+    case SignOnProblem::NoClientPlugin:
+        return "Falta en este equipo el complemento de MariaDB para entrar con Kerberos (auth_gssapi_client). Un "
+               "administrador lo instala con: sudo apt install mariadb-plugin-gssapi-client." +
+               detail;
+    case SignOnProblem::NotAccepted:
+        return "El servidor no acepta la cuenta " + account +
+               " con Kerberos: no tiene esa cuenta para entrar sin contrase\u00f1a, o no tiene el complemento "
+               "gssapi. El departamento de sistemas crea la cuenta en el servidor con db/grants-kerberos.sql; si la "
+               "cuenta no lleva el nombre de usuario de la sesi\u00f3n, se indica con ServerUser.";
+    case SignOnProblem::NoServerPlugin:
+        return "La cuenta " + account +
+               " entra con Kerberos, pero el servidor no tiene cargado el complemento gssapi (auth_gssapi). Pida "
+               "al departamento de sistemas que lo cargue en el servidor.";
+    case SignOnProblem::Denied:
+        return "El servidor no dej\u00f3 entrar a la cuenta " + account +
+               " con el ticket de Kerberos de esta sesi\u00f3n, que puede ser de otro usuario." + detail;
+    case SignOnProblem::Failed:
+        break;
+    }
+    return "No se pudo entrar al servidor con Kerberos. Compruebe que el equipo llega al servidor de Kerberos del "
+           "dominio y que su reloj est\u00e1 en hora." +
+           detail;
 }
 
 std::string noDatabaseText() { return "ERROR;No se puede conectar con; base de datos"; }

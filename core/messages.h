@@ -30,6 +30,12 @@ std::string queryFailureText(const char* whatWasRead, const SessionFailure& fail
 // one for a catalogue that could not be read.
 std::vector<std::string> openingFailureTexts(const OpeningFailure& failure);
 std::vector<std::string> noServerTexts(const std::string& why);
+// A connect that failed: the two texts of no server, or what to do about a Kerberos logon
+// the server would not take.
+std::vector<std::string> connectFailureTexts(const SessionFailure& failure);
+// A Kerberos logon that a server would not take (SessionFailure::Kind::SignOn): why, and
+// what the user or IT can do about it.
+std::string signOnFailureText(const SessionFailure& failure);
 std::string noDatabaseText();
 std::string catalogueFailureText(const SessionFailure& failure);
 

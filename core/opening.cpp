@@ -1,5 +1,7 @@
 #include "core/opening.h"
 
+#include "common/texthelpers.h"
+#include "common/username.h"
 #include "core/search/sqltexts.h"
 
 Outcome<ReadSettings, std::string> readSettings(const std::optional<std::string>& configFile)
@@ -18,6 +20,18 @@ Outcome<StartupSettings, SettingsFailure> loadSettings(const std::optional<std::
     if (!read)
         return Loaded::failure({read.error()});
     StartupSettings& settings = read->settings;
+    if (settings.ServerLogin == LoginMethod::Kerberos) {
+        // The user's own logon stands in for the password: none is looked for, in a file or
+        // in the keyring, and one that a file still holds goes unused.
+        settings.ServerPassword = Secret();
+        if (!settings.ServerUserGiven)
+            settings.ServerUser = currentUserName();
+        if (settings.ServerUser.empty())
+            return Loaded::failure({"No se pudo saber el nombre del usuario de esta sesi\u00f3n, que es la cuenta con "
+                                    "la que se entra con ServerLogin=kerberos. Ind\u00edquela con ServerUser en " +
+                                    quoted(read->userFile) + "."});
+        return std::move(settings);
+    }
     Outcome<Secret, PasswordFailure> password = startupPassword(settings, configFile, read->userFile);
     if (!password)
         return Loaded::failure({password.error()});
@@ -32,6 +46,7 @@ ConnectionOptions connectionOptions(const StartupSettings& settings)
     options.timeoutSeconds = settings.ServerTimeout;
     options.tls = settings.ServerTls;
     options.caFile = settings.ServerCaFile;
+    options.login = settings.ServerLogin;
     return options;
 }
 

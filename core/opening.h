@@ -23,7 +23,9 @@ struct ReadSettings {
     std::string userFile;
 };
 Outcome<ReadSettings, std::string> readSettings(const std::optional<std::string>& configFile);
-// The same with the server's password found, in ServerPassword; or why not.
+// The same with the server's password found, in ServerPassword; or why not. Under
+// ServerLogin=kerberos no password is looked for, and the account is ServerUser when a
+// file gives it, else the user's login name.
 struct SettingsFailure {
     std::variant<std::string, PasswordFailure> why;
 };

@@ -1,6 +1,7 @@
 #include "data/dbsession.h"
 
 #include "common/programerror.h"
+#include "data/kerberoscredentials_p.h"
 #include "data/socketinheritance_p.h"
 #include "data/socketwait_p.h"
 #include "data/storedresult_p.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -29,11 +31,14 @@ constexpr unsigned kKillTimeoutSeconds = 2;
 constexpr auto kCancelGrace = std::chrono::seconds(3);
 // A goodbye is one small packet; a server that does not take it is not waited for.
 constexpr auto kGoodbyeWait = std::chrono::milliseconds(200);
-// How often a wait looks whether it was cancelled: the library offers no way to wake it.
-constexpr auto kCancelLook = std::chrono::milliseconds(50);
 // The password only ever leaves in a hashed exchange: a server, or something posing as
 // one, that asks for it in the clear is refused.
 constexpr const char* kHashingAuthentications = "mysql_native_password,client_ed25519,caching_sha2_password";
+// The library's GSSAPI method (SSPI on Windows), the only one a Kerberos logon offers, and
+// the kind of plugin it is (MYSQL_CLIENT_AUTHENTICATION_PLUGIN, whose header Debian's
+// libmariadb-dev leaves unusable).
+constexpr const char* kKerberosAuthentication = "auth_gssapi_client";
+constexpr int kAuthenticationPlugin = 2;
 // The largest reply the library takes in: a row of these tables is well under a
 // kilobyte, so whatever comes near this is no row of ours, and it is refused rather
 // than held whole.
@@ -148,12 +153,14 @@ std::string endpointText(const ServerEndpoint& server)
 // --- waiting -------------------------------------------------------------------------
 
 // What the library's waits on this thread watch during one step: the step's
-// cancellation, and once a statement is on its way, how long the server is given after a
-// cancel to end it. A wait with `giveUpAt` passed ends as a failure. Each wait lasts at
-// most `limit` (0: no end): the library's TLS layer hands its waits the timeout in
-// seconds where milliseconds are meant, so the session keeps the timeout itself.
+// cancellation and the wake its cancel raises, and once a statement is on its way, how
+// long the server is given after a cancel to end it. A wait with `giveUpAt` passed ends
+// as a failure. Each wait lasts at most `limit` (0: no end): the library's TLS layer
+// hands its waits the timeout in seconds where milliseconds are meant, so the session
+// keeps the timeout itself.
 struct WaitWatch {
     const Cancellation* cancellation = nullptr;
+    const SocketWake* wake = nullptr;
     bool statementOnItsWay = false;
     std::optional<Clock::time_point> giveUpAt;
     std::chrono::seconds limit{0};
@@ -161,7 +168,9 @@ struct WaitWatch {
 thread_local WaitWatch* tWatch = nullptr;
 
 // The library's every wait on the socket of a session's connection: connecting, reading
-// and writing, in the clear or over TLS. Its answers are poll()'s.
+// and writing, in the clear or over TLS. Its answers are poll()'s. Until the cancel the
+// wait watches the step's wake beside the socket, and ends the moment it is raised;
+// after it, it waits on the socket alone for the server to let go of the statement.
 int waitOnSocket(my_socket socket, my_bool forReading, int timeoutMs)
 {
     const Clock::duration timeout = tWatch ? Clock::duration(tWatch->limit) : std::chrono::milliseconds(timeoutMs);
@@ -177,9 +186,14 @@ int waitOnSocket(my_socket socket, my_bool forReading, int timeoutMs)
             return -1;
         if (now >= deadline)
             return 0;
-        const auto slice = std::min({deadline - now, giveUpAt - now, Clock::duration(kCancelLook)});
-        const int ready = pollSocket(socket, forReading != 0,
-                                     static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
+        const Clock::time_point end = std::min(deadline, giveUpAt);
+        const int milliseconds = end == Clock::time_point::max()
+                                     ? -1
+                                     : static_cast<int>(std::min<std::chrono::milliseconds::rep>(
+                                           std::chrono::ceil<std::chrono::milliseconds>(end - now).count(),
+                                           std::numeric_limits<int>::max()));
+        const int ready =
+            pollSocket(socket, forReading != 0, milliseconds, watch && !watch->giveUpAt ? watch->wake : nullptr);
         if (ready != 0)
             return ready;
     }
@@ -191,7 +205,13 @@ void setOptions(MYSQL* handle, const ConnectionOptions& options, unsigned connec
     mysql_optionsv(handle, MYSQL_OPT_READ_TIMEOUT, &timeout);
     mysql_optionsv(handle, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
     mysql_optionsv(handle, MYSQL_OPT_MAX_ALLOWED_PACKET, &kLargestPacket);
-    mysql_optionsv(handle, MARIADB_OPT_RESTRICTED_AUTH, kHashingAuthentications);
+    if (options.login == LoginMethod::Kerberos) {
+        // The restriction is held against the method the server's greeting names, its
+        // default, before the account is even sent: the exchange must begin with GSSAPI.
+        mysql_optionsv(handle, MARIADB_OPT_RESTRICTED_AUTH, kKerberosAuthentication);
+        mysql_optionsv(handle, MYSQL_DEFAULT_AUTH, kKerberosAuthentication);
+    } else
+        mysql_optionsv(handle, MARIADB_OPT_RESTRICTED_AUTH, kHashingAuthentications);
     if (options.tls == TlsMode::Off)
         return;
     // Asks for TLS; the library goes on without it when the server offers none.
@@ -207,6 +227,44 @@ void setOptions(MYSQL* handle, const ConnectionOptions& options, unsigned connec
         // asks for that refusal and pins nothing.
         mysql_optionsv(handle, MARIADB_OPT_TLS_PEER_FP, "");
     }
+}
+
+// What goes to the server as the password: nothing at all for a Kerberos logon.
+const char* passwordFor(const ConnectionOptions& options, const Secret& password)
+{
+    return options.login == LoginMethod::Kerberos ? nullptr : password.c_str();
+}
+
+// Why the server did not take a Kerberos logon, from the connect's failure; none when
+// the failure was no part of it (a link, a timeout). `why` is the library's message,
+// replaced where it would show what it should not.
+std::optional<SignOnProblem> signOnProblem(MYSQL* handle, std::string& why)
+{
+    switch (mysql_errno(handle)) {
+    case CR_PLUGIN_NOT_ALLOWED:
+        // The library names the method the server switched to from a buffer it has
+        // reused by then: its message shows whatever bytes are there.
+        why = "the server offers no GSSAPI logon for this account";
+        return SignOnProblem::NotAccepted;
+    case ER_PLUGIN_IS_NOT_LOADED:
+        return SignOnProblem::NoServerPlugin;
+    case ER_ACCESS_DENIED_ERROR:
+        return SignOnProblem::Denied;
+    case ER_UNKNOWN_ERROR:
+    case CR_AUTH_PLUGIN_CANNOT_LOAD:
+        if (!mysql_client_find_plugin(handle, kKerberosAuthentication, kAuthenticationPlugin))
+            return SignOnProblem::NoClientPlugin;
+        return credentialsProblem(why);
+    default:
+        return std::nullopt;
+    }
+}
+
+// Problems of this computer's own, which every other server of a list would meet too.
+bool onThisComputer(SignOnProblem problem)
+{
+    return problem == SignOnProblem::NoTicket || problem == SignOnProblem::TicketExpired ||
+           problem == SignOnProblem::NoClientPlugin;
 }
 
 // Who ends a cancelled statement on the server: the server and account the statement's
@@ -267,8 +325,8 @@ void killStatement(const ServerEndpoint& server, const std::string& identity, co
         return;
     const std::unique_ptr<MYSQL, MysqlCloser> owned(handle);
     setOptions(handle, options, kKillTimeoutSeconds, kKillTimeoutSeconds);
-    const bool connected =
-        mysql_real_connect(handle, server.host.c_str(), user.c_str(), password.c_str(), nullptr, server.port, nullptr, 0);
+    const bool connected = mysql_real_connect(handle, server.host.c_str(), user.c_str(), passwordFor(options, password),
+                                              nullptr, server.port, nullptr, 0);
     forgetPassword(handle);
     if (!connected || identity.empty() || serverIdentity(handle) != identity)
         return;
@@ -291,23 +349,27 @@ DbSession::LiteralEscape escapeFor(MYSQL* handle)
 }  // namespace
 
 // One blocking step of the session on the calling thread: while it lasts, the library's
-// waits watch its cancellation, and a cancel sends the statement on its way, if any, its
-// end on the server. The step ends only after that has been sent.
+// waits watch its cancellation, and a cancel wakes the wait at once and sends the
+// statement on its way, if any, its end on the server. The step ends only after that has
+// been sent.
 class DbSession::Step {
 public:
     Step(const DbSession& session, Cancellation* cancellation)
         : inUse_(*session.inUse_),
           previous_(tWatch),
-          cancellation_(cancellation)
+          cancellation_(cancellation),
+          wake_(cancellation ? std::make_unique<SocketWake>() : nullptr)
     {
         if (inUse_.exchange(true))
             throw ProgramError("DbSession", "DbSession: a step began while another one ran");
         watch_.cancellation = cancellation;
+        watch_.wake = wake_.get();
         watch_.limit = std::chrono::seconds(session.options_.timeoutSeconds);
         tWatch = &watch_;
         if (cancellation) {
             order_ = std::make_shared<KillOrder>();
-            hook_ = cancellation->attach([order = order_] {
+            hook_ = cancellation->attach([order = order_, wake = wake_.get()] {
+                wake->raise();
                 const std::lock_guard guard(order->lock);
                 if (order->connectionId != 0 && !order->killer.joinable())
                     order->killer = std::thread(killStatement, order->server, order->serverIdentity, order->user,
@@ -369,6 +431,7 @@ private:
     WaitWatch watch_;
     WaitWatch* previous_;
     Cancellation* cancellation_;
+    std::unique_ptr<SocketWake> wake_;
     std::shared_ptr<KillOrder> order_;
     Cancellation::Hook hook_;
 };
@@ -393,9 +456,7 @@ Outcome<DbSession, SessionFailure> DbSession::connect(const std::string& host, c
     {
         Step step(session, cancellation);
         if (!session.connectToList(step))
-            return Outcome<DbSession, SessionFailure>::failure(
-                {step.cancelled() ? SessionFailure::Kind::Cancelled : SessionFailure::Kind::Lost,
-                 session.noConnectionText()});
+            return Outcome<DbSession, SessionFailure>::failure(session.noConnection(step));
     }
     return session;
 }
@@ -424,24 +485,45 @@ void DbSession::dropConnection()
 bool DbSession::connectToList(Step& step)
 {
     connectFailures_.clear();
+    signOnProblem_.reset();
     const bool several = servers_.size() > 1;
     std::string why;
-    if (answered_ && *answered_ != 0 && connectTo(step, servers_[*answered_], kAnsweredLastTimeoutSeconds, why))
-        return true;
+    std::optional<SignOnProblem> problem;
+    // Whether the failure ends the list: a cause of this computer's own.
+    const auto failedAt = [&](std::size_t i) {
+        connectFailures_.push_back(several ? endpointText(servers_[i]) + ": " + why : why);
+        // A cause of this computer's own is the one to tell: a server met before it may
+        // not even have asked for a ticket.
+        if (problem && (!signOnProblem_ || onThisComputer(*problem)))
+            signOnProblem_ = problem;
+        return problem && onThisComputer(*problem);
+    };
+    if (answered_ && *answered_ != 0) {
+        if (connectTo(step, servers_[*answered_], kAnsweredLastTimeoutSeconds, why, problem))
+            return true;
+        if (problem && onThisComputer(*problem)) {
+            failedAt(*answered_);
+            return false;
+        }
+    }
     for (std::size_t i = 0; i < servers_.size() && !step.cancelled(); ++i) {
-        if (connectTo(step, servers_[i], kConnectTimeoutSeconds, why)) {
+        if (connectTo(step, servers_[i], kConnectTimeoutSeconds, why, problem)) {
             answered_ = i;
             connectFailures_.clear();
+            signOnProblem_.reset();
             return true;
         }
-        connectFailures_.push_back(several ? endpointText(servers_[i]) + ": " + why : why);
+        if (failedAt(i))
+            break;
     }
     return false;
 }
 
 // Replaces the connection only when the new one is up; results made earlier keep theirs.
-bool DbSession::connectTo(Step& step, const ServerEndpoint& server, unsigned connectTimeout, std::string& why)
+bool DbSession::connectTo(Step& step, const ServerEndpoint& server, unsigned connectTimeout, std::string& why,
+                          std::optional<SignOnProblem>& problem)
 {
+    problem.reset();
     MYSQL* handle = mysql_init(nullptr);
     if (!handle) {
         why = "out of memory";
@@ -451,12 +533,14 @@ bool DbSession::connectTo(Step& step, const ServerEndpoint& server, unsigned con
     setOptions(handle, options_, connectTimeout, options_.timeoutSeconds);
     mysql_optionsv(handle, MARIADB_OPT_IO_WAIT, reinterpret_cast<void*>(&waitOnSocket));
     step.waitUpTo(connectTimeout);
-    const bool connected = mysql_real_connect(handle, server.host.c_str(), user_.c_str(), password_.c_str(), nullptr,
-                                              server.port, nullptr, 0);
+    const bool connected = mysql_real_connect(handle, server.host.c_str(), user_.c_str(),
+                                              passwordFor(options_, password_), nullptr, server.port, nullptr, 0);
     step.waitUpTo(options_.timeoutSeconds);
     forgetPassword(handle);
     if (!connected) {
         why = mysql_error(handle);
+        if (options_.login == LoginMethod::Kerberos && !step.cancelled())
+            problem = signOnProblem(handle, why);
         return false;
     }
     keepFromChildProcesses(handle);
@@ -491,9 +575,7 @@ Outcome<void, SessionFailure> DbSession::ready(Step& step)
     if (!reconnectFirst_)
         return failed<void>({SessionFailure::Kind::Lost, noConnectionText()}, false);
     if (!connectToList(step))
-        return failed<void>(
-            {step.cancelled() ? SessionFailure::Kind::Cancelled : SessionFailure::Kind::Lost, noConnectionText()},
-            false);
+        return failed<void>(noConnection(step), false);
     reconnectFirst_ = false;
     if (!databaseName_.empty() && mysql_select_db(connection_.get(), databaseName_.c_str()) != 0)
         return failed<void>({SessionFailure::Kind::Lost, mysql_error(connection_.get())}, false);
@@ -670,6 +752,15 @@ Outcome<void, SessionFailure> DbSession::stream(const StatementWriter& write, st
         return failed<void>({lostCode(code) ? SessionFailure::Kind::Lost : SessionFailure::Kind::Refused, text},
                             !lostCode(code));
     return {};
+}
+
+SessionFailure DbSession::noConnection(const Step& step) const
+{
+    if (step.cancelled())
+        return {SessionFailure::Kind::Cancelled, noConnectionText()};
+    if (signOnProblem_)
+        return {SessionFailure::Kind::SignOn, noConnectionText(), *signOnProblem_, user_};
+    return {SessionFailure::Kind::Lost, noConnectionText()};
 }
 
 std::string DbSession::noConnectionText() const

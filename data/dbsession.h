@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/cancellation.h"
+#include "common/loginmethod.h"
 #include "common/outcome.h"
 #include "common/secret.h"
 #include "common/serveraddress.h"
@@ -27,6 +28,22 @@ struct ConnectionOptions {
     unsigned timeoutSeconds = 600;
     TlsMode tls = TlsMode::Preferred;
     std::string caFile;  // for TlsMode::Verify; empty: the system's authorities
+    // Kerberos: the session offers the server the GSSAPI exchange and nothing else, so no
+    // password ever goes out, and the password given to connect is not used.
+    LoginMethod login = LoginMethod::Password;
+};
+
+// Why the server would not take a Kerberos logon.
+enum class SignOnProblem {
+    NoTicket,        // no Kerberos ticket, or no domain logon on Windows
+    TicketExpired,   // the ticket ran out
+    NoClientPlugin,  // the library's GSSAPI plugin is not on this computer
+    // The server knows no GSSAPI account of that name, or has no GSSAPI: it answers both
+    // alike, so as not to tell which accounts exist.
+    NotAccepted,
+    NoServerPlugin,  // the account logs on by GSSAPI, but the server has not loaded it
+    Denied,          // the server refused the ticket: another user's, for one
+    Failed,          // Kerberos failed otherwise (the KDC out of reach, a clock off)
 };
 
 // Why a step of the session failed.
@@ -36,9 +53,13 @@ struct SessionFailure {
         Lost,       // no link, or it broke, or the server fell silent past the timeout
         Cancelled,  // the caller broke the step off
         Malformed,  // the reply has a shape that no server gives
+        SignOn,     // a server answered, but would not take the Kerberos logon
     };
     Kind kind;
     std::string text;  // the library's message, or what was wrong with the reply
+    // For SignOn: why, and the account that was asked for.
+    SignOnProblem signOn = SignOnProblem::Failed;
+    std::string account = {};
 };
 
 // A column that the caller of a statement reads: a reply without it, or with it of
@@ -69,7 +90,9 @@ public:
     // Connects to the first server of `host` (one, or a comma-separated list tried in
     // order) that answers. When none does, the failure is Lost, its text "No connection
     // to server" and on lines of their own why each server failed (after its address when
-    // there are several). A cancel through `cancellation` ends the wait for a server at
+    // there are several); SignOn when a server refused the Kerberos logon, and then no
+    // further server is tried where the cause is this computer's (no ticket, no plugin),
+    // which no other server would see otherwise. A cancel through `cancellation` ends the wait for a server at
     // once, and no further one is tried: the failure is Cancelled.
     static Outcome<DbSession, SessionFailure> connect(const std::string& host, const std::string& user,
                                                       const Secret& password, const ConnectionOptions& options = {},
@@ -113,11 +136,13 @@ private:
     class Step;
 
     bool connectToList(Step& step);
-    bool connectTo(Step& step, const ServerEndpoint& server, unsigned connectTimeout, std::string& why);
+    bool connectTo(Step& step, const ServerEndpoint& server, unsigned connectTimeout, std::string& why,
+                   std::optional<SignOnProblem>& problem);
     Outcome<void, SessionFailure> ready(Step& step);
     Outcome<Reply, SessionFailure> send(const StatementWriter& write, std::span<const ColumnNeed> needs, bool stored,
                                         Step& step);
     void dropConnection();
+    SessionFailure noConnection(const Step& step) const;
     std::string noConnectionText() const;
     template <typename T>
     Outcome<T, SessionFailure> failed(SessionFailure failure, bool linkSurvives);
@@ -134,6 +159,8 @@ private:
     ConnectionOptions options_;
     // Why each server failed at the last connect, for the failure's text.
     std::vector<std::string> connectFailures_;
+    // The first Kerberos logon a server refused at the last connect, and why.
+    std::optional<SignOnProblem> signOnProblem_;
     // The server that answered the last connect, of the several the address may list,
     // and what tells it from the others the same address may reach.
     std::optional<std::size_t> answered_;

@@ -4,22 +4,17 @@
 #include "ui/inputgate.h"
 #include "ui/progresswindow.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
-#include <optional>
+#include <atomic>
 
 namespace {
 
 constexpr int kProgressAfterMs = 1000;
-// Work on the GUI thread turns the event loop this often, well under the tenth of a
-// second after which a window seems to stick.
-constexpr int kTurnMs = 40;
 // How long the program's end gives cancelled work to end and remove what it wrote: a
 // live server lets go of a statement well within it; a silent one is not waited for.
 constexpr int kEndWaitMs = 500;
@@ -36,7 +31,7 @@ struct LongWork::State {
     Cancellation cancellation;
     std::exception_ptr failure;
     QFutureWatcherBase* watcher = nullptr;  // of the job on the pool, while it runs
-    QElapsedTimer sinceTurn;
+    std::atomic<bool> returned = false;
 
     void showProgress()
     {
@@ -71,6 +66,8 @@ Cancellation& LongWork::cancellation() { return d->cancellation; }
 
 void LongWork::fail(std::exception_ptr failure) { d->failure = std::move(failure); }
 
+void LongWork::returned() { d->returned.store(true, std::memory_order_release); }
+
 void LongWork::startAndWait(QFutureWatcherBase& watcher, QRunnable* task)
 {
     d->watcher = &watcher;
@@ -88,9 +85,9 @@ void LongWork::startAndWait(QFutureWatcherBase& watcher, QRunnable* task)
     });
     QEventLoop waiting;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &waiting, &QEventLoop::quit);
-    // Should the program end meanwhile, the job is cancelled and given a moment to end;
-    // one that does not end the process without anything else that might touch what the
-    // job still holds.
+    // Should the program end meanwhile, the job is cancelled and given a moment to
+    // return; one that has not returned by then ends the process here, before anything
+    // else of the end might touch what the job still holds, the session among it.
     const AtProcessEnd atEnd([this, &watcher] {
         d->cancellation.cancel();
         watcher.cancel();
@@ -100,46 +97,18 @@ void LongWork::startAndWait(QFutureWatcherBase& watcher, QRunnable* task)
             QTimer::singleShot(kEndWaitMs, &ending, &QEventLoop::quit);
             ending.exec(QEventLoop::ExcludeUserInputEvents);
         }
-        if (!watcher.isFinished())
+        if (!watcher.isFinished() || !d->returned.load(std::memory_order_acquire))
             std::_Exit(0);
     });
     const InputGate gate;
     d->showWindow.start();
     QThreadPool::globalInstance()->start(task);
     waiting.exec();
+    // What the job wrote is this thread's from here on.
+    d->returned.load(std::memory_order_acquire);
     d->showWindow.stop();
     d->window.reset();
     d->watcher = nullptr;
     if (d->failure)
         std::rethrow_exception(std::exchange(d->failure, nullptr));
-}
-
-void LongWork::runInGuiApartment(const std::function<void()>& work, std::function<void()> abandon)
-{
-    const AtProcessEnd atEnd([this, abandon = std::move(abandon)] {
-        d->cancellation.cancel();
-        abandon();
-    });
-    const InputGate gate;
-    d->sinceTurn.start();
-    d->showWindow.start();
-    work();
-    d->showWindow.stop();
-    d->window.reset();
-}
-
-bool LongWork::turnDue() const { return d->sinceTurn.elapsed() >= kTurnMs; }
-
-void LongWork::turnEventLoop()
-{
-    d->sinceTurn.restart();
-    QCoreApplication::processEvents();
-}
-
-void LongWork::setProgress(const QString& text, qint64 done, qint64 total)
-{
-    d->text = text;
-    d->done = done;
-    d->total = total;
-    d->showProgress();
 }

@@ -9,19 +9,19 @@
 #include <QString>
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <utility>
 
 class QWidget;
 
 // How the program waits. What blocks (connecting, a statement on the server, a large
-// export) runs as long work: a job on a thread of Qt's pool, which its owner, a handler
-// on the GUI thread, starts and waits for in an event loop of its own. The job's future
-// wakes that loop (QFutureWatcher): with each result the job adds, which the owner takes
-// in there, with its progress, and when it has returned; nothing polls. Meanwhile the
-// windows paint, and the input gate (inputgate.h) lets the user's input reach only the
-// controls marked live, "Salir" and the progress window's "Cancelar".
+// export, every call to Excel) runs as long work: a job on a thread of Qt's pool, which
+// its owner, a handler on the GUI thread, starts and waits for in an event loop of its
+// own. The job's future wakes that loop (QFutureWatcher): with each result the job adds,
+// which the owner takes in there, with its progress, and when it has returned; nothing
+// polls. Meanwhile the windows paint, and the input gate (inputgate.h) lets the user's
+// input reach only the controls marked live, "Salir" and the progress window's
+// "Cancelar". No step of the work runs on the GUI thread.
 //
 // Past a second the progress window shows over the owner's window: the job's progress
 // text and bar, and "Cancelar", which cancels the job's future (results it adds after
@@ -29,13 +29,18 @@ class QWidget;
 // waits for. The wait ends only when the job has returned, cancelled or not: after it
 // nothing uses the owner's frame, and whatever the job holds has been let go.
 //
-// Should the program end meanwhile ("Salir", the window closed), the work is cancelled
-// first and given a moment to end and remove what it wrote (common/processend.h).
+// Should the program end meanwhile ("Salir", the window closed: common/processend.h),
+// the work is cancelled and given half a second to return, in a loop that takes no input;
+// a job's hooks remove at the cancel what it wrote. A job that has returned by then is
+// followed by the rest of the end, the goodbye to the server among it; one that has not
+// (a server that does not let go of its statement, an Excel that does not answer) ends
+// the process there and then, without the goodbye: the server sees the link drop.
 //
-// The one other place where events run inside an action is the grid's showing of its
-// rows at the end of a search (GridEnsayos::showAndDispatchEvents), which runs whatever
-// waited in the queue, nested there; the buttons' guards keep a button's own action from
-// starting again inside it.
+// The handler's frame is below every such wait, which is one of the nested event loops
+// an action may run in: the wait of each long work, the end's wait, a message box
+// (ui/messagebox.h), and the grid's showing of its rows at the end of a search
+// (GridEnsayos::showAndDispatchEvents), which runs whatever waited in the queue. The
+// buttons' guards keep a button's own action from starting again inside one.
 class LongWork {
 public:
     // The progress window, when it comes, shows over `owner`; there is none without one.
@@ -56,15 +61,6 @@ public:
         run<int>(std::move(job), [](const int&) {});
     }
 
-    // Work that must stay on the GUI thread: the objects of an automation server live in
-    // its apartment. `work()` runs here and, between its steps, whenever turnDue(), tells
-    // its progress with setProgress() and calls turnEventLoop(). Should the program end
-    // meanwhile, `abandon()` runs in its place, to leave nothing behind.
-    void runInGuiApartment(const std::function<void()>& work, std::function<void()> abandon);
-    bool turnDue() const;
-    void turnEventLoop();
-    void setProgress(const QString& text, qint64 done, qint64 total);
-
     // What "Cancelar" (or the program's end) sets: the job gets it too.
     Cancellation& cancellation();
 
@@ -83,6 +79,9 @@ private:
     // future has finished; then rethrows what the job threw.
     void startAndWait(QFutureWatcherBase& watcher, QRunnable* task);
     void fail(std::exception_ptr failure);
+    // The job's last act: what it wrote is the waiting thread's once the wait has seen
+    // it. Qt's future hands it over too, but through locks ThreadSanitizer cannot see.
+    void returned();
 
     struct State;
     std::unique_ptr<State> d;
@@ -106,6 +105,7 @@ void LongWork::run(Job job, Take take)
         } catch (...) {
             fail(std::current_exception());
         }
+        returned();
         promise.finish();
     };
     startAndWait(watcher, new Task<decltype(body)>(std::move(body)));

@@ -35,11 +35,24 @@ public:
     virtual void put(const std::string& member, const AutomationValue& value) = 0;
 };
 
+// The single-threaded apartment an automation server's objects live in, entered by one
+// thread and left by it when the guard goes: that thread alone creates the objects, makes
+// every call on them and lets the last of them go before it leaves. What comes for the
+// apartment meanwhile (the system's messages, a server's calls back) waits in the thread's
+// queue until pump() handles it, between two calls.
+class AutomationApartment {
+public:
+    virtual ~AutomationApartment() = default;
+    virtual void pump() = 0;
+};
+
 // Starts an automation server by its class name ("Excel.Application"): the application
-// object, or the failure code (an HRESULT) that says why there is none.
+// object, or the failure code (an HRESULT) that says why there is none. The calling
+// thread enters the apartment first, and creates there.
 class AutomationConnector {
 public:
     virtual ~AutomationConnector() = default;
+    virtual Outcome<std::unique_ptr<AutomationApartment>, std::uint32_t> enterApartment() = 0;
     virtual Outcome<std::shared_ptr<AutomationObject>, std::uint32_t> create(const std::string& className) = 0;
 };
 

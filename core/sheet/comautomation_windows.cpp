@@ -207,16 +207,47 @@ AutomationValue fromVariant(VARIANT* value)
     }
 }
 
+// The export's thread in a single-threaded apartment of its own for as long as the
+// export holds Excel's objects. A thread already in the multithreaded apartment stays
+// there, and reaches Excel from it as before.
+class ComApartment : public AutomationApartment {
+public:
+    explicit ComApartment(bool entered) : entered_(entered) {}
+    ~ComApartment() override
+    {
+        if (entered_)
+            CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+    void pump() override
+    {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+private:
+    bool entered_;
+};
+
 class ComConnector : public AutomationConnector {
 public:
+    Outcome<std::unique_ptr<AutomationApartment>, std::uint32_t> enterApartment() override
+    {
+        using Entered = Outcome<std::unique_ptr<AutomationApartment>, std::uint32_t>;
+        const HRESULT entered = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (FAILED(entered) && entered != RPC_E_CHANGED_MODE)
+            return Entered::failure(static_cast<std::uint32_t>(entered));
+        return std::unique_ptr<AutomationApartment>(std::make_unique<ComApartment>(SUCCEEDED(entered)));
+    }
+
     Outcome<std::shared_ptr<AutomationObject>, std::uint32_t> create(const std::string& className) override
     {
         using Created = Outcome<std::shared_ptr<AutomationObject>, std::uint32_t>;
-        // The GUI thread joins a single-threaded apartment once and stays in it.
-        static const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        if (FAILED(initialised) && initialised != RPC_E_CHANGED_MODE)
-            return Created::failure(static_cast<std::uint32_t>(initialised));
-
         CLSID id;
         const std::wstring name = wideText(className);
         HRESULT hr = CLSIDFromProgID(name.c_str(), &id);

@@ -36,9 +36,19 @@ ValueTable::Cell tableCell(const SheetValue& value)
     return std::monostate();
 }
 
+Outcome<std::unique_ptr<SheetTarget>, SheetFailure> notAvailable(std::uint32_t code)
+{
+    return Outcome<std::unique_ptr<SheetTarget>, SheetFailure>::failure(
+        {SheetFailure::Kind::NoSpreadsheet, {}, hresultName(code), std::nullopt, {}});
+}
+
 class ExcelTarget : public SheetTarget {
 public:
-    ExcelTarget(Object application, int blockRows) : application_(std::move(application)), blockRows_(blockRows) {}
+    ExcelTarget(std::unique_ptr<AutomationApartment> apartment, Object application, int blockRows)
+        : apartment_(std::move(apartment)),
+          application_(std::move(application)),
+          blockRows_(blockRows)
+    {}
 
     // A call that Excel rejects is no failure of the export's own: it is thrown, and
     // ends in the error report.
@@ -63,6 +73,7 @@ public:
         const Object range = member(*sheet_, "Range", {rangeName(kHeaderRow, kHeaderRow, 1, start_.columns())});
         range->put("NumberFormat", std::string(kTextFormat));
         range->put("Value", std::shared_ptr<const ValueTable>(std::move(header)));
+        apartment_->pump();
         member(*range, "Font")->put("Bold", true);
         return {};
     }
@@ -111,7 +122,8 @@ public:
     }
 
     // No invisible Excel stays behind: the workbook goes unsaved and the application
-    // that the export started ends.
+    // that the export started ends. Excel's objects answer on this thread alone, so a
+    // cancel from another waits for the block on its way, and for this.
     void abandon() override
     {
         if (workbook_)
@@ -122,8 +134,6 @@ public:
         workbook_.reset();
         application_.reset();
     }
-
-    bool staysOnItsThread() const override { return true; }
 
 private:
     void writeBlock()
@@ -166,6 +176,7 @@ private:
         const Object range = member(*sheet_, "Range", {rangeName(first, nextRow_ - 1, 1, start_.columns())});
         range->put("Value", std::shared_ptr<const ValueTable>(std::move(block_)));
         block_.reset();
+        apartment_->pump();
     }
 
     void formatAsText(const std::string& range)
@@ -173,6 +184,8 @@ private:
         member(*sheet_, "Range", {range})->put("NumberFormat", std::string(kTextFormat));
     }
 
+    // Left after every object below has gone.
+    std::unique_ptr<AutomationApartment> apartment_;
     Object application_;
     Object workbook_;
     Object sheet_;
@@ -199,9 +212,12 @@ ExcelOpener::ExcelOpener(std::shared_ptr<AutomationConnector> connector, int blo
 
 Outcome<std::unique_ptr<SheetTarget>, SheetFailure> ExcelOpener::open()
 {
+    auto apartment = connector_->enterApartment();
+    if (!apartment)
+        return notAvailable(apartment.error());
     auto created = connector_->create(kSpreadsheetClass);
     if (!created)
-        return Outcome<std::unique_ptr<SheetTarget>, SheetFailure>::failure(
-            {SheetFailure::Kind::NoSpreadsheet, {}, hresultName(created.error()), std::nullopt, {}});
-    return std::unique_ptr<SheetTarget>(std::make_unique<ExcelTarget>(std::move(*created), blockRows_));
+        return notAvailable(created.error());
+    return std::unique_ptr<SheetTarget>(
+        std::make_unique<ExcelTarget>(std::move(*apartment), std::move(*created), blockRows_));
 }

@@ -123,9 +123,11 @@ Outcome<void, SheetFailure> writeSheet(const ExportSheet& sheet, std::unique_ptr
 {
     Outcome<void, SheetFailure> copied;
     {
-        const Cancellation::Hook drop = cancellation.attach([&target] { target->abandon(); });
+        const Cancellation::Hook drop = cancellation.attach([&target] { target->interrupt(); });
         copied = copySheet(sheet, *target, cancellation, mostDataRows, written);
     }
+    if (cancellation.cancelled())
+        target->abandon();
     if (cancellation.cancelled() || !copied)
         target.reset();
     return copied;

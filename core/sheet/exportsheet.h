@@ -36,10 +36,10 @@ ExportSheet foundSheet(const FoundEntries& found);
 // without a failure: the caller tells.
 Outcome<void, SheetFailure> copySheet(const ExportSheet& sheet, SheetTarget& target, const Cancellation& cancellation,
                                       int mostDataRows, const std::function<void(int written)>& written);
-// The same into a target that does not stay on its thread, with what a cancel or a failure
-// leaves removed: what the target wrote at once, from the thread that cancels, since the
-// program's end does not wait for a long last step; the rest with the target, destroyed
-// on this thread, which leaves `target` empty.
+// The same, with what a cancel or a failure leaves removed: what the target can take at
+// once goes from the thread that cancels, since the program's end does not wait for a
+// long last step; the rest goes on this thread, the one that opened the target, which
+// destroys it and leaves `target` empty.
 Outcome<void, SheetFailure> writeSheet(const ExportSheet& sheet, std::unique_ptr<SheetTarget>& target,
                                        Cancellation& cancellation, int mostDataRows,
                                        const std::function<void(int written)>& written);

@@ -72,10 +72,10 @@ struct WorkbookStart {
     int columns() const { return static_cast<int>(textColumns.size()); }
 };
 
-// Where the export copies the grid. The export calls each step once, in this order,
-// with every data row in between; a step that fails says why, and the export goes no
-// further. A target that does not stay on its thread is destroyed on
-// the thread that copied into it.
+// Where the export copies the grid. The export opens the target, calls each step once,
+// in this order, with every data row in between, and destroys it, all on one thread (an
+// automation server's objects belong to the thread that made them); a step that fails
+// says why, and the export goes no further.
 class SheetTarget {
 public:
     virtual ~SheetTarget() = default;
@@ -94,13 +94,13 @@ public:
     // Puts the complete workbook where the user gets it, and hands it over.
     virtual Outcome<void, SheetFailure> show() = 0;
 
-    // A cancelled copy: whatever the target made for it goes, nothing is shown. A target
-    // that does not stay on its thread takes this from any thread, also while a step runs
-    // on the copy's: what it wrote goes at once, the rest when it is destroyed.
+    // The cancel, from whichever thread cancels, also while a step runs on the copy's:
+    // what the target can take away at once goes, for the program's end does not wait
+    // for a long last step.
+    virtual void interrupt() {}
+    // A cancelled copy, on the copy's thread once its steps are over: whatever the target
+    // made for it goes, and nothing is shown; what is left goes when it is destroyed.
     virtual void abandon() {}
-    // The copy runs on the thread that opened the target (an automation server's
-    // apartment); otherwise it may run on a thread of its own.
-    virtual bool staysOnItsThread() const { return false; }
 };
 
 // Starts a spreadsheet to copy into.

@@ -213,7 +213,7 @@ public:
     // program ends before the copy has returned (packing a large workbook does not stop
     // to look). The scratch folder goes too once only its mark is left: the rows' file
     // in it has no name, and a folder that still holds more stays for the destructor.
-    void abandon() override
+    void interrupt() override
     {
         file_.partial->remove();
         removeScratchFolder(scratch_);

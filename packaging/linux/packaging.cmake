@@ -85,6 +85,8 @@ set(ENSAYOS_DEB_DEPENDS
     "libqt6dbus6 (>= 6.4.2)"
     # qtkeychain reaches the Secret Service through libsecret, which it loads at start.
     "libsecret-1-0 (>= 0.20.5)"
+    # Asked why a single sign-on failed: no ticket, or an expired one.
+    "libgssapi-krb5-2 (>= 1.20.1)"
     "libstdc++6 (>= 12.2.0)" "libgcc-s1 (>= 12.2.0)" "libc6 (>= 2.36)"
 )
 list(JOIN ENSAYOS_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)

@@ -7,7 +7,7 @@
 ; Silent install for IT: setup.exe /S /ServerAddress=... /AccessCodeHash=... sets those
 ; keys of the machine-wide settings file %ProgramData%\ensayos\ensayos.ini and leaves
 ; every other line of it as it was (ServerAddress, ServerPort, ServerUser, ServerTls,
-; ServerCaFile, ServerTimeout, AccessCodeHash, SpreadsheetCommand);
+; ServerCaFile, ServerTimeout, AccessCodeHash, SpreadsheetCommand, ServerLogin);
 ; /RemoveSettings=Key,... takes keys out of it; each user's own file may replace any key.
 ; machinesettings.exe checks the options before anything is installed: an unknown option,
 ; a value the program would refuse, or a PC where the MSI installed the program ends the

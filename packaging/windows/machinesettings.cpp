@@ -47,9 +47,9 @@
 
 namespace {
 
-constexpr std::array<const char*, 8> kInstallerKeys{"ServerAddress",  "ServerPort",        "ServerUser",
-                                                    "ServerTls",      "ServerCaFile",      "ServerTimeout",
-                                                    "AccessCodeHash", "SpreadsheetCommand"};
+constexpr std::array<const char*, 9> kInstallerKeys{"ServerAddress",  "ServerPort",         "ServerUser",
+                                                    "ServerTls",      "ServerCaFile",       "ServerTimeout",
+                                                    "AccessCodeHash", "SpreadsheetCommand", "ServerLogin"};
 constexpr std::string_view kRemoveOption = "RemoveSettings";
 
 // Who passed the options, so that a message names them as they were typed.

@@ -26,6 +26,8 @@ public:
     // step failed, empty after one that worked.
     std::string Error();
     bool SelectDB(const std::string& name, Cancellation* cancellation = nullptr);
+    // Why the last step failed, as the session gave it; none after one that worked.
+    const std::optional<SessionFailure>& failure() const { return failure_; }
 
     DbSession& session() { return session_; }
 

@@ -49,6 +49,14 @@ int keepPassword(const CommandLine& line)
     }
     const StartupSettings& settings = files->settings;
     const bool storing = line.command == Command::StorePassword;
+    // Nothing is read from standard input either: a script that pipes a password in
+    // learns that it is not used. Forgetting still clears an entry of earlier days.
+    if (storing && settings.ServerLogin == LoginMethod::Kerberos) {
+        std::cerr << "No hace falta guardar ninguna contrase\u00f1a: la configuraci\u00f3n trae ServerLogin=kerberos, "
+                     "as\u00ed que el programa entra al servidor con la sesi\u00f3n del usuario y no usa "
+                     "contrase\u00f1a.\n";
+        return 1;
+    }
     Secret password;
     if (storing) {
         const Outcome<Secret, std::string> read = readSecretLine(SecretLine::Password);

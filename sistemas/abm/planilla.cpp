@@ -9,6 +9,7 @@
 #include "ui/waitcursor.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -33,43 +34,34 @@ ExportSheet gridSheet(const GridEnsayos& grid)
 
 void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner, int mostDataRows)
 {
-    Outcome<std::unique_ptr<SheetTarget>, SheetFailure> opened = opener.open();
-    if (!opened) {
-        msgStop(QString::fromStdString(notAvailableText(opened.error())));
-        return;
-    }
-    std::unique_ptr<SheetTarget> target = std::move(*opened);
     const int rows = std::min(sheet.rowCount, mostDataRows);
+    std::optional<SheetFailure> notAvailable;
     Outcome<void, SheetFailure> copied;
     WaitCursor wait;
     LongWork work(owner, progressText(0, rows));
-    if (target->staysOnItsThread()) {
-        work.runInGuiApartment(
-            [&] {
-                copied = copySheet(sheet, *target, work.cancellation(), mostDataRows, [&](int written) {
-                    if (!work.turnDue())
-                        return;
-                    work.setProgress(progressText(written, rows), written, rows);
-                    work.turnEventLoop();
-                });
-            },
-            [&] { target->abandon(); });
-        if (work.cancellation().cancelled())
-            target->abandon();
-    } else {
-        work.run([&](QPromise<int>& promise, Cancellation& cancellation) {
-            promise.setProgressRange(0, rows);
-            copied = writeSheet(sheet, target, cancellation, mostDataRows, [&](int written) {
-                if (written % kCountEvery == 0 || written == rows)
-                    promise.setProgressValueAndText(written, progressText(written, rows));
-            });
+    // Every step of the target runs on the job's thread, from opening it to destroying it,
+    // also when a step throws: an automation server's objects answer there alone.
+    work.run([&](QPromise<int>& promise, Cancellation& cancellation) {
+        Outcome<std::unique_ptr<SheetTarget>, SheetFailure> opened = opener.open();
+        if (!opened) {
+            notAvailable = opened.error();
+            return;
+        }
+        promise.setProgressRange(0, rows);
+        copied = writeSheet(sheet, *opened, cancellation, mostDataRows, [&](int written) {
+            if (written % kCountEvery == 0 || written == rows)
+                promise.setProgressValueAndText(written, progressText(written, rows));
         });
-    }
+        if (copied && !cancellation.cancelled())
+            copied = (*opened)->show();
+    });
     wait.release();
     if (work.cancellation().cancelled())
         return;
-    if (copied)
-        copied = target->show();
+    if (notAvailable) {
+        msgStop(QString::fromStdString(notAvailableText(*notAvailable)));
+        return;
+    }
     if (!copied) {
         msgStop(QString::fromStdString(sheetFailureText(copied.error())));
         return;

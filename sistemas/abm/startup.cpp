@@ -24,11 +24,11 @@ AppState* programState = nullptr;
 // went well.
 [[noreturn]] void endStartup(ExportStatus status) { endProcess(static_cast<int>(status)); }
 
-[[noreturn]] void endWithSettingsProblem(const std::string& message)
+[[noreturn]] void endWithProblem(const std::string& message, ExportStatus status)
 {
     std::cerr << message << '\n';
     msgStop(QString::fromStdString(message));
-    endStartup(ExportStatus::Failed);
+    endStartup(status);
 }
 
 }  // namespace
@@ -69,6 +69,10 @@ void MAIN(const StartupSettings& settings)
         catalogue = readCatalogue(state.OSERVER.session(), &cancellation);
     });
     if (reached == Reached::Nothing) {
+        // A Kerberos logon the server would not take is no missing server: it says what to do.
+        const std::optional<SessionFailure>& failure = state.OSERVER.failure();
+        if (failure && failure->kind == SessionFailure::Kind::SignOn)
+            endWithProblem(signOnFailureText(*failure), ExportStatus::SignOn);
         for (const std::string& text : noServerTexts(state.OSERVER.Error()))
             msgInfo(QString::fromStdString(text));
         endStartup(ExportStatus::NoServer);
@@ -96,6 +100,6 @@ void startFromSettings(const std::optional<std::string>& configFile)
 {
     Outcome<StartupSettings, SettingsFailure> settings = loadSettings(configFile);
     if (!settings)
-        endWithSettingsProblem(settingsFailureText(settings.error()));
+        endWithProblem(settingsFailureText(settings.error()), ExportStatus::Failed);
     MAIN(*settings);
 }

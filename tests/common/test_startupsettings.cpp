@@ -56,6 +56,10 @@ private slots:
                                             << "\u00abServerTimeout\u00bb";
         QTest::newRow("unknown encryption") << kComplete + "ServerTls=yes\n"
                                             << "\u00abServerTls\u00bb";
+        QTest::newRow("unknown login") << kComplete + "ServerLogin=Kerberos\n"
+                                       << "\u00abServerLogin\u00bb del archivo de configuraci\u00f3n";
+        QTest::newRow("the logins a refusal names") << kComplete + "ServerLogin=gssapi\n"
+                                                    << "debe ser password o kerberos.";
         QTest::newRow("an address list with an empty entry")
             << QByteArray("ServerAddress=db.local,,db2.local\nServerPassword=p@ss\nAccessCodeHash=") + kHash
             << "\u00abServerAddress\u00bb";
@@ -197,16 +201,21 @@ private slots:
         QCOMPARE(read->ServerTimeout, 600u);
         QVERIFY(read->ServerTls == TlsMode::Preferred);
         QCOMPARE(read->ServerCaFile, std::string());
+        QVERIFY(read->ServerLogin == LoginMethod::Password);
+        QVERIFY(!read->ServerUserGiven);
     }
 
     void everyKeyIsRead()
     {
         const Outcome<StartupSettings, std::string> read =
             readUsers(write(kComplete + "ServerPort=3307\nServerUser=lab\nSpreadsheetCommand=localc --calc\n"
-                                        "ServerTimeout=30\nServerTls=required\nServerCaFile=/etc/ca.pem\n"));
+                                        "ServerTimeout=30\nServerTls=required\nServerCaFile=/etc/ca.pem\n"
+                                        "ServerLogin=kerberos\n"));
         QVERIFY(read.ok());
         QCOMPARE(read->ServerPort, 3307u);
         QCOMPARE(read->ServerUser, std::string("lab"));
+        QVERIFY(read->ServerUserGiven);
+        QVERIFY(read->ServerLogin == LoginMethod::Kerberos);
         QCOMPARE(read->SpreadsheetCommand, std::string("localc --calc"));
         QCOMPARE(read->ServerTimeout, 30u);
         QVERIFY(read->ServerTls == TlsMode::Required);

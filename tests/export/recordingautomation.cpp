@@ -187,7 +187,25 @@ private:
     Area area_;
 };
 
+class RecordingApartment : public AutomationApartment {
+public:
+    explicit RecordingApartment(RecordingAutomation& owner) : owner_(owner)
+    {
+        owner_.apartment.thread = std::this_thread::get_id();
+    }
+    ~RecordingApartment() override { owner_.apartment.leftAfter = owner_.calls.size(); }
+    void pump() override {}
+
+private:
+    RecordingAutomation& owner_;
+};
+
 }  // namespace
+
+Outcome<std::unique_ptr<AutomationApartment>, std::uint32_t> RecordingAutomation::enterApartment()
+{
+    return std::unique_ptr<AutomationApartment>(std::make_unique<RecordingApartment>(*this));
+}
 
 Outcome<std::shared_ptr<AutomationObject>, std::uint32_t> RecordingAutomation::create(const std::string& className)
 {
@@ -203,6 +221,7 @@ void RecordingAutomation::record(std::string call)
     if (QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor)
         callsUnderBusyCursor.push_back(call);
     calls.push_back(std::move(call));
+    callThreads.push_back(std::this_thread::get_id());
 }
 
 std::string describeValue(const AutomationValue& value)

@@ -3,8 +3,10 @@
 #include "core/sheet/automation.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,12 +30,23 @@ public:
         bool visible = false;
     };
 
+    // Where the calls were made: the thread that entered the apartment, and the number of
+    // calls recorded when it left it.
+    struct Apartment {
+        std::optional<std::thread::id> thread;
+        std::optional<std::size_t> leftAfter;
+    };
+
     // Creation fails with this code when it is not 0.
     explicit RecordingAutomation(std::uint32_t failure = 0) : failure_(failure) {}
 
+    Outcome<std::unique_ptr<AutomationApartment>, std::uint32_t> enterApartment() override;
     Outcome<std::shared_ptr<AutomationObject>, std::uint32_t> create(const std::string& className) override;
 
     std::vector<std::string> calls;
+    // The thread of each call, in the same order.
+    std::vector<std::thread::id> callThreads;
+    Apartment apartment;
     // The calls made while the application showed the wait cursor.
     std::vector<std::string> callsUnderBusyCursor;
     Sheet sheet;

@@ -19,7 +19,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -288,12 +290,55 @@ private slots:
     {
         addEntries(3);
         exportToExcel();
-        // From just after the application is created up to the hand-over.
+        // From Excel's start to the hand-over, when the export lets go of it.
         const std::vector<std::string>& waiting = excel_->callsUnderBusyCursor;
-        QVERIFY(!waiting.empty());
-        QCOMPARE(waiting.front(), std::string("Application.Workbooks"));
-        QCOMPARE(waiting.back(), std::string("Cells(1,1).Select"));
+        QCOMPARE(waiting, excel_->calls);
+        QCOMPARE(waiting.front(), std::string("create Excel.Application"));
+        QCOMPARE(waiting.back(), std::string("release Application"));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    // Excel's objects answer only in the apartment they were made in: every call, from
+    // the start to the last release, comes from the one thread that entered it, which is
+    // not the GUI thread, and the thread leaves it only after that last release; whether
+    // the copy ends, is cancelled or a call fails.
+    void everyCallComesFromItsApartmentOffTheGuiThread_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("a complete copy") << 2500 << false << false;
+        QTest::newRow("a cancelled copy") << 20000 << true << false;
+        QTest::newRow("a call that fails") << 10 << false << true;
+    }
+    void everyCallComesFromItsApartmentOffTheGuiThread()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, cancelled);
+        QFETCH(bool, failing);
+        addEntries(rows);
+        if (cancelled)
+            excel_->blockMilliseconds = 100;
+        if (failing)
+            excel_->failingMember = "Value";
+        MessageCapture messages;
+        std::optional<CancelAtProgress> cancel;
+        if (cancelled)
+            cancel.emplace();
+        try {
+            exportToExcel();
+            QVERIFY(!failing);
+        } catch (const ProgramError&) {
+            QVERIFY(failing);
+        }
+        QVERIFY(!cancel || cancel->pressed());
+        const RecordingAutomation::Apartment& apartment = excel_->apartment;
+        QVERIFY(apartment.thread);
+        QVERIFY(*apartment.thread != std::this_thread::get_id());
+        for (std::size_t i = 0; i < excel_->calls.size(); ++i)
+            QVERIFY2(excel_->callThreads[i] == *apartment.thread, excel_->calls[i].c_str());
+        QCOMPARE(excel_->calls.back(), std::string("release Application"));
+        QCOMPARE(apartment.leftAfter, std::optional(excel_->calls.size()));
     }
 
     // "Cancelar" at the progress window: the workbook being filled is closed unsaved and

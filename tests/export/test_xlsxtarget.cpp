@@ -51,6 +51,7 @@ public:
     Outcome<void, SheetFailure> finishTitleCell() override { return target_->finishTitleCell(); }
     Outcome<void, SheetFailure> save() override { return target_->save(); }
     Outcome<void, SheetFailure> show() override { return target_->show(); }
+    void interrupt() override { target_->interrupt(); }
     void abandon() override { target_->abandon(); }
 
     std::binary_semaphore held{0};
@@ -255,7 +256,7 @@ private slots:
 
     // A cancel takes the file being written at once, from the thread that cancels, so that
     // an end of the program that does not wait for the copy leaves nothing either.
-    void abandonTakesThePartialFileAtOnce()
+    void aCancelTakesThePartialFileAtOnce()
     {
         QTemporaryDir place;
         QTemporaryDir scratch;
@@ -265,7 +266,7 @@ private slots:
         QVERIFY((*target)->startWorkbook({"Arial", 10, {true}}));
         QVERIFY((*target)->writeHeaderRow(std::vector<std::string>{"Fecha"}));
         QCOMPARE(contents(place.path()).size(), 1);
-        std::thread([&] { (*target)->abandon(); }).join();
+        std::thread([&] { (*target)->interrupt(); }).join();
         QCOMPARE(contents(place.path()), QStringList());
         target->reset();
         QCOMPARE(contents(place.path()), QStringList());

@@ -3,7 +3,6 @@
 #include "ui/longwork.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -152,36 +151,15 @@ private slots:
     // The progress window goes when the work ends, though its owner goes on (the search
     // still shows its rows, the export starts the spreadsheet program): no "Cancelar"
     // stays on screen for work that is over.
-    void theProgressWindowGoesWhenTheWorkEnds_data()
-    {
-        QTest::addColumn<bool>("onThePool");
-        QTest::newRow("on the pool") << true;
-        QTest::newRow("on the GUI thread") << false;
-    }
     void theProgressWindowGoesWhenTheWorkEnds()
     {
-        QFETCH(bool, onThePool);
         Window window;
         bool shown = false;
         LongWork work(&window.widget);
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, [&] { shown = shown || progressWindow(); });
         look.start(20);
-        if (onThePool) {
-            work.run([](QPromise<int>&, Cancellation&) { sleepMs(1300); });
-        } else {
-            work.runInGuiApartment(
-                [&] {
-                    QElapsedTimer clock;
-                    clock.start();
-                    while (clock.elapsed() < 1300) {
-                        sleepMs(5);
-                        if (work.turnDue())
-                            work.turnEventLoop();
-                    }
-                },
-                [] {});
-        }
+        work.run([](QPromise<int>&, Cancellation&) { sleepMs(1300); });
         QVERIFY(shown);
         QCOMPARE(progressWindow(), nullptr);
     }

@@ -108,9 +108,9 @@ printf '%s\n' "$ENSAYOS_TEST_DB_PASSWORD" | wine "$folder/ensayos.exe" --store-p
 bash "$(dirname "$0")/smoke_wine.sh" "$folder/ensayos.exe" "$demo_sql" "$out/smoke" --installed-settings
 wine "$folder/ensayos.exe" --forget-password >/dev/null
 
-# Again on the configured PC: one property, one key.
-expected=$(tr -d '\r' <"$machine" | sed '$a ServerTimeout=300')
-msiexec /i "$msi" /qn SERVERTIMEOUT=300 || fail "installing again ended with $?"
+# Again on the configured PC: one property, one key each.
+expected=$(tr -d '\r' <"$machine" | sed '$a ServerTimeout=300' | sed '$a ServerLogin=kerberos')
+msiexec /i "$msi" /qn SERVERTIMEOUT=300 SERVERLOGIN=kerberos || fail "installing again ended with $?"
 [[ $(tr -d '\r' <"$machine") == "$expected" ]] || fail "installing again left the settings as:
 $(cat "$machine")"
 expected=$(tr -d '\r' <"$machine" | sed '/^ServerTimeout=/d')

@@ -89,6 +89,12 @@ $(cat "$machine")"
 expected=$(tr -d '\r' <"$machine" | sed 's/^ServerTimeout=300$/ServerTimeout=600/')
 typed "\"$setup_w\" /S /ServerTimeout=600" || fail "the third installation ended with $?"
 [[ $(tr -d '\r' <"$machine") == "$expected" ]] || fail "the third installation did not change ServerTimeout in place"
+# Single sign-on, as IT turns it on.
+expected=$(tr -d '\r' <"$machine" | sed '$a ServerLogin=kerberos')
+typed "\"$setup_w\" /S /ServerLogin=kerberos" || fail "setup.exe /S /ServerLogin=kerberos ended with $?"
+[[ $(tr -d '\r' <"$machine") == "$expected" ]] || fail "/ServerLogin=kerberos left the settings as:
+$(cat "$machine")"
+typed "\"$setup_w\" /S /RemoveSettings=ServerLogin" || fail "taking ServerLogin out ended with $?"
 # A key taken out: its line goes, the others stay.
 expected=$(tr -d '\r' <"$machine" | sed '/^ServerTimeout=/d')
 typed "\"$setup_w\" /S /RemoveSettings=serverTimeout" || fail "taking ServerTimeout out ended with $?"
@@ -120,6 +126,7 @@ bad_runs=(
     "/ServerPort=0"
     "/ServerPort=65536"
     "/ServerTls=maybe"
+    "/ServerLogin=ntlm"
     "/ServerTimeout=0"
     "/AccessCodeHash=ABC1234"
     "/ServerAddress=db1,,db2"

@@ -14,6 +14,7 @@
 #include "tests/support/gridaccess.h"
 #include "tests/support/gridrows.h"
 #include "tests/support/messagecapture.h"
+#include "tests/support/progresswatch.h"
 #include "tests/windows/excelstandin/excelstandin.h"
 #include "ui/grid/gridensayos.h"
 
@@ -22,15 +23,18 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <windows.h>
 
 #include <objbase.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -209,7 +213,7 @@ Record readRecord(const QString& path)
             continue;
         }
         record.calls << line;
-        if (line == "create Application")
+        if (line.startsWith("create Application"))
             record.handedOut << "Application";
         if (const auto m = object.match(line); m.hasMatch())
             record.handedOut << m.captured(1);
@@ -219,6 +223,20 @@ Record readRecord(const QString& path)
     if (announced > 0)
         record.faults << QString("%1 cells missing at the end").arg(announced);
     return record;
+}
+
+// Whether the pool's one thread, which ran the export, is in no apartment now: the
+// export left the one it entered.
+bool thePoolThreadLeftItsApartment()
+{
+    std::atomic<HRESULT> joined = E_FAIL;
+    QThreadPool::globalInstance()->start([&joined] {
+        joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        if (SUCCEEDED(joined))
+            CoUninitialize();
+    });
+    QThreadPool::globalInstance()->waitForDone();
+    return joined == S_OK;
 }
 
 }  // namespace
@@ -232,9 +250,11 @@ class TestExcelStandin : public QObject {
 private slots:
     void initTestCase()
     {
-        // The apartment the export's COM calls run in; the checks of the registration ask
-        // COM too, and may come first.
+        // The checks of the registration ask COM on this thread, in the process's first
+        // apartment; the export's calls run in one of their own on the pool's thread,
+        // which is one, so that a check after an export finds that thread again.
         QVERIFY(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
         removeLeftovers();
         if (registeredUnder(HKEY_CURRENT_USER))
             QSKIP("this user has an Excel.Application of their own registered; the tests leave it alone");
@@ -263,6 +283,7 @@ private slots:
         QCOMPARE(messages.shown.first().icon, MessageIcon::Stop);
         QVERIFY(!QFile::exists(recordPath_));
         QCOMPARE(grid.itemCount(), 1);
+        QVERIFY(thePoolThreadLeftItsApartment());
     }
 
     void gridArrivesThroughCom()
@@ -310,8 +331,9 @@ private slots:
         const Record record = readRecord(recordPath_);
         QVERIFY2(record.faults.isEmpty(), qPrintable(record.faults.join('\n')));
 
+        // Made in an apartment of the export's own, not in the GUI thread's, the first.
         QStringList expected{
-            "create Application",
+            "create Application in STA",
             "get Application.Workbooks -> Workbooks",
             "get Workbooks.Add -> Workbook",
             "get Application.ActiveSheet -> Sheet",
@@ -386,6 +408,7 @@ private slots:
         QVERIFY2(std::all_of(afterShown.begin(), afterShown.end(),
                              [](const QString& line) { return line.startsWith("release "); }),
                  qPrintable(afterShown.join('\n')));
+        QVERIFY(thePoolThreadLeftItsApartment());
 
         // Each kind of value with the VARIANT type it crosses as. After the drag, sheet
         // column 1 is Descripción, 2 to 7 the entry to Fórmula, 8 to 16 med1 to med9.
@@ -481,6 +504,41 @@ private slots:
         handedOut.sort();
         released.sort();
         QCOMPARE(released, handedOut);
+    }
+
+    // "Cancelar" at the progress window, while Excel takes its time over each block: the
+    // export's own thread closes the workbook unsaved and ends the Excel it started, lets
+    // go of every object there, inside its apartment, then leaves the apartment; nothing
+    // is shown, and nothing said.
+    void aCancelFromTheProgressWindowEndsExcelInItsApartment()
+    {
+        GridEnsayos grid;
+        addItems(grid, 20000, [](int n) { return assayRow(n); });
+        QVERIFY(SetEnvironmentVariableW(kExcelStandinBlockVariable, L"300"));
+        const auto quick = qScopeGuard([] { SetEnvironmentVariableW(kExcelStandinBlockVariable, nullptr); });
+        MessageCapture messages;
+        {
+            const StandinRegistration registration(standin_);
+            QVERIFY(registration.registered());
+            ExcelOpener opener(makeComAutomation());
+            const CancelAtProgress cancel;
+            exportSheet(gridSheet(grid), opener, &grid);
+            QVERIFY(cancel.pressed());
+        }
+        QCOMPARE(messages.texts(), QStringList());
+
+        const Record record = readRecord(recordPath_);
+        QCOMPARE(record.calls.first(), QStringLiteral("create Application in STA"));
+        QVERIFY(record.calls.contains("get Workbook.Close BOOL false"));
+        QCOMPARE(record.calls.last(), QStringLiteral("get Application.Quit"));
+        QVERIFY(!record.calls.contains("put Application.Visible BOOL true"));
+        QVERIFY2(!record.lines.contains("unhandled message"), "the apartment's messages waited");
+        QStringList handedOut = record.handedOut;
+        QStringList released = record.released;
+        handedOut.sort();
+        released.sort();
+        QCOMPARE(released, handedOut);
+        QVERIFY(thePoolThreadLeftItsApartment());
     }
 
     void refusedCallsNameTheMemberAndTheCode()

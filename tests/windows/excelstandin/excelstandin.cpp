@@ -22,6 +22,73 @@ std::atomic<long> liveObjects{0};
 std::atomic<long> factoryReferences{0};
 std::atomic<long> serverLocks{0};
 
+// The apartment the application was made in, as COM calls its kind.
+std::string apartmentKind()
+{
+    APTTYPE type;
+    APTTYPEQUALIFIER qualifier;
+    if (FAILED(CoGetApartmentType(&type, &qualifier)))
+        return "none";
+    switch (type) {
+    case APTTYPE_STA:
+        return "STA";
+    case APTTYPE_MAINSTA:
+        return "MAINSTA";
+    case APTTYPE_MTA:
+        return "MTA";
+    case APTTYPE_NA:
+        return "NA";
+    default:
+        return "APTTYPE " + std::to_string(static_cast<int>(type));
+    }
+}
+
+// A message posted to the apartment's thread after each table, to a window of the
+// stand-in's own there: a client that handles its apartment's messages has handled it
+// before its next call.
+constexpr UINT kPing = WM_APP + 1;
+const wchar_t kPingClass[] = L"EnsayosExcelStandinPing";
+HWND pingWindow = nullptr;
+std::atomic<bool> pingWaiting{false};
+
+LRESULT CALLBACK pingProcedure(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == kPing) {
+        pingWaiting = false;
+        return 0;
+    }
+    return DefWindowProcW(window, message, w, l);
+}
+
+void makePingWindow()
+{
+    static const bool registered = [] {
+        WNDCLASSW type{};
+        type.lpfnWndProc = pingProcedure;
+        type.hInstance = GetModuleHandleW(nullptr);
+        type.lpszClassName = kPingClass;
+        return RegisterClassW(&type) != 0;
+    }();
+    if (registered && !pingWindow)
+        pingWindow = CreateWindowExW(0, kPingClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+    pingWaiting = false;
+}
+
+void ping()
+{
+    if (pingWindow && PostMessageW(pingWindow, kPing, 0, 0))
+        pingWaiting = true;
+}
+
+// How long each table takes to arrive, as it does in a real Excel: ENSAYOS_EXCEL_STANDIN_BLOCK_MS.
+DWORD blockMilliseconds()
+{
+    wchar_t text[16];
+    const DWORD length = GetEnvironmentVariableW(kExcelStandinBlockVariable, text, 16);
+    return length > 0 && length < 16 ? static_cast<DWORD>(_wtoi(text)) : 0;
+}
+
 std::string utf8(const wchar_t* text, int length)
 {
     if (length <= 0)
@@ -280,6 +347,7 @@ std::string codeName(HRESULT code)
         {DISP_E_EXCEPTION, "DISP_E_EXCEPTION"},
         {DISP_E_UNKNOWNINTERFACE, "DISP_E_UNKNOWNINTERFACE"},
         {E_INVALIDARG, "E_INVALIDARG"},
+        {RPC_E_WRONG_THREAD, "RPC_E_WRONG_THREAD"},
     };
     for (const auto& [value, name] : kNames) {
         if (value == code)
@@ -380,7 +448,16 @@ public:
     {
         const long left = --references_;
         if (left == 0) {
-            record("release " + name_ + "\n");
+            std::string where;
+            if (GetCurrentThreadId() != thread_)
+                where = " on another thread";
+            else if (apartmentKind() == "none")
+                where = " outside its apartment";
+            if (kind_ == Kind::Application && pingWindow && where.empty()) {
+                DestroyWindow(pingWindow);
+                pingWindow = nullptr;
+            }
+            record("release " + name_ + where + "\n");
             delete this;
         }
         return static_cast<ULONG>(left);
@@ -441,6 +518,14 @@ public:
         std::string line = (assignment ? "put " : "get ") + name_ + "." + utf8(member->name);
         for (UINT i = parameters->cArgs; i-- > 0;)
             line += " " + describe(parameters->rgvarg[i]);
+        // An object of a single-threaded apartment answers its own thread alone; through
+        // COM's proxy any other gets this code.
+        if (GetCurrentThreadId() != thread_) {
+            record(line + "\nrefused " + codeName(RPC_E_WRONG_THREAD) + "\n");
+            return RPC_E_WRONG_THREAD;
+        }
+        if (pingWaiting)
+            record("unhandled message\n");
 
         if (result)
             VariantInit(result);
@@ -466,7 +551,14 @@ public:
     }
 
 private:
-    Object(Kind kind, std::string name, Area area) : kind_(kind), name_(std::move(name)), area_(area) { ++liveObjects; }
+    Object(Kind kind, std::string name, Area area)
+        : kind_(kind),
+          name_(std::move(name)),
+          area_(area),
+          thread_(GetCurrentThreadId())
+    {
+        ++liveObjects;
+    }
     ~Object() { --liveObjects; }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -589,6 +681,8 @@ private:
                 if (!isTable(value))
                     return false;
                 answer.cells = tableCells(value.parray);
+                Sleep(blockMilliseconds());
+                ping();
                 return true;
             }
             return value.vt == VT_EMPTY || value.vt == VT_I4 || value.vt == VT_R8 || value.vt == VT_BSTR ||
@@ -625,6 +719,7 @@ private:
     Kind kind_;
     std::string name_;
     Area area_;
+    DWORD thread_;
 };
 
 class Factory final : public IClassFactory {
@@ -655,7 +750,8 @@ public:
             return CLASS_E_NOAGGREGATION;
         Object* application = Object::make(Kind::Application, "Application");
         numberFormats.clear();
-        record("create Application\n");
+        makePingWindow();
+        record("create Application in " + apartmentKind() + "\n");
         const HRESULT outcome = application->QueryInterface(iid, object);
         application->Release();
         return outcome;

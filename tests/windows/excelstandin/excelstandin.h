@@ -27,7 +27,10 @@
 //
 // The record. When ENSAYOS_EXCEL_STANDIN_RECORD names a file, every call is appended to
 // it as it is answered: UTF-8, lines ending in "\n", one line a call:
-//   create Application                  the class factory made an application object
+//   create Application in APARTMENT     the class factory made an application object, on
+//                                       a thread in an apartment of that kind (STA, MAINSTA
+//                                       for the process's first single-threaded one, MTA,
+//                                       NA, or none)
 //   get OBJECT.MEMBER[ VALUE...]        a read or a call; its arguments in the order the
 //                                       caller wrote them (IDispatch hands them over
 //                                       last to first)
@@ -46,7 +49,13 @@
 //   refused CODE                        the call of the line before was refused, CODE the
 //                                       SDK name of the HRESULT (or 0x and hex digits)
 //   unknown OBJECT.NAME                 GetIDsOfNames was asked for a name it lacks
-//   release OBJECT                      the last reference to an object went
+//   unhandled message                   before the call of the next line: the message the
+//                                       stand-in posted to the application's thread at the
+//                                       last table is still waiting there, unhandled
+//   release OBJECT[ WHERE]              the last reference to an object went; WHERE is
+//                                       " on another thread" than the one that made it, or
+//                                       " outside its apartment" when that thread has left
+//                                       its apartment already
 // OBJECT is Application, Workbooks, Workbook, Sheet, Cells (the whole sheet),
 // Range(ADDRESS) with the address as given (Range(A1) for Cells(1, 1)), Columns(N), or
 // the range's name followed by ".Font".
@@ -57,6 +66,10 @@
 //   ARRAY 3x16 (element VARIANT, two dimensions counted from 1, rows x columns; other
 //   shapes as ARRAY [OF TYPE] with each dimension as a count or as LOW..HIGH)
 // Any other type is its name alone (I2, DATE, BYREF VARIANT, ...).
+//
+// A call from another thread than the one that made the object is refused with
+// RPC_E_WRONG_THREAD, as COM's proxy refuses it. When ENSAYOS_EXCEL_STANDIN_BLOCK_MS
+// holds a number, each table's assignment takes that many milliseconds, as in a real Excel.
 
 #include <windows.h>
 
@@ -66,3 +79,4 @@ inline constexpr CLSID kExcelStandinClass = {
     0xcdab417d, 0x9e22, 0x43c7, {0x8d, 0xd5, 0x46, 0xbd, 0x30, 0x24, 0xa8, 0xfa}};
 
 inline constexpr const wchar_t* kExcelStandinRecordVariable = L"ENSAYOS_EXCEL_STANDIN_RECORD";
+inline constexpr const wchar_t* kExcelStandinBlockVariable = L"ENSAYOS_EXCEL_STANDIN_BLOCK_MS";
