@@ -154,7 +154,8 @@ int main(int argc, char** argv)
     case Command::Export: {
         windowless = true;
         // From the start: a kill as Qt starts is an interrupted export too.
-        InterruptWatch interrupts(static_cast<int>(ExportStatus::Interrupted), interruptedText(line->exportRequest));
+        InterruptWatch interrupts(static_cast<int>(ExportStatus::Interrupted),
+                                  interruptedText(line->exportRequest.file));
         const std::unique_ptr<QGuiApplication> gui = noWindowApplication(argc, argv);
         QGuiApplication::setApplicationName(QStringLiteral("ensayos"));
         return static_cast<int>(exportWorkbook(*line, interrupts));
