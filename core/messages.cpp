@@ -368,3 +368,41 @@ std::string interruptedText(const std::string& file)
 {
     return "Interrumpido: no se escribi\u00f3 " + quoted(file) + ".";
 }
+
+std::string noPasswordNeededText()
+{
+    return "No hace falta guardar ninguna contrase\u00f1a: la configuraci\u00f3n trae ServerLogin=kerberos, as\u00ed "
+           "que el programa entra al servidor con la sesi\u00f3n del usuario y no usa contrase\u00f1a.";
+}
+
+std::string noPasswordReadText()
+{
+    return "No lleg\u00f3 ninguna contrase\u00f1a por la entrada est\u00e1ndar. Escr\u00edbala as\u00ed: echo "
+           "CONTRASE\u00d1A | ensayos --store-password";
+}
+
+std::string blanksDroppedText(BlankCause cause)
+{
+    const std::string why = cause == BlankCause::CmdEcho ? " (cmd.exe deja el espacio anterior a \u00ab|\u00bb)" : "";
+    return "La l\u00ednea le\u00edda tiene espacios en blanco al principio o al final" + why +
+           ": no forman parte de la contrase\u00f1a y no se guardan.";
+}
+
+std::string passwordStoredText(const std::string& entry, bool settingsGiveOne)
+{
+    std::string text = "La contrase\u00f1a de " + entry + " qued\u00f3 guardada en " + keyringName() + '.';
+    if (settingsGiveOne)
+        text += " La configuraci\u00f3n todav\u00eda trae ServerPassword, que tiene prioridad: qu\u00edtelo para usar "
+                "la del llavero.";
+    return text;
+}
+
+std::string passwordForgottenText(const std::string& entry)
+{
+    return "La contrase\u00f1a de " + entry + " ya no est\u00e1 en " + keyringName() + ".";
+}
+
+std::string noPasswordToForgetText(const std::string& entry)
+{
+    return "En " + keyringName() + " no hab\u00eda ninguna contrase\u00f1a de " + entry + ".";
+}

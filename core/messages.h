@@ -89,3 +89,15 @@ std::string workbookIsFolderText(const std::string& file);
 std::string unknownAssayText(const std::string& assay);
 std::string writingText(int written, int rows);
 std::string interruptedText(const std::string& file);
+
+// --store-password and --forget-password: a password not needed with a Kerberos logon or
+// not given, blanks dropped from the line read (for the cause named, where there is
+// one), and the keyring entry stored or removed.
+std::string noPasswordNeededText();
+std::string noPasswordReadText();
+enum class BlankCause { None, CmdEcho };
+std::string blanksDroppedText(BlankCause cause);
+// Stored; `settingsGiveOne` where ServerPassword in the settings still wins over it.
+std::string passwordStoredText(const std::string& entry, bool settingsGiveOne);
+std::string passwordForgottenText(const std::string& entry);
+std::string noPasswordToForgetText(const std::string& entry);
