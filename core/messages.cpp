@@ -406,3 +406,13 @@ std::string noPasswordToForgetText(const std::string& entry)
 {
     return "En " + keyringName() + " no hab\u00eda ninguna contrase\u00f1a de " + entry + ".";
 }
+
+std::string errorNotLoggedText(const std::string& logName)
+{
+    return "No se pudo anotar este error en ning\u00fan " + logName + ": copie este mensaje (Ctrl+C) para informarlo.";
+}
+
+std::string errorLoggedElsewhereText(const std::string& path)
+{
+    return "La carpeta actual no admite escritura: este error qued\u00f3 anotado en " + quoted(path) + ".";
+}

@@ -101,3 +101,8 @@ std::string blanksDroppedText(BlankCause cause);
 std::string passwordStoredText(const std::string& entry, bool settingsGiveOne);
 std::string passwordForgottenText(const std::string& entry);
 std::string noPasswordToForgetText(const std::string& entry);
+
+// The unexpected-error box's last words: the log `logName` could not be written anywhere,
+// or it went to `path` instead of the current folder.
+std::string errorNotLoggedText(const std::string& logName);
+std::string errorLoggedElsewhereText(const std::string& path);
