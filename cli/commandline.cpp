@@ -1,6 +1,7 @@
 #include "cli/commandline.h"
 
 #include "common/settingslocation.h"
+#include "core/messages.h"
 #include "core/search/assaysearch.h"
 
 #include <QCommandLineParser>
@@ -96,23 +97,23 @@ Outcome<ExportRequest, std::string> exportRequestOf(const QString& file, const Q
     ExportRequest request;
     request.file = file.toStdString();
     if (request.file.empty())
-        return Failure::failure("Falta el nombre del libro despu\u00e9s de --export.");
+        return Failure::failure(missingWorkbookNameText());
     request.assay = assay.trimmed().toStdString();
     if (request.assay.empty())
-        return Failure::failure("--export necesita el c\u00f3digo del tipo de ensayo en --assay.");
+        return Failure::failure(missingAssayText());
     for (auto [text, date, name] : {std::tuple{&from, &request.from, "--from"}, std::tuple{&to, &request.to, "--to"}}) {
         if (text->isEmpty())
             continue;
         *date = dateOf(*text);
         if (!*date)
-            return Failure::failure(std::string(name) + " debe ser una fecha como 2026-11-01.");
+            return Failure::failure(notADateText(name));
     }
     if (orderGiven) {
         static const QStringList kOrders = {QStringLiteral("date"), QStringLiteral("product"),
                                             QStringLiteral("description")};
         const qsizetype at = kOrders.indexOf(order);
         if (at < 0)
-            return Failure::failure("--order debe ser date, product o description.");
+            return Failure::failure(unknownOrderText());
         request.order = static_cast<std::size_t>(at);
     }
     return request;
@@ -132,11 +133,14 @@ bool before(const Date& a, const Date& b)
     return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day);
 }
 
+// An option's name as the line gives it: -h, --help.
+QString dashed(const QString& name) { return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name; }
+
 QString optionNames(const QCommandLineOption& option)
 {
     QStringList names;
     for (const QString& name : option.names())
-        names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        names << dashed(name);
     QString text = names.join(QStringLiteral(", "));
     if (!option.valueName().isEmpty())
         text += QStringLiteral(" <%1>").arg(option.valueName());
@@ -150,21 +154,15 @@ Outcome<CommandLine, std::string> parseCommandLine(const QStringList& arguments)
     QCommandLineParser parser;
     for (const Option& o : options())
         parser.addOption(o.option);
-    const QString seeHelp = QStringLiteral(" Vea: ensayos --help");
     if (!parser.parse(arguments)) {
-        if (!parser.unknownOptionNames().isEmpty()) {
-            const QString name = parser.unknownOptionNames().constFirst();
+        if (!parser.unknownOptionNames().isEmpty())
             return Outcome<CommandLine, std::string>::failure(
-                QStringLiteral("Opci\u00f3n desconocida: %1%2.%3")
-                    .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name, seeHelp)
-                    .toStdString());
-        }
-        return Outcome<CommandLine, std::string>::failure("Falta el nombre del archivo despu\u00e9s de --config.");
+                unknownOptionText(dashed(parser.unknownOptionNames().constFirst()).toStdString()));
+        return Outcome<CommandLine, std::string>::failure(missingConfigFileText());
     }
     if (!parser.positionalArguments().isEmpty())
-        return Outcome<CommandLine, std::string>::failure(QStringLiteral("Argumento de m\u00e1s: %1.%2")
-                                                              .arg(parser.positionalArguments().constFirst(), seeHelp)
-                                                              .toStdString());
+        return Outcome<CommandLine, std::string>::failure(
+            extraArgumentText(parser.positionalArguments().constFirst().toStdString()));
 
     CommandLine line;
     for (const Option& o : options()) {
@@ -177,11 +175,7 @@ Outcome<CommandLine, std::string> parseCommandLine(const QStringList& arguments)
             return line;
         }
         if (line.command != Command::Run)
-            return Outcome<CommandLine, std::string>::failure(
-                QStringLiteral("Indique una sola de --export, --list-assays, "
-                               "--hash-access-code, --store-password y "
-                               "--forget-password.")
-                    .toStdString());
+            return Outcome<CommandLine, std::string>::failure(oneCommandOnlyText());
         line.command = o.command;
     }
     // A second value would silently win over the first: in a scheduled job's line that is
@@ -196,30 +190,26 @@ Outcome<CommandLine, std::string> parseCommandLine(const QStringList& arguments)
                 name = g;
             }
         if (times > 1)
-            return Outcome<CommandLine, std::string>::failure(
-                QStringLiteral("La opci\u00f3n %1%2 se dio m\u00e1s de una vez.%3")
-                    .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name, seeHelp)
-                    .toStdString());
+            return Outcome<CommandLine, std::string>::failure(givenTwiceText(dashed(name).toStdString()));
     }
     const auto value = [&](const char* name) { return parser.value(QString::fromLatin1(name)); };
     if (parser.isSet(QStringLiteral("config"))) {
         if (value("config").isEmpty())
-            return Outcome<CommandLine, std::string>::failure("Falta el nombre del archivo despu\u00e9s de --config.");
+            return Outcome<CommandLine, std::string>::failure(missingConfigFileText());
         line.configFile = value("config").toStdString();
     }
     const bool searchGiven = parser.isSet(QStringLiteral("assay")) || parser.isSet(QStringLiteral("from")) ||
                              parser.isSet(QStringLiteral("to")) || parser.isSet(QStringLiteral("order"));
     if (line.command != Command::Export) {
         if (searchGiven)
-            return Outcome<CommandLine, std::string>::failure("--assay, --from, --to y --order van con --export." +
-                                                              seeHelp.toStdString());
+            return Outcome<CommandLine, std::string>::failure(searchWithoutExportText());
         return line;
     }
     if (Outcome<ExportRequest, std::string> request =
             exportRequestOf(value("export"), value("assay"), value("from"), value("to"), value("order"),
                             parser.isSet(QStringLiteral("order")));
         !request)
-        return Outcome<CommandLine, std::string>::failure(request.error() + seeHelp.toStdString());
+        return Outcome<CommandLine, std::string>::failure(request.error());
     else
         line.exportRequest = std::move(*request);
     return line;
@@ -230,16 +220,12 @@ Outcome<DateRange, std::string> exportRange(const ExportRequest& request, QDate 
     const DateRange range{request.from.value_or(dateOf(initialFechaDesde(today))), request.to.value_or(dateOf(today))};
     if (!before(range.last, range.first))
         return range;
-    const std::string first = "--from (" + textOf(range.first) + ")";
-    const std::string last = "--to (" + textOf(range.last) + ")";
-    std::string why;
+    DaysGiven given = DaysGiven::LastOnly;
     if (request.from && request.to)
-        why = first + " es posterior a " + last + ".";
+        given = DaysGiven::Both;
     else if (request.from)
-        why = first + " es posterior a hoy (" + textOf(range.last) + "), el \u00faltimo d\u00eda cuando falta --to.";
-    else
-        why = last + " es anterior al " + textOf(range.first) + ", el primer d\u00eda cuando falta --from.";
-    return Outcome<DateRange, std::string>::failure(why + " Vea: ensayos --help");
+        given = DaysGiven::FirstOnly;
+    return Outcome<DateRange, std::string>::failure(reversedDaysText(given, textOf(range.first), textOf(range.last)));
 }
 
 QString helpText()

@@ -54,7 +54,7 @@ Outcome<std::vector<CatalogEntry>, ExportStatus> open(DbSession& session, const 
                                                       ProgressLine& progress, Cancellation* cancellation)
 {
     using Opened = Outcome<std::vector<CatalogEntry>, ExportStatus>;
-    progress.show("Conectando\u2026");
+    progress.show(connectingText());
     Outcome<std::vector<CatalogEntry>, OpeningFailure> opened = openSession(session, settings, cancellation);
     progress.end();
     if (cancellation && cancellation->cancelled())
@@ -99,7 +99,7 @@ Outcome<DateRange, ExportStatus> daysAsked(const ExportRequest& asked)
     }
     const QFileInfo file(QString::fromStdString(asked.file));
     if (QDir::fromNativeSeparators(file.filePath()).endsWith(QLatin1Char('/')) || file.isDir()) {
-        say("--export debe nombrar un libro, no una carpeta: " + ::quoted(asked.file) + ". Vea: ensayos --help");
+        say(workbookIsFolderText(asked.file));
         return Outcome<DateRange, ExportStatus>::failure(ExportStatus::Usage);
     }
     return *range;
@@ -122,22 +122,21 @@ ExportStatus findEntries(const ExportRequest& asked, const StartupSettings& sett
     Outcome<std::vector<CatalogEntry>, ExportStatus> catalogue = open(session, settings, progress, &cancellation);
     if (!catalogue) {
         if (catalogue.error() == ExportStatus::Interrupted)
-            say(interruptedText(asked));
+            say(interruptedText(asked.file));
         return catalogue.error();
     }
     for (const CatalogEntry& entry : *catalogue)
         if (TrimBlanks(entry.code.textOrEmpty()) == asked.assay)
             request.assayCode = std::string(entry.code.textOrEmpty());
     if (!request.assayCode) {
-        say("No hay ning\u00fan tipo de ensayo de c\u00f3digo " + ::quoted(asked.assay) +
-            ". Los muestra: ensayos --list-assays");
+        say(unknownAssayText(asked.assay));
         return ExportStatus::Usage;
     }
     const Outcome<void, SearchFailure> searched =
         searchEntries(session, settings.AccessCodeHash, request, cancellation, found);
     progress.end();
     if (interrupts.interrupted()) {
-        say(interruptedText(asked));
+        say(interruptedText(asked.file));
         return ExportStatus::Interrupted;
     }
     if (!searched) {
@@ -162,7 +161,7 @@ ExportStatus writeWorkbook(const ExportRequest& asked, XlsxOpener& opener, const
     const int rows = std::min(sheet.rowCount, kMostDataRows);
     Outcome<void, SheetFailure> written = writeSheet(sheet, *target, cancellation, kMostDataRows, [&](int done) {
         if (done % 1024 == 0 || done == rows)
-            progress.show("Escribiendo\u2026 " + groupedCount(done) + " de " + groupedCount(rows) + " filas");
+            progress.show(writingText(done, rows));
     });
     // A workbook in its place was written, whatever comes after the move.
     bool placed = false;
@@ -174,7 +173,7 @@ ExportStatus writeWorkbook(const ExportRequest& asked, XlsxOpener& opener, const
     // Whatever did not make it into place goes with the target.
     target->reset();
     if (!placed && interrupts.interrupted()) {
-        say(interruptedText(asked));
+        say(interruptedText(asked.file));
         return ExportStatus::Interrupted;
     }
     if (!written) {
@@ -187,11 +186,6 @@ ExportStatus writeWorkbook(const ExportRequest& asked, XlsxOpener& opener, const
 }
 
 }  // namespace
-
-std::string interruptedText(const ExportRequest& request)
-{
-    return "Interrumpido: no se escribi\u00f3 " + ::quoted(request.file) + ".";
-}
 
 ExportStatus exportWorkbook(const CommandLine& line, InterruptWatch& interrupts)
 {

@@ -2,11 +2,8 @@
 
 #include "core/exitstatus.h"
 
-#include <string>
-
 class InterruptWatch;
 struct CommandLine;
-struct ExportRequest;
 
 // The search of the command line into the workbook it names, as "Planilla" writes it after
 // the same search in the window; no display needed, nothing opened. Messages go to
@@ -14,9 +11,6 @@ struct ExportRequest;
 // `interrupts`, watching since the program's start, is told when there is something to
 // remove.
 ExportStatus exportWorkbook(const CommandLine& line, InterruptWatch& interrupts);
-
-// What an interrupted export says.
-std::string interruptedText(const ExportRequest& request);
 
 // Each assay type of the catalogue, its code and its description, one a line.
 ExportStatus listAssays(const CommandLine& line);

@@ -8,15 +8,6 @@ namespace {
 // A byte-order mark before the line and a carriage return at its end are not counted.
 constexpr std::size_t kLineExtras = 4;
 
-std::string tooLongText(SecretLine what)
-{
-    if (what == SecretLine::AccessCode)
-        return "La clave de acceso que lleg\u00f3 por la entrada est\u00e1ndar es demasiado larga: son tres letras "
-               "may\u00fasculas y cuatro d\u00edgitos en una l\u00ednea.";
-    return "La contrase\u00f1a que lleg\u00f3 por la entrada est\u00e1ndar es demasiado larga: se admiten hasta " +
-           std::to_string(kLongestPasswordLine) + " bytes en una l\u00ednea.";
-}
-
 }  // namespace
 
 Outcome<Secret, std::string> readSecretLine(SecretLine what)
@@ -31,7 +22,7 @@ Outcome<Secret, std::string> readSecretLine(SecretLine what)
     {
         const HiddenTyping hidden;
         if (hidden.atTerminal())
-            std::cerr << (what == SecretLine::AccessCode ? "Clave de acceso: " : "Contrase\u00f1a: ") << std::flush;
+            std::cerr << secretPrompt(what) << std::flush;
         // Byte by byte, without the C library's buffer, which would keep the line, and
         // whatever followed it, until the program ends.
         std::setvbuf(stdin, nullptr, _IONBF, 0);
@@ -53,7 +44,7 @@ Outcome<Secret, std::string> readSecretLine(SecretLine what)
         line.erase(0, 3);
     if (tooLong || line.size() > longest) {
         wipe(line);
-        return Outcome<Secret, std::string>::failure(tooLongText(what));
+        return Outcome<Secret, std::string>::failure(secretTooLongText(what, longest));
     }
     std::string text = utf8Line(line);
     Secret secret(text);

@@ -2,15 +2,15 @@
 
 #include "common/outcome.h"
 #include "common/secret.h"
+#include "core/messages.h"
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
-// What a secret line of standard input holds, and so how long it may be: the access
-// code is seven characters, with room for blanks around them; a password has a sane
-// length, well within what a keyring keeps.
-enum class SecretLine { AccessCode, Password };
+// How long a secret line of standard input may be: the access code is seven characters,
+// with room for blanks around them; a password has a sane length, well within what a
+// keyring keeps.
 inline constexpr std::size_t kLongestAccessCodeLine = 64;
 inline constexpr std::size_t kLongestPasswordLine = 1024;
 

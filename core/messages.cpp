@@ -282,3 +282,137 @@ std::string rowLimitMessage(int mostDataRows, int copied, int leftOut)
     return "Una hoja de c\u00e1lculo admite " + groupedCount(mostDataRows) + " filas de datos: se copiaron " +
            groupedCount(copied) + " y quedaron fuera " + groupedCount(leftOut) + ".";
 }
+
+namespace {
+
+std::string seeHelp(const std::string& text) { return text + " Vea: ensayos --help"; }
+
+}  // namespace
+
+std::string unknownOptionText(const std::string& option) { return seeHelp("Opci\u00f3n desconocida: " + option + "."); }
+
+std::string extraArgumentText(const std::string& argument)
+{
+    return seeHelp("Argumento de m\u00e1s: " + argument + ".");
+}
+
+std::string oneCommandOnlyText()
+{
+    return "Indique una sola de --export, --list-assays, --hash-access-code, --store-password y --forget-password.";
+}
+
+std::string givenTwiceText(const std::string& option)
+{
+    return seeHelp("La opci\u00f3n " + option + " se dio m\u00e1s de una vez.");
+}
+
+std::string missingConfigFileText() { return "Falta el nombre del archivo despu\u00e9s de --config."; }
+
+std::string searchWithoutExportText() { return seeHelp("--assay, --from, --to y --order van con --export."); }
+
+std::string missingWorkbookNameText() { return seeHelp("Falta el nombre del libro despu\u00e9s de --export."); }
+
+std::string missingAssayText() { return seeHelp("--export necesita el c\u00f3digo del tipo de ensayo en --assay."); }
+
+std::string notADateText(const std::string& option) { return seeHelp(option + " debe ser una fecha como 2026-11-01."); }
+
+std::string unknownOrderText() { return seeHelp("--order debe ser date, product o description."); }
+
+std::string reversedDaysText(DaysGiven given, const std::string& first, const std::string& last)
+{
+    const std::string from = "--from (" + first + ")";
+    const std::string to = "--to (" + last + ")";
+    switch (given) {
+    case DaysGiven::Both:
+        return seeHelp(from + " es posterior a " + to + ".");
+    case DaysGiven::FirstOnly:
+        return seeHelp(from + " es posterior a hoy (" + last + "), el \u00faltimo d\u00eda cuando falta --to.");
+    case DaysGiven::LastOnly:
+        break;
+    }
+    return seeHelp(to + " es anterior al " + first + ", el primer d\u00eda cuando falta --from.");
+}
+
+std::string secretPrompt(SecretLine what)
+{
+    return what == SecretLine::AccessCode ? "Clave de acceso: " : "Contrase\u00f1a: ";
+}
+
+std::string secretTooLongText(SecretLine what, std::size_t longestLine)
+{
+    if (what == SecretLine::AccessCode)
+        return "La clave de acceso que lleg\u00f3 por la entrada est\u00e1ndar es demasiado larga: son tres letras "
+               "may\u00fasculas y cuatro d\u00edgitos en una l\u00ednea.";
+    return "La contrase\u00f1a que lleg\u00f3 por la entrada est\u00e1ndar es demasiado larga: se admiten hasta " +
+           std::to_string(longestLine) + " bytes en una l\u00ednea.";
+}
+
+std::string connectingText() { return "Conectando\u2026"; }
+
+std::string workbookIsFolderText(const std::string& file)
+{
+    return seeHelp("--export debe nombrar un libro, no una carpeta: " + quoted(file) + ".");
+}
+
+std::string unknownAssayText(const std::string& assay)
+{
+    return "No hay ning\u00fan tipo de ensayo de c\u00f3digo " + quoted(assay) + ". Los muestra: ensayos --list-assays";
+}
+
+std::string writingText(int written, int rows)
+{
+    return "Escribiendo\u2026 " + groupedCount(written) + " de " + groupedCount(rows) + " filas";
+}
+
+std::string interruptedText(const std::string& file)
+{
+    return "Interrumpido: no se escribi\u00f3 " + quoted(file) + ".";
+}
+
+std::string noPasswordNeededText()
+{
+    return "No hace falta guardar ninguna contrase\u00f1a: la configuraci\u00f3n trae ServerLogin=kerberos, as\u00ed "
+           "que el programa entra al servidor con la sesi\u00f3n del usuario y no usa contrase\u00f1a.";
+}
+
+std::string noPasswordReadText()
+{
+    return "No lleg\u00f3 ninguna contrase\u00f1a por la entrada est\u00e1ndar. Escr\u00edbala as\u00ed: echo "
+           "CONTRASE\u00d1A | ensayos --store-password";
+}
+
+std::string blanksDroppedText(BlankCause cause)
+{
+    const std::string why = cause == BlankCause::CmdEcho ? " (cmd.exe deja el espacio anterior a \u00ab|\u00bb)" : "";
+    return "La l\u00ednea le\u00edda tiene espacios en blanco al principio o al final" + why +
+           ": no forman parte de la contrase\u00f1a y no se guardan.";
+}
+
+std::string passwordStoredText(const std::string& entry, bool settingsGiveOne)
+{
+    std::string text = "La contrase\u00f1a de " + entry + " qued\u00f3 guardada en " + keyringName() + '.';
+    if (settingsGiveOne)
+        text += " La configuraci\u00f3n todav\u00eda trae ServerPassword, que tiene prioridad: qu\u00edtelo para usar "
+                "la del llavero.";
+    return text;
+}
+
+std::string passwordForgottenText(const std::string& entry)
+{
+    return "La contrase\u00f1a de " + entry + " ya no est\u00e1 en " + keyringName() + ".";
+}
+
+std::string noPasswordToForgetText(const std::string& entry)
+{
+    return "En " + keyringName() + " no hab\u00eda ninguna contrase\u00f1a de " + entry + ".";
+}
+
+std::string errorNotLoggedText(const std::string& logName)
+{
+    return "No se pudo anotar este error en ning\u00fan " + logName + ": copie este mensaje (Ctrl+C) para informarlo.";
+}
+
+std::string errorLoggedElsewhereText(const std::string& path)
+{
+    return "La carpeta actual no admite escritura: este error qued\u00f3 anotado en " + quoted(path) + ".";
+}

@@ -35,5 +35,5 @@ FieldValue ResultRow::fieldAt(int column) const
     const std::string_view raw = fields_[static_cast<std::size_t>(column)];
     const ColumnDescriptor& descriptor = (*columns_)[static_cast<std::size_t>(column)];
     return typeLetterOf(descriptor.type) == TypeLetter::Character ? filledText(raw, descriptor.width)
-                                                                   : fieldValueOf(descriptor.type, raw);
+                                                                  : fieldValueOf(descriptor.type, raw);
 }

@@ -4,6 +4,7 @@
 #include "common/safefile.h"
 #include "common/texthelpers.h"
 #include "common/username.h"
+#include "core/messages.h"
 #include "ui/messagebox.h"
 
 #include <QCoreApplication>
@@ -113,10 +114,9 @@ void reportUnexpectedError(const std::string& description, const std::string& ca
     const std::string logged = logErrorEntry(description, callChain);
     std::string text = description + "\n\n" + callChain;
     if (logged.empty())
-        text += "\n\nNo se pudo anotar este error en ning\u00fan " + std::string(kLogName) +
-                ": copie este mensaje (Ctrl+C) para informarlo.";
+        text += "\n\n" + errorNotLoggedText(kLogName);
     else if (logged != kLogName)
-        text += "\n\nLa carpeta actual no admite escritura: este error qued\u00f3 anotado en " + ::quoted(logged) + ".";
+        text += "\n\n" + errorLoggedElsewhereText(logged);
     showMessageBox(MessageIcon::Stop, QStringLiteral("Error de Programa"), QString::fromStdString(text));
     endProcess();
 }

@@ -52,9 +52,7 @@ int keepPassword(const CommandLine& line)
     // Nothing is read from standard input either: a script that pipes a password in
     // learns that it is not used. Forgetting still clears an entry of earlier days.
     if (storing && settings.ServerLogin == LoginMethod::Kerberos) {
-        std::cerr << "No hace falta guardar ninguna contrase\u00f1a: la configuraci\u00f3n trae ServerLogin=kerberos, "
-                     "as\u00ed que el programa entra al servidor con la sesi\u00f3n del usuario y no usa "
-                     "contrase\u00f1a.\n";
+        std::cerr << noPasswordNeededText() << '\n';
         return 1;
     }
     Secret password;
@@ -67,13 +65,11 @@ int keepPassword(const CommandLine& line)
         const PasswordLine typed = passwordOfLine(*read);
         password = typed.password;
         if (password.empty()) {
-            std::cerr << "No lleg\u00f3 ninguna contrase\u00f1a por la entrada est\u00e1ndar. Escr\u00edbala as\u00ed: "
-                         "echo CONTRASE\u00d1A | ensayos --store-password\n";
+            std::cerr << noPasswordReadText() << '\n';
             return 1;
         }
         if (typed.blanksDropped)
-            std::cerr << "La l\u00ednea le\u00edda tiene espacios en blanco al principio o al final"
-                      << pipedBlankCause() << ": no forman parte de la contrase\u00f1a y no se guardan.\n";
+            std::cerr << blanksDroppedText(pipedBlankCause()) << '\n';
     }
     const ServerAccount account = serverAccount(settings);
     const std::string entry = keyringEntryName(account);
@@ -82,11 +78,7 @@ int keepPassword(const CommandLine& line)
             std::cerr << passwordFailureText(stored.error()) << '\n';
             return 1;
         }
-        std::cout << "La contrase\u00f1a de " << entry << " qued\u00f3 guardada en " << keyringName() << '.';
-        if (settings.ServerPasswordGiven)
-            std::cout << " La configuraci\u00f3n todav\u00eda trae ServerPassword, que tiene prioridad: "
-                         "qu\u00edtelo para usar la del llavero.";
-        std::cout << '\n';
+        std::cout << passwordStoredText(entry, settings.ServerPasswordGiven) << '\n';
         return 0;
     }
     const Outcome<bool, PasswordFailure> forgotten = forgetPassword(settings, files->userFile);
@@ -95,9 +87,9 @@ int keepPassword(const CommandLine& line)
         return 1;
     }
     if (*forgotten)
-        std::cout << "La contrase\u00f1a de " << entry << " ya no est\u00e1 en " << keyringName() << ".\n";
+        std::cout << passwordForgottenText(entry) << '\n';
     else
-        std::cout << "En " << keyringName() << " no hab\u00eda ninguna contrase\u00f1a de " << entry << ".\n";
+        std::cout << noPasswordToForgetText(entry) << '\n';
     return 0;
 }
 
@@ -154,7 +146,8 @@ int main(int argc, char** argv)
     case Command::Export: {
         windowless = true;
         // From the start: a kill as Qt starts is an interrupted export too.
-        InterruptWatch interrupts(static_cast<int>(ExportStatus::Interrupted), interruptedText(line->exportRequest));
+        InterruptWatch interrupts(static_cast<int>(ExportStatus::Interrupted),
+                                  interruptedText(line->exportRequest.file));
         const std::unique_ptr<QGuiApplication> gui = noWindowApplication(argc, argv);
         QGuiApplication::setApplicationName(QStringLiteral("ensayos"));
         return static_cast<int>(exportWorkbook(*line, interrupts));

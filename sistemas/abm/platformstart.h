@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/messages.h"
+
 #include <QGuiApplication>
 
 #include <memory>
-#include <string>
 
 // What the platform needs before anything else runs: on Windows, the program writes its
 // command-line answers to its console (ensayos.exe, a windows-subsystem program, to the
@@ -21,4 +22,4 @@ std::unique_ptr<QGuiApplication> noWindowApplication(int& argc, char** argv);
 
 // Why a line piped to the program may end in a blank that the user never typed, for the
 // message that says it was dropped: cmd.exe's echo, on Windows; nothing elsewhere.
-std::string pipedBlankCause();
+BlankCause pipedBlankCause();

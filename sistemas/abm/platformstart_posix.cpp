@@ -46,4 +46,4 @@ std::unique_ptr<QGuiApplication> noWindowApplication(int& argc, char** argv)
     return application;
 }
 
-std::string pipedBlankCause() { return {}; }
+BlankCause pipedBlankCause() { return BlankCause::None; }

@@ -142,4 +142,4 @@ std::unique_ptr<QGuiApplication> noWindowApplication(int& argc, char** argv)
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-std::string pipedBlankCause() { return " (cmd.exe deja el espacio anterior a \u00ab|\u00bb)"; }
+BlankCause pipedBlankCause() { return BlankCause::CmdEcho; }
