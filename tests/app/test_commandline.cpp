@@ -1,5 +1,6 @@
 #include "cli/commandline.h"
 #include "common/accesscode.h"
+#include "tests/app/commandlinerows.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/filepermissions.h"
 #include "tests/support/typedline.h"
@@ -11,35 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include "tests/support/terminal.h"
-
-#include <csignal>
-#endif
-
 Q_DECLARE_METATYPE(Command)
-
-#ifndef _WIN32
-namespace {
-
-// A settings file of the user's own in `folder`, for a server nobody reaches: for what
-// the program does before it connects.
-QString settingsWithoutServer(const QString& folder)
-{
-    const QString path = folder + "/ensayos.ini";
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write("ServerAddress=127.0.0.1\nServerPassword=ninguna\nAccessCodeHash=" +
-               QByteArray::fromStdString(*hashAccessCode("ABC1234")) + "\n");
-    file.close();
-    letOnlyTheOwnerRead(path);
-    return path;
-}
-
-}  // namespace
-#endif
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -257,14 +230,7 @@ private slots:
                                              << "";
         QTest::newRow("echo CODE| ensayos") << "echo DEM2026| {ensayos} --hash-access-code"
                                             << "";
-#ifndef _WIN32
-        QTest::newRow("blanks around it") << "echo '  DEM2026  ' | {ensayos} --hash-access-code"
-                                          << "";
-        QTest::newRow("a tab before it") << "printf '\\tDEM2026\\n' | {ensayos} --hash-access-code"
-                                         << "";
-        QTest::newRow("a blank inside") << "echo 'DEM 2026' | {ensayos} --hash-access-code"
-                                        << "tres letras may\u00fasculas";
-#endif
+        addShellOnlyCodeRows();
         QTest::newRow("small letters") << "echo dem2026 | {ensayos} --hash-access-code"
                                        << "tres letras may\u00fasculas";
     }
@@ -281,124 +247,6 @@ private slots:
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY2(run.out.startsWith("AccessCodeHash=") && run.out.count('\n') == 1, qPrintable(run.out));
         QVERIFY(accessCodeMatches(run.out.mid(15).trimmed().toStdString(), "DEM2026"));
-    }
-
-    // Ctrl+C at the code's prompt on a terminal ends the program at once, the export as
-    // interrupted, and the terminal echoes again: the shell after it shows what is typed.
-    void ctrlCAtThePromptGivesTheEchoBack_data()
-    {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("said");
-#ifndef _WIN32
-        QTest::newRow("--export") << QStringList{"--export", "{out}/libro.xlsx", "--assay", "T1"} << 7
-                                  << QByteArray("Interrumpido: no se escribi\u00f3");
-        QTest::newRow("--hash-access-code") << QStringList{"--hash-access-code"} << 128 + SIGINT << QByteArray();
-#endif
-    }
-    void ctrlCAtThePromptGivesTheEchoBack()
-    {
-#ifdef _WIN32
-        QSKIP("a console's Ctrl+C cannot be sent to a program under Wine from here");
-#else
-        QFETCH(QStringList, arguments);
-        QFETCH(int, status);
-        QFETCH(QByteArray, said);
-        QTemporaryDir out;
-        arguments.replaceInStrings("{out}", out.path());
-        TerminalProgram program(builtProgram(ENSAYOS_PROGRAM),
-                                QStringList{"--config", settingsWithoutServer(out.path())} + arguments);
-        QVERIFY(program.started());
-        QVERIFY2(program.waitForShown("Clave de acceso: ", 30000), program.shown().constData());
-        QVERIFY(!program.echoes());
-        program.type("\x03");
-        const std::optional<int> ended = program.waitForEnd(10000);
-        QVERIFY2(ended, program.shown().constData());
-        QCOMPARE(*ended, status);
-        QVERIFY(program.echoes());
-        QVERIFY2(program.shown().contains(said), program.shown().constData());
-        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{"ensayos.ini"});
-#endif
-    }
-
-    // Qt's note on a missing XDG_RUNTIME_DIR, which every program started outside a
-    // desktop session gets and its user can do nothing about, stays out of the window's
-    // output, where the program's own messages go.
-    void theWindowsOutputHoldsNoRuntimeFolderNote()
-    {
-#ifdef _WIN32
-        QSKIP("a runtime folder is a matter of Linux desktops");
-#else
-        QTemporaryDir work;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
-            environment.remove(name);
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        // Qt's own runtime folder goes here, and with the test's folder.
-        environment.insert("TMPDIR", work.path());
-        environment.insert("ENSAYOS_CONFIG", work.filePath("ninguno.ini"));
-        environment.insert("ENSAYOS_MESSAGE_LOG", work.filePath("mensajes"));
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.start(builtProgram(ENSAYOS_PROGRAM), QStringList());
-        // Its box about the missing settings file is up, the same text on its output.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(work.filePath("mensajes")).size() > 0, 30000);
-        program.kill();
-        program.waitForFinished();
-        const QString errors = QString::fromUtf8(program.readAllStandardError());
-        QVERIFY2(errors.contains("ninguno.ini"), qPrintable(errors));
-        QVERIFY2(!errors.contains("XDG_RUNTIME_DIR"), qPrintable(errors));
-#endif
-    }
-
-    // The blanks dropped from a piped password are told in the platform's words: the
-    // shell whose echo leaves one behind is Windows' own.
-    void droppedBlanksAreToldInThePlatformsWords()
-    {
-#ifdef _WIN32
-        QSKIP("storing would reach Wine's credential store; test_keyring stores there");
-#else
-        QTemporaryDir work;
-        // No keyring answers: the note comes before the keyring is asked.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName("unix:path=" + work.filePath("sin-bus")));
-        const TypedRun run = runTypedLine("echo ' clave ' | {ensayos} --store-password", builtProgram(ENSAYOS_PROGRAM),
-                                          {"--config", settingsWithoutServer(work.path())});
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        QVERIFY2(run.err.contains("al principio o al final: no forman parte de la contrase\u00f1a"),
-                 qPrintable(run.err));
-        QVERIFY2(!run.err.contains("cmd.exe"), qPrintable(run.err));
-#endif
-    }
-
-    // The version that Windows shows in the file's properties is the one --version says.
-    void theWindowsFileSaysTheSameVersion()
-    {
-#ifndef _WIN32
-        QSKIP("a Windows file's version resource; check_deb compares the Linux package's");
-#else
-        const std::wstring file = builtProgram(ENSAYOS_PROGRAM).toStdWString();
-        DWORD handle = 0;
-        const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &handle);
-        QVERIFY(size > 0);
-        QByteArray info(static_cast<qsizetype>(size), '\0');
-        QVERIFY(GetFileVersionInfoW(file.c_str(), 0, size, info.data()));
-        for (const wchar_t* name :
-             {L"\\StringFileInfo\\0C0A04B0\\FileVersion", L"\\StringFileInfo\\0C0A04B0\\ProductVersion"}) {
-            wchar_t* text = nullptr;
-            UINT length = 0;
-            QVERIFY(VerQueryValueW(info.data(), name, reinterpret_cast<void**>(&text), &length) && length > 0);
-            QCOMPARE(QStringLiteral("ensayos ") + QString::fromWCharArray(text) + QLatin1Char('\n'), versionText());
-        }
-        VS_FIXEDFILEINFO* fixed = nullptr;
-        UINT length = 0;
-        QVERIFY(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-        QCOMPARE(QStringLiteral("ensayos %1.%2.%3\n")
-                     .arg(HIWORD(fixed->dwFileVersionMS))
-                     .arg(LOWORD(fixed->dwFileVersionMS))
-                     .arg(HIWORD(fixed->dwFileVersionLS)),
-                 versionText());
-#endif
     }
 
     // Every option the parser takes is in the help, and the help holds no line longer

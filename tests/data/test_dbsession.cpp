@@ -1,5 +1,7 @@
 #include "common/texthelpers.h"
 #include "data/dbsession.h"
+#include "tests/data/dbsessionfixture.h"
+#include "tests/data/deadserver.h"
 #include "tests/support/closedport.h"
 #include "tests/support/fieldvalue_testing.h"
 #include "tests/support/testdb.h"
@@ -14,50 +16,9 @@
 #include <chrono>
 #include <thread>
 
-#ifndef _WIN32
-#include "tests/support/loopbackbalancer.h"
-#include "tests/support/silentport.h"
-#include "tests/support/standinserver.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <csignal>
-#include <fcntl.h>
-#include <sys/stat.h>
-#endif
-
 using namespace std::string_literals;
 
 namespace {
-
-// A scratch database of typed columns that the program's account may read.
-const char* const fixture = R"sql(
-DROP DATABASE IF EXISTS ensayos_pruebas;
-CREATE DATABASE ensayos_pruebas CHARACTER SET utf8mb4;
-USE ensayos_pruebas;
-CREATE TABLE tipos (
-    id INT PRIMARY KEY,
-    logico TINYINT NULL,
-    entero INT NULL,
-    importe DECIMAL(10,2) NULL,
-    doble DOUBLE NULL,
-    fecha DATE NULL,
-    corto VARCHAR(10) CHARACTER SET latin1 NULL,
-    nombre VARCHAR(20) NULL,
-    memo TEXT NULL,
-    hora TIME NULL,
-    momento DATETIME NULL
-);
--- 2019-02-29 and the zero date only get in under a permissive mode.
-SET SESSION sql_mode = 'ALLOW_INVALID_DATES';
-INSERT INTO tipos VALUES
-    (1, 5, -3, 12.50, 1.5e300, '2020-02-29', 'AB', 'Pintura látex', 'AB', '08:30:00', '2021-03-04 05:06:07'),
-    (2, 0, 0, 0, -2.5e-20, '2019-02-29', '', '', CONCAT('A', CHAR(0), 'B'), '00:00:00', '2000-01-01 00:00:00'),
-    (3, 1, 7, 1, 0, '0000-00-00', 'X', 'Y', 'Z', '23:59:59', '1999-12-31 23:59:59'),
-    (4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
-GRANT SELECT ON ensayos_pruebas.* TO usuario_sistemas@'127.0.0.1';
-)sql";
 
 FieldValue fieldOf(DbSession& session, const std::string& sql, const std::string& name)
 {
@@ -98,23 +59,16 @@ private slots:
     void reconnectsOnceAfterTheServerDropsTheConnection();
     void aListOfServersConnectsToTheFirstThatAnswers_data();
     void aListOfServersConnectsToTheFirstThatAnswers();
-    void theServerThatAnsweredLastIsGivenAMoment();
     void aListOfDeadServersIsNamedInTheError();
     void aTransferThatBreaksOffIsALostConnection();
     void statementsGoWithTheirLength();
     void aValueIsEscapedByTheConnectionThatSendsIt_data();
     void aValueIsEscapedByTheConnectionThatSendsIt();
-    void passwordsNeverGoInTheClear();
-    void theConnectionIsNotHandedToOtherPrograms();
     void aCancelEndsTheStatementOnTheServer_data();
     void aCancelEndsTheStatementOnTheServer();
     void aCancelWhoseKillCannotReachTheServerStillEndsTheStep_data();
     void aCancelWhoseKillCannotReachTheServerStillEndsTheStep();
     void aStatementSentAgainOnANewConnectionIsCancelledThere();
-    void aStepOnAStoppedServerIsCancelled_data();
-    void aStepOnAStoppedServerIsCancelled();
-    void aCancelEndsTheWaitForAServer_data();
-    void aCancelEndsTheWaitForAServer();
 
 private:
     DbSession session_;
@@ -123,20 +77,10 @@ private:
 void TestDbSession::initTestCase()
 {
     TESTDB_REQUIRE_SERVER();
-    QCOMPARE(testdb::adminExec(QString::fromUtf8(fixture)), QString());
-    Outcome<DbSession, SessionFailure> connected = testdb::connectAsProgram();
-    QVERIFY2(connected, testdb::why(connected));
-    session_ = std::move(*connected);
-    const Outcome<void, SessionFailure> selected = session_.selectDatabase("ensayos_pruebas");
-    QVERIFY2(selected, testdb::why(selected));
+    openScratchDatabase(session_);
 }
 
-void TestDbSession::cleanupTestCase()
-{
-    if (testdb::missingSettings().isEmpty())
-        testdb::adminExec(QStringLiteral("REVOKE SELECT ON ensayos_pruebas.* FROM usuario_sistemas@'127.0.0.1';"
-                                         "DROP DATABASE IF EXISTS ensayos_pruebas;"));
-}
+void TestDbSession::cleanupTestCase() { dropScratchDatabase(); }
 
 void TestDbSession::typedValues_data()
 {
@@ -403,10 +347,7 @@ void TestDbSession::aListOfServersConnectsToTheFirstThatAnswers_data()
 {
     QTest::addColumn<QString>("firstServer");
     QTest::newRow("the first server refuses") << "closed";
-#ifndef _WIN32
-    QTest::newRow("the first server takes no connection") << "silent";
-    QTest::newRow("the first server takes the connection and never answers") << "mute";
-#endif
+    addDeadServerRows();
 }
 
 // The list is tried in order, past a first server that fails in any way; after a lost
@@ -416,14 +357,8 @@ void TestDbSession::aListOfServersConnectsToTheFirstThatAnswers()
 {
     QFETCH(QString, firstServer);
     const testdb::ServerSettings settings = testdb::serverSettings();
-#ifndef _WIN32
-    const SilentPort quiet;
-    const MutePort mute;
-    const unsigned dead =
-        firstServer == "silent" ? quiet.port() : firstServer == "mute" ? mute.port() : closedPort();
-#else
-    const unsigned dead = closedPort();
-#endif
+    const DeadServer deadServer(firstServer);
+    const unsigned dead = deadServer.port();
     QVERIFY(dead != 0);
     const std::string list =
         "127.0.0.1:" + std::to_string(dead) + "," + settings.host + ":" + std::to_string(settings.port);
@@ -449,39 +384,6 @@ void TestDbSession::aListOfServersConnectsToTheFirstThatAnswers()
     qInfo("connected in %lld ms, connected again after the lost link in %lld ms", connected, reconnected);
     // Well short of the connect timeout that a silent first server costs.
     QVERIFY2(reconnected < 5000, qPrintable(QString::number(reconnected)));
-}
-
-// After a lost link the server that answered last is asked first, but it was up a
-// moment ago: frozen since, it is given two seconds, not the whole connect timeout, before
-// the list is tried from its start.
-void TestDbSession::theServerThatAnsweredLastIsGivenAMoment()
-{
-#ifdef _WIN32
-    QSKIP("the balancers run on the Linux side");
-#else
-    const testdb::ServerSettings settings = testdb::serverSettings();
-    LoopbackBalancer first({closedPort()});
-    LoopbackBalancer second({settings.port});
-    QVERIFY(first.port() != 0 && second.port() != 0);
-    const std::string list =
-        "127.0.0.1:" + std::to_string(first.port()) + ",127.0.0.1:" + std::to_string(second.port());
-    Outcome<DbSession, SessionFailure> connected = DbSession::connect(list, settings.user, settings.password);
-    QVERIFY2(connected, testdb::why(connected));
-    DbSession& session = *connected;
-    const std::optional<ResultRow> before = testdb::query(session, "SELECT CONNECTION_ID() AS id").GetRow();
-    QVERIFY(before);
-
-    first.setServers({settings.port});
-    second.setServers({});
-    QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(before->FieldGet("id").asNumber(), 0, 'f', 0)), QString());
-    QElapsedTimer clock;
-    clock.start();
-    const std::optional<ResultRow> after = testdb::query(session, "SELECT CONNECTION_ID() AS id").GetRow();
-    const qint64 took = clock.elapsed();
-    QVERIFY(after);
-    QVERIFY(after->FieldGet("id") != before->FieldGet("id"));
-    QVERIFY2(took >= 2000 && took < 5000, qPrintable(QString::number(took)));
-#endif
 }
 
 // Each server of the list, with why it failed, on a line of its own.
@@ -620,49 +522,6 @@ void TestDbSession::aValueIsEscapedByTheConnectionThatSendsIt()
     QCOMPARE(row->FieldGet("t"), FieldValue::text(value.toStdString()));
 }
 
-// A server, or something posing as one, that asks for the password in the clear does
-// not get it: not a byte goes out after it asks.
-void TestDbSession::passwordsNeverGoInTheClear()
-{
-#ifdef _WIN32
-    QSKIP("the stand-in server runs on the Linux side");
-#else
-    QTemporaryDir dir;
-    const QString record = dir.filePath("after-the-request");
-    StandinServer standin;
-    standin.start({"--clear-text", record});
-    ConnectionOptions options;
-    options.port = standin.port();
-    const Outcome<DbSession, SessionFailure> session =
-        DbSession::connect("127.0.0.1", "usuario_sistemas", "s3cretPW", options);
-    QVERIFY(!session);
-    QVERIFY(session.error().text.starts_with("No connection to server\n"));
-    QTRY_VERIFY(QFileInfo::exists(record));
-    QCOMPARE(QFileInfo(record).size(), 0);
-#endif
-}
-
-// A program started later, the spreadsheet among them, must not hold our session open.
-void TestDbSession::theConnectionIsNotHandedToOtherPrograms()
-{
-#ifdef _WIN32
-    QSKIP("descriptors are read from /proc");
-#else
-    const Outcome<DbSession, SessionFailure> session = testdb::connectAsProgram();
-    QVERIFY2(session, testdb::why(session));
-    int sockets = 0;
-    for (const QString& name : QDir("/proc/self/fd").entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-        const int fd = name.toInt();
-        struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))
-            continue;
-        ++sockets;
-        QVERIFY2(fcntl(fd, F_GETFD) & FD_CLOEXEC, qPrintable("socket descriptor " + name + " is inherited"));
-    }
-    QVERIFY(sockets > 0);
-#endif
-}
-
 namespace {
 
 // Statements of the program's account that the server is running now.
@@ -671,24 +530,6 @@ QString runningStatements()
     return testdb::adminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = 'usuario_sistemas' "
                               "AND COMMAND <> 'Sleep'");
 }
-
-// Cancels from another thread once `after` has passed, as "Cancelar" does.
-class CancelLater {
-public:
-    CancelLater(Cancellation& cancellation, std::chrono::milliseconds after)
-        : thread_([&cancellation, after, this] {
-              std::this_thread::sleep_for(after);
-              cancellation.cancel();
-              done_ = true;
-          })
-    {}
-    ~CancelLater() { thread_.join(); }
-    bool done() const { return done_; }
-
-private:
-    std::atomic<bool> done_ = false;
-    std::thread thread_;
-};
 
 }  // namespace
 
@@ -874,127 +715,6 @@ void TestDbSession::aStatementSentAgainOnANewConnectionIsCancelledThere()
     QCOMPARE(outcome.error().kind, SessionFailure::Kind::Cancelled);
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), QStringLiteral("0"), 3000);
-}
-
-#ifndef _WIN32
-namespace {
-
-bool everyThreadStopped(pid_t process)
-{
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(process);
-    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks + "/" + task + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // The state follows the command's name, which is in parentheses.
-        const QByteArray line = stat.readAll();
-        const qsizetype end = line.lastIndexOf(')');
-        if (end < 0 || end + 2 >= line.size() || line[end + 2] != 'T')
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-#endif
-
-// A step on a server that has stopped, and takes connections but says nothing, ends at
-// the cancel, not after a timeout: connecting again after a lost link, or selecting the
-// database (start-up's second step).
-void TestDbSession::aStepOnAStoppedServerIsCancelled_data()
-{
-    QTest::addColumn<bool>("selecting");
-    QTest::newRow("connecting again") << false;
-    QTest::newRow("selecting the database") << true;
-}
-
-void TestDbSession::aStepOnAStoppedServerIsCancelled()
-{
-#ifdef _WIN32
-    QSKIP("the server is stopped on the Linux side");
-#else
-    QFETCH(bool, selecting);
-    QFile pidFile(qEnvironmentVariable("ENSAYOS_TEST_DB_PIDFILE"));
-    QVERIFY(pidFile.open(QIODevice::ReadOnly));
-    const pid_t server = pidFile.readAll().trimmed().toInt();
-    QVERIFY(server > 0);
-    const testdb::ServerSettings settings = testdb::serverSettings();
-    ConnectionOptions options;
-    options.port = settings.port;
-    // Without the cancel the step would fail here, after the timeout.
-    options.timeoutSeconds = 5;
-    Outcome<DbSession, SessionFailure> connected =
-        DbSession::connect(settings.host, settings.user, settings.password, options);
-    QVERIFY2(connected, testdb::why(connected));
-    DbSession& session = *connected;
-    const double id = testdb::query(session, "SELECT CONNECTION_ID() AS id").GetRow()->FieldGet("id").asNumber();
-    if (!selecting)
-        QCOMPARE(testdb::adminExec(QStringLiteral("KILL %1").arg(id, 0, 'f', 0)), QString());
-
-    Cancellation cancellation;
-    QElapsedTimer clock;
-    ::kill(server, SIGSTOP);
-    const auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
-    // The server's threads stop one by one; one still running could answer yet.
-    QTRY_VERIFY(everyThreadStopped(server));
-    clock.start();
-    std::optional<SessionFailure::Kind> kind;
-    {
-        const CancelLater cancel(cancellation, std::chrono::milliseconds(500));
-        if (selecting) {
-            if (const auto selected = session.selectDatabase("ensayos_pruebas", &cancellation); !selected)
-                kind = selected.error().kind;
-        } else if (const auto outcome = session.run("SELECT 1", {}, &cancellation); !outcome) {
-            kind = outcome.error().kind;
-        }
-    }
-    const qint64 took = clock.elapsed();
-    QCOMPARE(kind, std::optional(SessionFailure::Kind::Cancelled));
-    QVERIFY2(took < 1500, qPrintable(QString::number(took)));
-#endif
-}
-
-// Start-up's connect to a server that does not answer, broken off from another thread:
-// the wait ends at the cancel, not after the connect timeout, whether TLS is asked for
-// or not.
-void TestDbSession::aCancelEndsTheWaitForAServer_data()
-{
-    QTest::addColumn<bool>("takesTheConnection");
-    QTest::addColumn<int>("tls");
-    QTest::newRow("no connection taken, in the clear") << false << int(TlsMode::Off);
-    QTest::newRow("no connection taken, TLS asked for") << false << int(TlsMode::Required);
-    QTest::newRow("taken and never answered, in the clear") << true << int(TlsMode::Off);
-    QTest::newRow("taken and never answered, TLS asked for") << true << int(TlsMode::Required);
-}
-
-void TestDbSession::aCancelEndsTheWaitForAServer()
-{
-#ifdef _WIN32
-    QSKIP("the silent ports are made on the Linux side");
-#else
-    QFETCH(bool, takesTheConnection);
-    QFETCH(int, tls);
-    const SilentPort quiet;
-    const MutePort mute;
-    ConnectionOptions options;
-    options.port = takesTheConnection ? mute.port() : quiet.port();
-    options.tls = static_cast<TlsMode>(tls);
-    QVERIFY(options.port != 0);
-
-    Cancellation cancellation;
-    QElapsedTimer clock;
-    clock.start();
-    std::optional<SessionFailure::Kind> kind;
-    {
-        const CancelLater cancel(cancellation, std::chrono::milliseconds(500));
-        if (const auto session = DbSession::connect("127.0.0.1", "usuario_sistemas", "x", options, &cancellation);
-            !session)
-            kind = session.error().kind;
-    }
-    const qint64 took = clock.elapsed();
-    QCOMPARE(kind, std::optional(SessionFailure::Kind::Cancelled));
-    QVERIFY2(took < 1500, qPrintable(QString::number(took)));
-#endif
 }
 
 QTEST_GUILESS_MAIN(TestDbSession)

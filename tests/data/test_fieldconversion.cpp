@@ -1,6 +1,7 @@
 #include "data/fieldconversion.h"
 #include "data/resultrow.h"
 #include "tests/support/fieldvalue_testing.h"
+#include "tests/support/spanishlocale.h"
 
 #include <QTest>
 
@@ -30,14 +31,7 @@ private slots:
 };
 
 // A Spanish locale writes the decimal point as a comma; the server never does.
-void TestFieldConversion::initTestCase()
-{
-#ifdef _WIN32
-    QVERIFY2(std::setlocale(LC_ALL, "Spanish_Spain.1252"), "no Spanish locale");
-#else
-    QVERIFY2(std::setlocale(LC_ALL, "es_ES.UTF-8"), "locale es_ES.UTF-8 missing: run scripts/install-deps");
-#endif
-}
+void TestFieldConversion::initTestCase() { QVERIFY2(std::setlocale(LC_ALL, kSpanishLocale), kSpanishLocaleMissing); }
 
 void TestFieldConversion::readsNumbers_data()
 {

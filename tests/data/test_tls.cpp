@@ -1,5 +1,6 @@
 #include "common/texthelpers.h"
 #include "data/dbsession.h"
+#include "tests/data/tlscertificates.h"
 #include "tests/support/closedport.h"
 #include "tests/support/testdb.h"
 
@@ -8,47 +9,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#ifndef _WIN32
-#include "tests/support/standinserver.h"
-#endif
-
-#ifndef _WIN32
-namespace {
-
-bool openssl(const QStringList& arguments, const QString& folder)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral("openssl"), arguments);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// An authority of its own, and a server certificate it signs for `name`.
-bool makeAuthority(const QString& folder, const QString& name)
-{
-    return openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=" + name, "-keyout",
-                    name + "-key.pem", "-out", name + ".pem"},
-                   folder);
-}
-
-bool makeServerCertificate(const QString& folder, const QString& authority, const QString& name, const QString& altName)
-{
-    QFile extension(folder + "/" + name + ".ext");
-    if (!extension.open(QIODevice::WriteOnly))
-        return false;
-    extension.write(("subjectAltName=" + altName + "\n").toUtf8());
-    extension.close();
-    return openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + name, "-keyout", name + "-key.pem",
-                    "-out", name + ".csr"},
-                   folder) &&
-           openssl({"x509", "-req", "-in", name + ".csr", "-CA", authority + ".pem", "-CAkey", authority + "-key.pem",
-                    "-CAcreateserial", "-days", "2", "-extfile", name + ".ext", "-out", name + ".pem"},
-                   folder);
-}
-
-}  // namespace
-#endif
 
 // The encryption of the connection against the private server, which a test gives a
 // certificate of its own: FLUSH SSL makes the server take it.
@@ -91,18 +51,7 @@ private slots:
     void initTestCase()
     {
         TESTDB_REQUIRE_SERVER();
-#ifndef _WIN32
-        serverFolder_ = qEnvironmentVariable("ENSAYOS_TEST_DB_TLS_DIR");
-        QVERIFY2(QDir(serverFolder_).exists(), "ENSAYOS_TEST_DB_TLS_DIR names no folder");
-        for (const char* part : {"cert", "key"})
-            QVERIFY(QFile::copy(serverFolder_ + "/server-" + part + ".pem",
-                                scratch_.filePath(QString("original-") + part + ".pem")));
-        QVERIFY(makeAuthority(scratch_.path(), "laboratorio-ca"));
-        QVERIFY(makeAuthority(scratch_.path(), "otra-ca"));
-        QVERIFY(makeServerCertificate(scratch_.path(), "laboratorio-ca", "servidor", "IP:127.0.0.1"));
-        QVERIFY(makeServerCertificate(scratch_.path(), "laboratorio-ca", "otro-nombre", "DNS:otro.laboratorio"));
-        QVERIFY(makeServerCertificate(scratch_.path(), "laboratorio-ca", "primero-de-la-lista", "IP:127.0.0.2"));
-#endif
+        makeTestCertificates(scratch_.path(), serverFolder_);
     }
 
     // With the certificate the server started with, on every platform: on Windows this
@@ -198,45 +147,6 @@ private slots:
         QVERIFY(!session);
         const QString error = QString::fromStdString(session.error().text);
         QVERIFY2(error.startsWith("No connection to server\n") && error.contains("certificate"), qPrintable(error));
-    }
-
-    // A server that offers no TLS: preferred goes on in the clear; required and verify
-    // refuse it before the account and the password's hashed answer leave.
-    void aServerWithoutTls_data()
-    {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<bool>("connects");
-        QTest::newRow("preferred goes on in the clear") << int(TlsMode::Preferred) << true;
-        QTest::newRow("required refuses") << int(TlsMode::Required) << false;
-        QTest::newRow("verify refuses") << int(TlsMode::Verify) << false;
-    }
-    void aServerWithoutTls()
-    {
-#ifdef _WIN32
-        QSKIP("the stand-in server runs on the Linux side");
-#else
-        QFETCH(int, mode);
-        QFETCH(bool, connects);
-        const QString record = scratch_.filePath(QStringLiteral("handshake-%1").arg(mode));
-        StandinServer standin;
-        standin.start({"--handshake-record", record});
-        ConnectionOptions options;
-        options.port = standin.port();
-        options.tls = static_cast<TlsMode>(mode);
-        const Outcome<DbSession, SessionFailure> session =
-            DbSession::connect("127.0.0.1", "cuenta_del_programa", "y", options);
-        QCOMPARE(session.ok(), connects);
-        QFile sent(record);
-        const QByteArray response = sent.open(QIODevice::ReadOnly) ? sent.readAll() : QByteArray();
-        if (connects) {
-            QVERIFY2(response.contains("cuenta_del_programa"), response.toHex().constData());
-            return;
-        }
-        QVERIFY2(response.isEmpty(), response.toHex().constData());
-        const QString error = QString::fromStdString(session.error().text);
-        QVERIFY2(error.startsWith("No connection to server\n") && error.contains("does not support"),
-                 qPrintable(error));
-#endif
     }
 };
 

@@ -6,7 +6,9 @@
 #include "core/sheet/temporaryfolder.h"
 #include "core/sheet/xlsxtarget.h"
 #include "sistemas/abm/planilla.h"
-#include "tests/export/plantduringremoval.h"
+#include "tests/export/scratchfolders.h"
+#include "tests/support/filepermissions.h"
+#include "tests/support/folderage.h"
 #include "tests/support/gridaccess.h"
 #include "tests/support/gridrows.h"
 
@@ -18,72 +20,6 @@
 
 #include <chrono>
 #include <filesystem>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
-namespace {
-
-enum class Mark {
-    Ours,          // made by makeScratchFolder
-    None,          // a folder of the user's
-    OtherContent,  // a file of the mark's name that the program did not write
-    SameLength,    // the same, as long as the mark
-    LinkToAMark,   // the mark's name a link to a real mark
-    FolderALink,   // the folder's name a link to a marked folder elsewhere
-    OtherUser,     // a marked folder of another user
-};
-
-const QString kMarkName = QString::fromUtf8(kScratchMarkName.data(), static_cast<qsizetype>(kScratchMarkName.size()));
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
-
-QByteArray markContent() { return QByteArray(kScratchMark.data(), static_cast<qsizetype>(kScratchMark.size())); }
-
-// Sets the last change of the folder itself, as if nothing happened in it since.
-void ageFolder(const QString& folder, int hoursAgo)
-{
-#ifdef _WIN32
-    // The C runtime cannot set a folder's times; the folder's own handle can.
-    const HANDLE handle = CreateFileW(QDir::toNativeSeparators(folder).toStdWString().c_str(), FILE_WRITE_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    QVERIFY(handle != INVALID_HANDLE_VALUE);
-    const auto ticks = static_cast<unsigned long long>(
-        (QDateTime::currentDateTime().addSecs(-hoursAgo * 3600).toMSecsSinceEpoch() + 11644473600000LL) * 10000);
-    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-    const bool set = SetFileTime(handle, nullptr, nullptr, &time);
-    CloseHandle(handle);
-    QVERIFY(set);
-#else
-    std::filesystem::last_write_time(folder.toStdString(),
-                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
-#endif
-}
-
-// A marked folder as an export makes it, its mark last changed `hoursAgo` before the
-// file system's now.
-QString ownFolder(const QString& root, int hoursAgo)
-{
-    const Outcome<QString, SheetFailure> made = makeScratchFolder(root);
-    if (!made)
-        return {};
-    std::filesystem::last_write_time(QDir(*made).filePath(kMarkName).toStdWString(),
-                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
-    return *made;
-}
-
-}  // namespace
-
-Q_DECLARE_METATYPE(Mark)
 
 class TestScratchFolders : public QObject {
     Q_OBJECT
@@ -112,12 +48,7 @@ private slots:
             << "ensayos-Otr001" << Mark::OtherContent << "" << 48 << 48 << false;
         QTest::newRow("a mark of the mark's length the program did not write")
             << "ensayos-Otr003" << Mark::SameLength << "" << 48 << 48 << false;
-#ifndef _WIN32
-        QTest::newRow("the mark a link to a mark") << "ensayos-Lnk001" << Mark::LinkToAMark << "" << 48 << 48 << false;
-        QTest::newRow("the folder a link to an export's folder")
-            << "ensayos-Lnk002" << Mark::FolderALink << "" << 48 << 48 << false;
-        QTest::newRow("another user's marked folder") << "ensayos-Otr002" << Mark::OtherUser << "" << 48 << 48 << false;
-#endif
+        addLinkAndOwnerCases();
     }
     void onlyTheProgramsOwnStaleFoldersGo()
     {
@@ -165,13 +96,11 @@ private slots:
             QVERIFY(QDir(folder).mkdir(extra));
         else if (!extra.isEmpty())
             writeFile(QDir(folder).filePath(extra), "de la usuaria");
-#ifndef _WIN32
         if (mark == Mark::OtherUser) {
-            if (::geteuid() != 0)
+            if (!runsAsAdministrator())
                 QSKIP("giving a folder to another user needs root");
-            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+            QVERIFY(giveToAnotherUser(folder));
         }
-#endif
 
         removeStaleScratchFolders(root.path(), QDateTime::currentDateTime().addSecs(folderAge * 3600));
 
@@ -184,61 +113,6 @@ private slots:
             QVERIFY(markLeft.exists() || markLeft.isSymLink());
         if (!elsewhere.isEmpty())
             QVERIFY(QFileInfo::exists(mark == Mark::FolderALink ? QDir(elsewhere).filePath(kMarkName) : elsewhere));
-    }
-
-    // Something put in place while a folder is being removed, after its checks: a link
-    // in the folder's place, a user's file in it, another folder in its place. The
-    // removal touches only what it checked, so all of it stays.
-    void whatIsPutInPlaceDuringTheRemovalStays_data()
-    {
-        QTest::addColumn<QString>("planted");
-        QTest::newRow("a link to the user's folder in its place") << "link";
-        QTest::newRow("a user's file put in it") << "file";
-        QTest::newRow("another folder in its place") << "folder";
-    }
-    void whatIsPutInPlaceDuringTheRemovalStays()
-    {
-#ifdef _WIN32
-        QSKIP("the moment is made with the C library's unlinkat");
-#else
-        QFETCH(QString, planted);
-        QTemporaryDir root;
-        QTemporaryDir outside;
-        const QString folder = ownFolder(root.path(), 48);
-        QVERIFY(!folder.isEmpty());
-        // The user's folder, with a mark of its own for a careless removal to take.
-        const QString users = outside.filePath("de-la-usuaria");
-        QVERIFY(QDir().mkpath(users));
-        writeFile(QDir(users).filePath(kMarkName), markContent());
-        writeFile(QDir(users).filePath("datos.xlsx"), "de la usuaria");
-        const QString movedAway = root.filePath("apartada");
-        bool plantedInTime = false;
-        plantBeforeNextRemoval([&] {
-            plantedInTime = true;
-            if (planted == "file") {
-                writeFile(QDir(folder).filePath("datos.xlsx"), "de la usuaria");
-                return;
-            }
-            QVERIFY(QDir().rename(folder, movedAway));
-            if (planted == "link") {
-                QVERIFY(QFile::link(users, folder));
-            } else {
-                QVERIFY(QDir().mkdir(folder));
-            }
-        });
-
-        removeStaleScratchFolders(root.path(), QDateTime::currentDateTime().addSecs(48 * 3600));
-
-        QVERIFY(plantedInTime);
-        QVERIFY(QFileInfo::exists(QDir(users).filePath(kMarkName)));
-        QVERIFY(QFileInfo::exists(QDir(users).filePath("datos.xlsx")));
-        if (planted == "file")
-            QVERIFY(QFileInfo::exists(QDir(folder).filePath("datos.xlsx")));
-        if (planted == "link")
-            QVERIFY(QFileInfo(folder).isSymLink());
-        if (planted == "folder")
-            QVERIFY(QFileInfo(folder).isDir());
-#endif
     }
 
     // The export clears what earlier runs left before it makes its own folder, and its own

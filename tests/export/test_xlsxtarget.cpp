@@ -3,14 +3,12 @@
 #include "core/sheet/temporaryfolder.h"
 #include "core/sheet/xlsxtarget.h"
 #include "sistemas/abm/planilla.h"
+#include "tests/export/xlsxtargetfixture.h"
 #include "tests/support/gridaccess.h"
 #include "tests/support/gridrows.h"
 #include "tests/support/messagecapture.h"
+#include "tests/support/platformprograms.h"
 #include "tests/support/progresswatch.h"
-
-#ifndef _WIN32
-#include "tests/support/scriptfile.h"
-#endif
 
 #include <QApplication>
 #include <QDir>
@@ -24,25 +22,7 @@
 #include <semaphore>
 #include <thread>
 
-#ifndef _WIN32
-#include <csignal>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 namespace {
-
-class KeepingViewer : public WorkbookViewer {
-public:
-    bool available() const override { return true; }
-    Outcome<void, SheetFailure> open(const QString& path) override
-    {
-        paths << path;
-        return {};
-    }
-    QStringList paths;
-};
 
 // A target whose fitting of the columns waits until it is let go, as a step that takes its
 // time does; every step is the real target's.
@@ -81,12 +61,6 @@ private:
     std::unique_ptr<SheetTarget> target_;
 };
 
-// Everything in `folder`, hidden files included.
-QStringList contents(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden, QDir::Name);
-}
-
 void writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
@@ -98,32 +72,6 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void fill(GridEnsayos& grid, int rows)
-{
-    addItems(grid, rows,
-             [](int n) { return assayRow(n, "Una descripci\u00f3n de producto bastante larga para llenar"); });
-}
-
-// The child side of fullDiskRemovesThePartialFile: exports under a file size limit into
-// the given folder and prints the messages it would show.
-int exportOnAFullDisk(const QString& root)
-{
-#ifndef _WIN32
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{256 * 1024, 256 * 1024};
-    setrlimit(RLIMIT_FSIZE, &limit);
-#endif
-    GridEnsayos grid;
-    fill(grid, 20000);
-    MessageCapture messages;
-    XlsxOpener opener({root, {}}, std::make_shared<KeepingViewer>(), root);
-    exportSheet(gridSheet(grid), opener, &grid);
-    for (const QString& text : messages.texts())
-        std::printf("%s\n", qPrintable(text));
-    std::printf("rows still in the grid: %d\n", grid.itemCount());
-    return 0;
 }
 
 }  // namespace
@@ -141,23 +89,11 @@ private slots:
             return "No se encuentra el programa \u00ab" + program +
                    "\u00bb que indica SpreadsheetCommand en la configuraci\u00f3n; la planilla no se escribi\u00f3.";
         };
-#ifdef _WIN32
-        const QString withBlanks = QDir::toNativeSeparators(programs_.filePath("Hoja de c\u00e1lculo/calc.exe"));
-        QTest::newRow("program on PATH") << "cmd.exe"
-                                         << "";
-        QTest::newRow("program with arguments") << "cmd.exe /c rem"
-                                                << "";
-        QTest::newRow("absolute path") << "C:\\windows\\system32\\cmd.exe"
-                                       << "";
-#else
-        const QString withBlanks = programs_.filePath("Hoja de c\u00e1lculo/calc");
-        QTest::newRow("program on PATH") << "true"
-                                         << "";
-        QTest::newRow("program with arguments") << "env -i"
-                                                << "";
-        QTest::newRow("absolute path") << "/bin/true"
-                                       << "";
-#endif
+        const QString withBlanks =
+            QDir::toNativeSeparators(programs_.filePath(QStringLiteral("Hoja de c\u00e1lculo/calc") + kProgramSuffix));
+        QTest::newRow("program on PATH") << kProgramOnPath << "";
+        QTest::newRow("program with arguments") << kProgramWithArguments << "";
+        QTest::newRow("absolute path") << kProgramByPath << "";
         QDir().mkpath(QFileInfo(withBlanks).path());
         writeFile(withBlanks, "#!/bin/sh\n");
         QFile::setPermissions(withBlanks, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -411,65 +347,6 @@ private slots:
         QCOMPARE(contents(work.filePath("temporal")), QStringList());
     }
 
-    // The workbook is complete and in its place when the viewer cannot start: it stays,
-    // and the message says where.
-    void aViewerThatCannotStartSaysWhereTheWorkbookIs()
-    {
-#ifdef _WIN32
-        QSKIP("a script with a missing interpreter is a POSIX matter");
-#else
-        QTemporaryDir scratch;
-        const QString broken = scratch.filePath("planilla");
-        writeScript(broken, "#!/nonexistent/interpreter\n");
-        QTemporaryDir place;
-        XlsxOpener opener({place.path(), {}}, *makeCommandViewer(broken.toStdString()), scratch.path());
-        GridEnsayos grid;
-        fill(grid, 2);
-        MessageCapture messages;
-        exportSheet(gridSheet(grid), opener, &grid);
-        QCOMPARE(messages.shown.size(), 1);
-        const QString message = messages.texts()[0];
-        QVERIFY2(message.startsWith("No se pudo abrir la planilla con " + broken), qPrintable(message));
-        const QStringList workbooks = contents(place.path());
-        QCOMPARE(workbooks.size(), 1);
-        QVERIFY2(message.endsWith(" La planilla qued\u00f3 en " + place.filePath(workbooks[0]) + "."),
-                 qPrintable(message));
-        QCOMPARE(contents(scratch.path()), QStringList{"planilla"});
-#endif
-    }
-
-    // The viewer outlives the program: it must hold nothing of ours but the standard
-    // input, output and error.
-    void theViewerGetsOnlyTheStandardDescriptors()
-    {
-#ifdef _WIN32
-        QSKIP("descriptors are read from /proc");
-#else
-        QTemporaryDir scratch;
-        const DescriptorListingViewer viewer = writeDescriptorListingViewer(scratch.path());
-        // Something of ours that a careless start would hand on.
-        const int inherited = ::open("/dev/null", O_RDONLY);
-        QVERIFY(inherited > 2);
-
-        XlsxOpener opener({scratch.path(), {}}, *makeCommandViewer(viewer.command.toStdString()), scratch.path());
-        GridEnsayos grid;
-        fill(grid, 1);
-        MessageCapture messages;
-        exportSheet(gridSheet(grid), opener, &grid);
-        ::close(inherited);
-        QVERIFY(messages.shown.isEmpty());
-        QTRY_VERIFY(QFileInfo(viewer.listing).size() > 0);
-        QFile list(viewer.listing);
-        QVERIFY(list.open(QIODevice::ReadOnly));
-        // Descriptors 0, 1 and 2, and the one through which ls reads the folder.
-        QStringList fds;
-        for (const QString& line : QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts))
-            if (line.contains(" -> "))
-                fds << line.section(" -> ", 0, 0).section(' ', -1);
-        QVERIFY2(fds.size() == 4 && fds.mid(0, 3) == QStringList({"0", "1", "2"}), qPrintable(fds.join(' ')));
-#endif
-    }
-
     // The folder gone before the workbook is saved: the reason, from the library and the
     // system or from the move into place, as one sentence.
     void aWorkbookThatCannotBeSavedIsToldOnce()
@@ -492,27 +369,6 @@ private slots:
                  qPrintable(message));
     }
 
-    // A file that can no longer grow: the message names the cause, the partial workbook
-    // goes, and the program goes on with its grid.
-    void fullDiskRemovesThePartialFile()
-    {
-#ifdef _WIN32
-        QSKIP("the file size limit is a POSIX means");
-#else
-        QTemporaryDir root;
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--export-on-a-full-disk"), root.path()});
-        QVERIFY(child.waitForFinished(60000));
-        const QString output = QString::fromUtf8(child.readAllStandardOutput());
-        QCOMPARE(child.exitCode(), 0);
-        QVERIFY2(output.startsWith(QStringLiteral("No se pudo escribir la planilla: ")), qPrintable(output));
-        const QString message = output.section('\n', 0, 0);
-        QVERIFY2(message.endsWith('.') && !message.endsWith(".."), qPrintable(message));
-        QVERIFY2(output.contains(QStringLiteral("rows still in the grid: 20000")), qPrintable(output));
-        QCOMPARE(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
-#endif
-    }
-
 private:
     QTemporaryDir programs_;  // spreadsheet programs of the tests' own
 };
@@ -520,8 +376,6 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc == 3 && QByteArray(argv[1]) == "--export-on-a-full-disk")
-        return exportOnAFullDisk(QString::fromLocal8Bit(argv[2]));
     TestXlsxTarget test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -3,19 +3,6 @@
 #include <QProcess>
 #include <QStringList>
 
-namespace {
-
-QString quotedForShell(QString word)
-{
-#ifdef _WIN32
-    return QLatin1Char('"') + word + QLatin1Char('"');
-#else
-    return QLatin1Char('\'') + word.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
-#endif
-}
-
-}  // namespace
-
 TypedRun runTypedLine(QString line, const QString& program, const QStringList& arguments)
 {
     QStringList command{quotedForShell(program)};
@@ -23,14 +10,7 @@ TypedRun runTypedLine(QString line, const QString& program, const QStringList& a
         command << quotedForShell(argument);
     line.replace(QStringLiteral("{ensayos}"), command.join(QLatin1Char(' ')));
     QProcess shell;
-#ifdef _WIN32
-    // cmd.exe reads its command line itself: no quoting may come between.
-    shell.setProgram(QStringLiteral("cmd.exe"));
-    shell.setNativeArguments(QStringLiteral("/c ") + line);
-#else
-    shell.setProgram(QStringLiteral("bash"));
-    shell.setArguments({QStringLiteral("-c"), line});
-#endif
+    setPromptLine(shell, line);
     shell.start();
     TypedRun run;
     if (!shell.waitForFinished(60000)) {

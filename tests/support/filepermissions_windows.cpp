@@ -1,6 +1,5 @@
 #include "tests/support/filepermissions.h"
 
-#ifdef _WIN32
 #include <windows.h>
 
 #include <aclapi.h>
@@ -80,32 +79,3 @@ bool runsAsAdministrator()
     CloseHandle(token);
     return elevated;
 }
-
-#else
-#include <QFile>
-
-#include <unistd.h>
-
-bool runsAsAdministrator() { return ::geteuid() == 0; }
-
-bool letOnlyTheOwnerRead(const QString& path)
-{
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-}
-
-bool letEverybodyRead(const QString& path)
-{
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-}
-
-bool letAdministratorsAloneChange(const QString& path)
-{
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
-}
-
-bool letEverybodyChange(const QString& path)
-{
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
-                                           QFile::ReadOther | QFile::WriteOther);
-}
-#endif

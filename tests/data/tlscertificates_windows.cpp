@@ -1,0 +1,3 @@
+#include "tests/data/tlscertificates.h"
+
+void makeTestCertificates(const QString&, QString&) {}

@@ -1,0 +1,3 @@
+#include "tests/support/builtprogram.h"
+
+QString builtProgram(const char* path) { return QString::fromUtf8(path); }
