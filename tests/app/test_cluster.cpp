@@ -154,7 +154,6 @@ const std::map<QString, Scenario> kScenarios = {
      }},
 };
 
-
 }  // namespace
 
 // The program against a Galera cluster of three real nodes, ServerAddress listing them

@@ -86,8 +86,8 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("expected");  // file|assay|from|to|order, or a part of the message
 
-        QTest::newRow("all given") << QStringList{"--export", "a b.xlsx", "--assay", " T1 ", "--from", "2026-02-28",
-                                                  "--to", "2026-03-01", "--order", "description"}
+        QTest::newRow("all given") << QStringList{"--export",   "a b.xlsx", "--assay",    " T1 ",    "--from",
+                                                  "2026-02-28", "--to",     "2026-03-01", "--order", "description"}
                                    << "a b.xlsx|T1|2026-2-28|2026-3-1|2";
         QTest::newRow("the window's defaults") << QStringList{"--export=x.xlsx", "--assay=T1"} << "x.xlsx|T1|||0";
         QTest::newRow("by product") << QStringList{"--export", "x.xlsx", "--assay", "T1", "--order", "product"}
@@ -98,8 +98,8 @@ private slots:
         QTest::newRow("a blank assay") << QStringList{"--export", "x.xlsx", "--assay", "  "}
                                        << "necesita el c\u00f3digo";
         QTest::newRow("no file") << QStringList{"--export", "", "--assay", "T1"} << "Falta el nombre del libro";
-        QTest::newRow("a day that is not") << QStringList{"--export", "x", "--assay", "T1", "--from", "2026-02-29"}
-                                           << "--from debe ser una fecha";
+        QTest::newRow("a day that is not")
+            << QStringList{"--export", "x", "--assay", "T1", "--from", "2026-02-29"} << "--from debe ser una fecha";
         QTest::newRow("another form of date")
             << QStringList{"--export", "x", "--assay", "T1", "--to", "1/11/2026"} << "--to debe ser una fecha";
         QTest::newRow("an order in Spanish") << QStringList{"--export", "x", "--assay", "T1", "--order", "fecha"}

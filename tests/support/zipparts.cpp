@@ -18,8 +18,9 @@ std::uint32_t at32(const QByteArray& bytes, qsizetype at)
 
 std::uint16_t at16(const QByteArray& bytes, qsizetype at)
 {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+    const unsigned low = static_cast<unsigned char>(bytes[at]);
+    const unsigned high = static_cast<unsigned char>(bytes[at + 1]);
+    return static_cast<std::uint16_t>(low | high << 8);
 }
 
 std::optional<QByteArray> inflated(const QByteArray& packed, std::uint32_t size)
