@@ -6,6 +6,7 @@
 #include "tests/app/searchfixture.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/closedport.h"
+#include "tests/support/filecontent.h"
 #include "tests/support/filepermissions.h"
 #include "tests/support/localusers.h"
 #include "tests/support/silentport.h"
@@ -28,19 +29,6 @@
 #include <unistd.h>
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The process takes `signal` with a handler of its own.
 bool catchesSignal(pid_t pid, int signal)

@@ -11,13 +11,6 @@
 
 const QString kMarkName = QString::fromUtf8(kScratchMarkName.data(), static_cast<qsizetype>(kScratchMarkName.size()));
 
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
-
 QByteArray markContent() { return QByteArray(kScratchMark.data(), static_cast<qsizetype>(kScratchMark.size())); }
 
 QString ownFolder(const QString& root, int hoursAgo)

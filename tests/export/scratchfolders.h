@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/filecontent.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>
@@ -18,8 +20,6 @@ enum class Mark {
 Q_DECLARE_METATYPE(Mark)
 
 extern const QString kMarkName;
-
-void writeFile(const QString& path, const QByteArray& content);
 
 QByteArray markContent();
 

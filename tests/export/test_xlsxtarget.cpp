@@ -4,6 +4,7 @@
 #include "core/sheet/xlsxtarget.h"
 #include "sistemas/abm/planilla.h"
 #include "tests/export/xlsxtargetfixture.h"
+#include "tests/support/filecontent.h"
 #include "tests/support/gridaccess.h"
 #include "tests/support/gridrows.h"
 #include "tests/support/messagecapture.h"
@@ -60,19 +61,6 @@ public:
 private:
     std::unique_ptr<SheetTarget> target_;
 };
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 }  // namespace
 
