@@ -1,5 +1,8 @@
 #include "common/secret.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <sodium.h>
 
 #include <cstring>
@@ -57,6 +60,14 @@ void wipe(std::string& text)
     text.resize(text.capacity());
     wipe(text.data(), text.size());
     text.clear();
+}
+
+Secret secretOf(const QString& typed)
+{
+    QByteArray utf8 = typed.toUtf8();
+    Secret secret(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    wipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    return secret;
 }
 
 std::optional<std::string> readLeavingNoCopies(const std::function<long long(char* into, std::size_t room)>& read)

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+class QString;
+
 // A password in memory that a core dump and the swap leave out (libsodium's guarded
 // allocation, locked and marked not to be dumped), wiped when it goes. A copy is as
 // guarded as the original.
@@ -31,6 +33,10 @@ private:
     char* bytes_ = nullptr;
     std::size_t size_ = 0;
 };
+
+// The secret typed in a text box, as UTF-8: the conversion's buffer, the one copy it
+// makes on its way, is wiped before it goes.
+Secret secretOf(const QString& typed);
 
 // Everything `read(into, room)` gives until its end (it returns the bytes read, 0 at the
 // end, below 0 on an error), read straight into the string returned and leaving no other

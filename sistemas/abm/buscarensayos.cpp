@@ -1,5 +1,6 @@
 #include "sistemas/abm/buscarensayos.h"
 
+#include "common/secret.h"
 #include "common/texthelpers.h"
 #include "core/messages.h"
 #include "core/search/assaysearch.h"
@@ -74,7 +75,7 @@ void buscarEnsayos(AppState& state)
     SearchRequest request;
     if (const int ensayo = form.ensayoIndex(); ensayo >= 1 && ensayo <= static_cast<int>(state.AENSAYOS.size()))
         request.assayCode = std::string(state.AENSAYOS[static_cast<std::size_t>(ensayo - 1)].code.textOrEmpty());
-    request.typedCode = form.clave().toStdString();
+    request.typedCode = secretOf(form.clave());
     request.desde = dateOf(form.fechaDesde());
     request.hasta = dateOf(form.fechaHasta());
     request.orderBy = state.AORDEN.at(static_cast<std::size_t>(form.ordenIndex() - 1)).orderBy;

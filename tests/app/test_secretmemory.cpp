@@ -85,6 +85,17 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found));
     }
 
+    // The code typed in the window's box becomes a Secret with no copy left on its way.
+    void aTypedCodeLeavesNoCopyOnItsWay()
+    {
+        const QString typed = QString::fromUtf8(kMarker);
+        FreedMemoryWatch watch(kMarker);
+        const Secret secret = secretOf(typed);
+        const QString found = watch.stop();
+        QVERIFY2(found.isEmpty(), qPrintable(found));
+        QCOMPARE(QByteArray(secret.view().data(), static_cast<qsizetype>(secret.view().size())), kMarker);
+    }
+
     // A whole file read into a buffer that doubles as it fills: each buffer it outgrew
     // is wiped before it goes.
     void aFileIsReadWithoutLeavingCopies_data()
