@@ -261,10 +261,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(statementWaitsForALock() || program.state() != QProcess::Running, 30000);
         QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().constData());
         entries.release();
-        // The program held still once the hidden folder of its workbook is there, long
-        // before the rows are all written and the workbook file opened again.
+        // The program held still once the workbook's file is made in its hidden folder,
+        // long before the rows are all written and that file opened again. The folder
+        // comes a moment before the file, a moment a slow machine can stop in.
         QString hidden;
-        for (QDeadlineTimer deadline(60000); (hidden = hiddenEntry(out.path())).isEmpty();)
+        const auto made = [&] {
+            hidden = hiddenEntry(out.path());
+            return !hidden.isEmpty() && QFileInfo::exists(out.filePath(hidden) + "/libro.xlsx");
+        };
+        for (QDeadlineTimer deadline(60000); !made();)
             QVERIFY2(!deadline.hasExpired() && program.state() == QProcess::Running,
                      program.readAllStandardError().constData());
         const auto pid = static_cast<pid_t>(program.processId());
