@@ -1,4 +1,5 @@
 #include "data/dbsession.h"
+#include "tests/data/dbsessionfixture.h"
 #include "tests/support/fieldvalue_testing.h"
 #include "tests/support/kerberosrealm.h"
 #include "tests/support/testdb.h"
@@ -7,7 +8,6 @@
 #include <QTest>
 
 #include <chrono>
-#include <thread>
 
 Q_DECLARE_METATYPE(TlsMode)
 
@@ -92,15 +92,13 @@ private slots:
         QVERIFY(lock.held());
 
         Cancellation cancellation;
-        std::thread cancel([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            cancellation.cancel();
-        });
         QElapsedTimer clock;
         clock.start();
-        const Outcome<QueryResult, SessionFailure> read =
-            session.run("SELECT CAST(COUNT(*) AS CHAR) AS v FROM prodvtas", {}, &cancellation);
-        cancel.join();
+        Outcome<QueryResult, SessionFailure> read = QueryResult();
+        {
+            const CancelLater cancel(cancellation, std::chrono::milliseconds(700));
+            read = session.run("SELECT CAST(COUNT(*) AS CHAR) AS v FROM prodvtas", {}, &cancellation);
+        }
         QVERIFY(!read);
         QCOMPARE(read.error().kind, SessionFailure::Kind::Cancelled);
         // A KILL QUERY that could not log on would leave the step to give up on the link
