@@ -159,10 +159,8 @@ ExportStatus writeWorkbook(const ExportRequest& asked, XlsxOpener& opener, const
     }
     const ExportSheet sheet = foundSheet(found);
     const int rows = std::min(sheet.rowCount, kMostDataRows);
-    Outcome<void, SheetFailure> written = writeSheet(sheet, *target, cancellation, kMostDataRows, [&](int done) {
-        if (done % 1024 == 0 || done == rows)
-            progress.show(writingText(done, rows));
-    });
+    Outcome<void, SheetFailure> written = writeSheet(sheet, *target, cancellation, kMostDataRows,
+                                                     [&](int done) { progress.show(writingText(done, rows)); });
     // A workbook in its place was written, whatever comes after the move.
     bool placed = false;
     if (written && !cancellation.cancelled()) {

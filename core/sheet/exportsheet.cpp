@@ -18,6 +18,10 @@ namespace {
 constexpr const char* kSheetFont = "Arial";
 constexpr double kSheetFontSize = 10;
 
+// How often the count of rows written is told: often enough for the eye, rarely enough
+// to cost nothing beside the rows.
+constexpr int kCountEvery = 1024;
+
 bool fitsWholeNumber(double n)
 {
     return std::trunc(n) == n && n >= std::numeric_limits<std::int32_t>::min() &&
@@ -106,7 +110,8 @@ Outcome<void, SheetFailure> copySheet(const ExportSheet& sheet, SheetTarget& tar
                 sheetValue(cells[static_cast<std::size_t>(sheet.columns[j]) - 1], wholeNumbers[j], buffers[j]);
         if (auto data = target.writeDataRow(sheetRow); !data)
             return data;
-        written(k + 1);
+        if ((k + 1) % kCountEvery == 0 || k + 1 == rows)
+            written(k + 1);
     }
     for (auto step : {&SheetTarget::fitColumns, &SheetTarget::finishTitleCell, &SheetTarget::save}) {
         if (cancellation.cancelled())

@@ -31,9 +31,9 @@ ExportSheet sheetOf(std::vector<GridColumn> columns, std::vector<std::string> he
 ExportSheet foundSheet(const FoundEntries& found);
 
 // The sheet into `target`, step after step up to the saved workbook, at most
-// `mostDataRows` data rows; the first step that fails ends it with its reason. Each
-// row written is counted through `written`. A cancel ends it between two steps or rows,
-// without a failure: the caller tells.
+// `mostDataRows` data rows; the first step that fails ends it with its reason. The count
+// of rows written is told through `written` now and then and after the last. A cancel
+// ends it between two steps or rows, without a failure: the caller tells.
 Outcome<void, SheetFailure> copySheet(const ExportSheet& sheet, SheetTarget& target, const Cancellation& cancellation,
                                       int mostDataRows, const std::function<void(int written)>& written);
 // The same, with what a cancel or a failure leaves removed: what the target can take at

@@ -67,5 +67,9 @@ public:
 private:
     struct State;
     explicit PartialWorkbook(std::unique_ptr<State> state);
+    // The hidden folder's name for `finalName`: a dot, the name, a dot and six hex digits
+    // drawn anew each time, tried up to kHiddenNameAttempts times while another is taken.
+    static QString hiddenName(const QString& finalName);
+    static constexpr int kHiddenNameAttempts = 100;
     std::unique_ptr<State> state_;
 };

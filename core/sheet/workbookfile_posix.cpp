@@ -1,7 +1,6 @@
 #include "core/sheet/workbookfile.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <atomic>
 #include <cerrno>
@@ -117,10 +116,8 @@ Outcome<std::unique_ptr<PartialWorkbook>, SheetFailure> PartialWorkbook::make(co
     if (state->folder < 0)
         return failed(errno);
     state->fileName = QFile::encodeName(finalName);
-    for (int attempt = 0; attempt < 100 && state->own < 0; ++attempt) {
-        state->ownName =
-            "." + state->fileName + "." +
-            QByteArray::number(QRandomGenerator::global()->generate() % 0x1000000, 16).rightJustified(6, '0');
+    for (int attempt = 0; attempt < kHiddenNameAttempts && state->own < 0; ++attempt) {
+        state->ownName = QFile::encodeName(hiddenName(finalName));
         if (::mkdirat(state->folder, state->ownName.constData(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;

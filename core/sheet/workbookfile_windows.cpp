@@ -1,7 +1,6 @@
 #include "core/sheet/workbookfile.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 
 #include <windows.h>
 
@@ -50,10 +49,8 @@ Outcome<std::unique_ptr<PartialWorkbook>, SheetFailure> PartialWorkbook::make(co
     };
     auto state = std::make_unique<State>();
     state->folder = folder;
-    for (int attempt = 0; attempt < 100 && state->own.isEmpty(); ++attempt) {
-        const QString own = QStringLiteral("%1/.%2.%3")
-                                .arg(folder, finalName)
-                                .arg(QRandomGenerator::global()->generate() % 0x1000000, 6, 16, QLatin1Char('0'));
+    for (int attempt = 0; attempt < kHiddenNameAttempts && state->own.isEmpty(); ++attempt) {
+        const QString own = folder + QLatin1Char('/') + hiddenName(finalName);
         if (CreateDirectoryW(native(own).c_str(), nullptr))
             state->own = own;
         else if (GetLastError() != ERROR_ALREADY_EXISTS)

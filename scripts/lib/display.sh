@@ -77,6 +77,15 @@ await_window() {
     exit 1
 }
 
+# await_end SECONDS: waits up to SECONDS for the program whose pid is in `app` to end,
+# then sets `status` to its exit status and empties `app`; fails when it lives on.
+await_end() {
+    wait_for_exit "$app" "$1" || return 1
+    status=0
+    wait "$app" || status=$?
+    app=""
+}
+
 # Types the access code CODE as a user does right after the window opens: the focus
 # starts on the assay list, four tabs reach the code box, Enter moves on to "Buscar"
 # and Enter again presses it.

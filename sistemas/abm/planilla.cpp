@@ -13,10 +13,6 @@
 
 namespace {
 
-// How often the count of rows written is told: often enough for the eye, rarely enough
-// to cost nothing beside the rows.
-constexpr int kCountEvery = 1024;
-
 QString progressText(int written, int rows) { return QString::fromStdString(copyingText(written, rows)); }
 
 }  // namespace
@@ -49,8 +45,7 @@ void exportSheet(const ExportSheet& sheet, TargetOpener& opener, QWidget* owner,
         }
         promise.setProgressRange(0, rows);
         copied = writeSheet(sheet, *opened, cancellation, mostDataRows, [&](int written) {
-            if (written % kCountEvery == 0 || written == rows)
-                promise.setProgressValueAndText(written, progressText(written, rows));
+            promise.setProgressValueAndText(written, progressText(written, rows));
         });
         if (copied && !cancellation.cancelled())
             copied = (*opened)->show();

@@ -51,10 +51,7 @@ start_a_held_search() {
 }
 
 ends_within_a_second() {
-    wait_for_exit "$app" 1 || fail "$1: the program still runs a second later"
-    local status=0
-    wait "$app" || status=$?
-    app=""
+    await_end 1 || fail "$1: the program still runs a second later"
     [[ $status == 0 ]] || fail "$1: exit code $status"
 }
 

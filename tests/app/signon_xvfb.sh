@@ -58,10 +58,7 @@ assert isinstance(sheet.cell(6, 1).value, int)
 PY
     # "Salir" at (880, 55).
     xdotool mousemove $((X + 930)) $((Y + 67)) click 1
-    wait_for_exit "$app" 5 || fail "$user: Salir did not end the program"
-    status=0
-    wait "$app" || status=$?
-    app=""
+    await_end 5 || fail "$user: Salir did not end the program"
     [[ $status == 0 ]] || fail "$user: exit code $status"
     accounts=$(admin_sql "$socket" -N -e "SELECT GROUP_CONCAT(DISTINCT SUBSTRING_INDEX(argument, ' ', 1)) FROM \
         mysql.general_log WHERE command_type = 'Connect' AND argument NOT LIKE 'ensayos_admin@%' AND \
@@ -78,9 +75,6 @@ wait_until 10 grep -q '^stop|' "$work/none/messages.log" || fail "no box without
 grep -q 'No hay un ticket de Kerberos' "$work/none/messages.log" || fail "the box says: $(cat "$work/none/messages.log")"
 box=$(xdotool search --sync --onlyvisible --pid "$app" | head -1)
 xdotool windowfocus --sync "$box" key Return
-wait_for_exit "$app" 5 || fail "the program did not end after the box"
-status=0
-wait "$app" || status=$?
-app=""
+await_end 5 || fail "the program did not end after the box"
 [[ $status == 8 ]] || fail "without a ticket the window ends with $status, not 8"
 echo "signon: ana and beto searched and exported as themselves; no ticket told in a box"

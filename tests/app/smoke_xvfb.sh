@@ -64,9 +64,6 @@ PY
 
 # "Salir" at (880, 55), 100 x 25 in the client area.
 xdotool mousemove $((134 + 930)) $((104 + 67)) click 1
-wait_for_exit "$app" 5 || fail "Salir did not end the program"
-status=0
-wait "$app" || status=$?
-app=""
+await_end 5 || fail "Salir did not end the program"
 [[ $status == 0 ]] || fail "exit code $status"
 echo "smoke: window, search, Planilla and Salir as expected; screenshots in $out"

@@ -375,6 +375,33 @@ private slots:
         QCOMPARE(grid_->itemCount(), 8);
     }
 
+    // The count of rows written reaches the progress now and then, and the last one always.
+    void rowsWrittenAreToldNowAndThen_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("mostDataRows");
+        QTest::addColumn<QList<int>>("told");
+        QTest::newRow("empty grid") << 0 << kMostDataRows << QList<int>{};
+        QTest::newRow("one row") << 1 << kMostDataRows << QList<int>{1};
+        QTest::newRow("a round count") << 2048 << kMostDataRows << QList<int>{1024, 2048};
+        QTest::newRow("one row past it") << 2049 << kMostDataRows << QList<int>{1024, 2048, 2049};
+        QTest::newRow("rows past the sheet") << 1500 << 1100 << QList<int>{1024, 1100};
+    }
+    void rowsWrittenAreToldNowAndThen()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, mostDataRows);
+        QFETCH(QList<int>, told);
+        addEntries(rows);
+        ExcelOpener opener(excel_);
+        Outcome<std::unique_ptr<SheetTarget>, SheetFailure> target = opener.open();
+        QVERIFY(target);
+        const Cancellation never;
+        QList<int> counts;
+        QVERIFY(copySheet(gridSheet(*grid_), **target, never, mostDataRows, [&](int written) { counts << written; }));
+        QCOMPARE(counts, told);
+    }
+
     void notAvailable_data()
     {
         QTest::addColumn<quint32>("failure");

@@ -106,9 +106,6 @@ wait "$lock" 2>/dev/null || true
 
 # "Salir" follows "Buscar" and "Planilla".
 xdotool key Tab Tab space
-wait_for_exit "$app" 10 || fail "Salir did not end the program"
-status=0
-wait "$app" || status=$?
-app=""
+await_end 10 || fail "Salir did not end the program"
 [[ $status == 0 ]] || fail "exit code $status"
 echo "smoke_wine: window, search, Planilla without Excel and Salir as expected; screenshots in $out"
