@@ -33,13 +33,16 @@ INSERT INTO ensayos_ingresos (n_ingreso, fecha, hora, usuario, codi_ensayo, codi
  (8, '2019-05-11', '11:11:11', 'eva', 'T2', 'P1', '001', 5, 6, NULL, NULL);
 )SQL";
 
-const char kBigAssay[] = R"SQL(
+QString bigAssay(int rows)
+{
+    return QStringLiteral(R"SQL(
 INSERT INTO ensayos_configuracion (codi_ensayo, desc_ensayo, desc_medicion_1) VALUES ('BIG', 'Muchos ensayos', 'Brillo');
 INSERT INTO ensayos_ingresos (n_ingreso, fecha, hora, usuario, codi_ensayo, codi_prod, codi_form, medicion_1)
 SELECT 100000 + seq, '2019-05-01' + INTERVAL (seq MOD 30) DAY, '08:00:00', 'laboratorio', 'BIG', 'P1', '001',
-       seq / 1000 FROM seq_1_to_200000;
-)SQL";
-static_assert(kBigRows == 200000, "kBigAssay makes 200000 rows");
+       seq / 1000 FROM seq_1_to_%1;
+)SQL")
+        .arg(rows);
+}
 
 StartupSettings fixtureSettings()
 {

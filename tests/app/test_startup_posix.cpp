@@ -158,7 +158,7 @@ private slots:
     // the workbook begun among the user's documents and the scratch folder of its rows.
     void salirDuringAnExportLeavesNothing()
     {
-        QCOMPARE(testdb::loadFixture(kBigAssay), QString());
+        QCOMPARE(testdb::loadFixture(bigAssay()), QString());
         QTemporaryDir temporary;
         QTemporaryDir home;
         const ChildRun run = runScenario("salirDuringAnExport", {temporary.path(), home.path()}, 120000);
