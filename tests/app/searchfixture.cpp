@@ -3,9 +3,11 @@
 #include "common/accesscode.h"
 #include "sistemas/abm/formmain.h"
 #include "sistemas/abm/startup.h"
+#include "tests/support/filepermissions.h"
 #include "tests/support/testdb.h"
 #include "ui/messagebox.h"
 
+#include <QFile>
 #include <QTest>
 
 const char kSearchFixture[] = R"SQL(
@@ -55,6 +57,23 @@ StartupSettings fixtureSettings()
     settings.ServerPassword = server.password;
     settings.AccessCodeHash = hash;
     return settings;
+}
+
+QString writeSettings(const QString& folder, unsigned port)
+{
+    const StartupSettings s = fixtureSettings();
+    const QString path = folder + "/ensayos.ini";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QStringLiteral("ServerAddress=%1\nServerPort=%2\nServerUser=%3\nServerPassword=%4\nAccessCodeHash=%5\n")
+                   .arg(QString::fromStdString(s.ServerAddress))
+                   .arg(port)
+                   .arg(QString::fromStdString(s.ServerUser), QString::fromUtf8(s.ServerPassword.c_str()),
+                        QString::fromStdString(s.AccessCodeHash))
+                   .toUtf8());
+    file.close();
+    letOnlyTheOwnerRead(path);
+    return path;
 }
 
 void SearchHarness::start()

@@ -29,6 +29,9 @@ QString bigAssay(int rows = kBigRows);
 
 // The test server's account and the hash of kAccessCode.
 StartupSettings fixtureSettings();
+// Those settings in a file "ensayos.ini" of `folder`, the user's alone, naming the
+// server's `port`; its path.
+QString writeSettings(const QString& folder, unsigned port);
 
 // The program's state over the fixture, as start-up makes it, with the window built.
 // Message boxes are collected instead of shown.

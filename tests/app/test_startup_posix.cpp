@@ -191,18 +191,7 @@ private slots:
         const QByteArray password(settings.ServerPassword.c_str());
         QVERIFY(password.size() >= 16);
         QTemporaryDir dir;
-        const QString config = dir.filePath("ensayos.ini");
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
-        file.write(
-            QStringLiteral("ServerAddress=%1\nServerPort=%2\nServerUser=%3\nServerPassword=%4\nAccessCodeHash=%5\n")
-                .arg(QString::fromStdString(settings.ServerAddress))
-                .arg(settings.ServerPort)
-                .arg(QString::fromStdString(settings.ServerUser), QString::fromUtf8(password),
-                     QString::fromStdString(settings.AccessCodeHash))
-                .toUtf8());
-        file.close();
+        const QString config = writeSettings(dir.path(), settings.ServerPort);
 
         // The test's own environment names the password: the program's does not.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
