@@ -59,10 +59,6 @@ private slots:
         QFETCH(QString, fault);
         const testdb::ServerSettings server = testdb::serverSettings();
         const QString dbFolder = QFileInfo(qEnvironmentVariable("ENSAYOS_TEST_DB_PIDFILE")).path();
-        const auto serverPid = [&] {
-            QFile file(dbFolder + "/mysqld.pid");
-            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
-        };
         StandinServer standin;
         ConnectionOptions options;
         options.timeoutSeconds = 2;
@@ -81,7 +77,7 @@ private slots:
         combo("cb_ensayo")->setCurrentIndex(fault == "cut" ? 0 : kT1Row - 1);
         h.messages.clear();
 
-        const pid_t pid = serverPid();
+        const pid_t pid = testdb::serverPid();
         if (fault == "killed")
             ::kill(pid, SIGKILL);
         else if (fault == "paused")

@@ -95,13 +95,6 @@ const std::map<QString, Scenario> kScenarios = {
      }},
 };
 
-// The test server's process, to pause it.
-pid_t serverPid()
-{
-    QFile file(qEnvironmentVariable("ENSAYOS_TEST_DB_PIDFILE"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
-}
-
 }  // namespace
 
 class TestStartupPosix : public QObject {
@@ -134,7 +127,7 @@ private slots:
 
     void salirWhileTheServerIsSilentEndsWithinASecond()
     {
-        const pid_t server = serverPid();
+        const pid_t server = testdb::serverPid();
         QVERIFY2(server > 0, "ENSAYOS_TEST_DB_PIDFILE names no server");
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {"--scenario", "salirWhileTheServerIsSilent"});
