@@ -3,9 +3,11 @@
 #include "common/accesscode.h"
 #include "sistemas/abm/formmain.h"
 #include "sistemas/abm/startup.h"
+#include "tests/support/filepermissions.h"
 #include "tests/support/testdb.h"
 #include "ui/messagebox.h"
 
+#include <QFile>
 #include <QTest>
 
 const char kSearchFixture[] = R"SQL(
@@ -33,13 +35,16 @@ INSERT INTO ensayos_ingresos (n_ingreso, fecha, hora, usuario, codi_ensayo, codi
  (8, '2019-05-11', '11:11:11', 'eva', 'T2', 'P1', '001', 5, 6, NULL, NULL);
 )SQL";
 
-const char kBigAssay[] = R"SQL(
+QString bigAssay(int rows)
+{
+    return QStringLiteral(R"SQL(
 INSERT INTO ensayos_configuracion (codi_ensayo, desc_ensayo, desc_medicion_1) VALUES ('BIG', 'Muchos ensayos', 'Brillo');
 INSERT INTO ensayos_ingresos (n_ingreso, fecha, hora, usuario, codi_ensayo, codi_prod, codi_form, medicion_1)
 SELECT 100000 + seq, '2019-05-01' + INTERVAL (seq MOD 30) DAY, '08:00:00', 'laboratorio', 'BIG', 'P1', '001',
-       seq / 1000 FROM seq_1_to_200000;
-)SQL";
-static_assert(kBigRows == 200000, "kBigAssay makes 200000 rows");
+       seq / 1000 FROM seq_1_to_%1;
+)SQL")
+        .arg(rows);
+}
 
 StartupSettings fixtureSettings()
 {
@@ -52,6 +57,23 @@ StartupSettings fixtureSettings()
     settings.ServerPassword = server.password;
     settings.AccessCodeHash = hash;
     return settings;
+}
+
+QString writeSettings(const QString& folder, unsigned port)
+{
+    const StartupSettings s = fixtureSettings();
+    const QString path = folder + "/ensayos.ini";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QStringLiteral("ServerAddress=%1\nServerPort=%2\nServerUser=%3\nServerPassword=%4\nAccessCodeHash=%5\n")
+                   .arg(QString::fromStdString(s.ServerAddress))
+                   .arg(port)
+                   .arg(QString::fromStdString(s.ServerUser), QString::fromUtf8(s.ServerPassword.c_str()),
+                        QString::fromStdString(s.AccessCodeHash))
+                   .toUtf8());
+    file.close();
+    letOnlyTheOwnerRead(path);
+    return path;
 }
 
 void SearchHarness::start()

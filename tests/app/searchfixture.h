@@ -21,14 +21,17 @@ inline constexpr char kAccessCode[] = "ABC1234";
 inline constexpr int kQuoteRow = 1;  // "Con comilla"
 inline constexpr int kT2Row = 2;     // "Ensayo con blancos"
 inline constexpr int kT1Row = 3;     // "Ensayo de tres"
-inline constexpr int kBigRow = 4;    // "Muchos ensayos", once kBigAssay is loaded
+inline constexpr int kBigRow = 4;    // "Muchos ensayos", once bigAssay() is loaded
 
-// An assay type of kBigRows entries from 1 May to 30 May 2019, one title.
+// An assay type of `rows` entries from 1 May to 30 May 2019, one title.
 inline constexpr int kBigRows = 200000;
-extern const char kBigAssay[];
+QString bigAssay(int rows = kBigRows);
 
 // The test server's account and the hash of kAccessCode.
 StartupSettings fixtureSettings();
+// Those settings in a file "ensayos.ini" of `folder`, the user's alone, naming the
+// server's `port`; its path.
+QString writeSettings(const QString& folder, unsigned port);
 
 // The program's state over the fixture, as start-up makes it, with the window built.
 // Message boxes are collected instead of shown.

@@ -3,6 +3,7 @@
 #include "tests/app/childprocess.h"
 #include "tests/app/formaccess.h"
 #include "tests/app/searchfixture.h"
+#include "tests/support/filecontent.h"
 #include "tests/support/gridaccess.h"
 #include "tests/support/loopbackbalancer.h"
 #include "tests/support/testdb.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QThread>
@@ -40,13 +40,7 @@ struct Cluster {
     {
         Cluster c;
         c.folder = qEnvironmentVariable("ENSAYOS_TEST_CLUSTER");
-        QFile file(c.folder + "/env");
-        if (!file.open(QIODevice::ReadOnly))
-            return c;
-        static const QRegularExpression line(QStringLiteral("^export (\\w+)='?([^']*)'?$"));
-        for (const QByteArray& text : file.readAll().split('\n'))
-            if (const QRegularExpressionMatch m = line.match(QString::fromUtf8(text)); m.hasMatch())
-                c.env[m.captured(1)] = m.captured(2);
+        c.env = exportsOf(c.folder + "/env");
         for (const QString& port : c.env["ENSAYOS_TEST_CLUSTER_PORTS"].split(' ', Qt::SkipEmptyParts))
             c.ports.push_back(port.toUInt());
         return c;

@@ -102,7 +102,7 @@ private slots:
         QFETCH(bool, ignoredAtStart);
         const bool writing = moment == "writing";
         if (writing)
-            QCOMPARE(testdb::loadFixture(kBigAssay), QString());
+            QCOMPARE(testdb::loadFixture(bigAssay()), QString());
         const auto restore = qScopeGuard([writing] {
             if (writing)
                 testdb::loadFixture(kSearchFixture);
@@ -238,7 +238,7 @@ private slots:
         const LocalUsers users({"intruso"});
         if (!users.problem().isEmpty())
             QFAIL(qPrintable(users.problem()));
-        QCOMPARE(testdb::loadFixture(kBigAssay), QString());
+        QCOMPARE(testdb::loadFixture(bigAssay()), QString());
         const auto restore = qScopeGuard([] { testdb::loadFixture(kSearchFixture); });
         QTemporaryDir out;
         QTemporaryDir elsewhere;

@@ -243,7 +243,7 @@ private slots:
     // the program's running on the server; the next search reads every row.
     void aLongSearchCancelledLeavesNothing()
     {
-        QCOMPARE(testdb::loadFixture(kBigAssay), QString());
+        QCOMPARE(testdb::loadFixture(bigAssay()), QString());
         const testdb::ServerSettings server = testdb::serverSettings();
         ConnectionOptions options;
         options.port = server.port;

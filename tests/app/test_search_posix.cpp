@@ -35,15 +35,8 @@ long memoryKiB(const QByteArray& field)
 long peakMemoryKiB() { return memoryKiB("VmHWM"); }
 long residentMemoryKiB() { return memoryKiB("VmRSS"); }
 
-// An assay type of 400 000 entries in May 2019, one title, in the catalogue's place of
-// kBigAssay.
+// The entries of the large result that bigAssay makes.
 constexpr int kLargeRows = 400000;
-const char kLargeAssay[] = R"SQL(
-INSERT INTO ensayos_configuracion (codi_ensayo, desc_ensayo, desc_medicion_1) VALUES ('BIG', 'Muchos ensayos', 'Brillo');
-INSERT INTO ensayos_ingresos (n_ingreso, fecha, hora, usuario, codi_ensayo, codi_prod, codi_form, medicion_1)
-SELECT 100000 + seq, '2019-05-01' + INTERVAL (seq MOD 30) DAY, '08:00:00', 'laboratorio', 'BIG', 'P1', '001',
-       seq / 1000 FROM seq_1_to_400000;
-)SQL";
 
 }  // namespace
 
@@ -66,10 +59,6 @@ private slots:
         QFETCH(QString, fault);
         const testdb::ServerSettings server = testdb::serverSettings();
         const QString dbFolder = QFileInfo(qEnvironmentVariable("ENSAYOS_TEST_DB_PIDFILE")).path();
-        const auto serverPid = [&] {
-            QFile file(dbFolder + "/mysqld.pid");
-            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
-        };
         StandinServer standin;
         ConnectionOptions options;
         options.timeoutSeconds = 2;
@@ -88,7 +77,7 @@ private slots:
         combo("cb_ensayo")->setCurrentIndex(fault == "cut" ? 0 : kT1Row - 1);
         h.messages.clear();
 
-        const pid_t pid = serverPid();
+        const pid_t pid = testdb::serverPid();
         if (fault == "killed")
             ::kill(pid, SIGKILL);
         else if (fault == "paused")
@@ -129,7 +118,7 @@ private slots:
 #ifdef __SANITIZE_THREAD__
         QSKIP("ThreadSanitizer's allocator and shadow memory make the resident size no measure of the program's");
 #endif
-        QCOMPARE(testdb::loadFixture(kLargeAssay), QString());
+        QCOMPARE(testdb::loadFixture(bigAssay(kLargeRows)), QString());
         const testdb::ServerSettings server = testdb::serverSettings();
         ConnectionOptions options;
         options.port = server.port;

@@ -95,13 +95,6 @@ const std::map<QString, Scenario> kScenarios = {
      }},
 };
 
-// The test server's process, to pause it.
-pid_t serverPid()
-{
-    QFile file(qEnvironmentVariable("ENSAYOS_TEST_DB_PIDFILE"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
-}
-
 }  // namespace
 
 class TestStartupPosix : public QObject {
@@ -134,7 +127,7 @@ private slots:
 
     void salirWhileTheServerIsSilentEndsWithinASecond()
     {
-        const pid_t server = serverPid();
+        const pid_t server = testdb::serverPid();
         QVERIFY2(server > 0, "ENSAYOS_TEST_DB_PIDFILE names no server");
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {"--scenario", "salirWhileTheServerIsSilent"});
@@ -158,7 +151,7 @@ private slots:
     // the workbook begun among the user's documents and the scratch folder of its rows.
     void salirDuringAnExportLeavesNothing()
     {
-        QCOMPARE(testdb::loadFixture(kBigAssay), QString());
+        QCOMPARE(testdb::loadFixture(bigAssay()), QString());
         QTemporaryDir temporary;
         QTemporaryDir home;
         const ChildRun run = runScenario("salirDuringAnExport", {temporary.path(), home.path()}, 120000);
@@ -191,18 +184,7 @@ private slots:
         const QByteArray password(settings.ServerPassword.c_str());
         QVERIFY(password.size() >= 16);
         QTemporaryDir dir;
-        const QString config = dir.filePath("ensayos.ini");
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
-        file.write(
-            QStringLiteral("ServerAddress=%1\nServerPort=%2\nServerUser=%3\nServerPassword=%4\nAccessCodeHash=%5\n")
-                .arg(QString::fromStdString(settings.ServerAddress))
-                .arg(settings.ServerPort)
-                .arg(QString::fromStdString(settings.ServerUser), QString::fromUtf8(password),
-                     QString::fromStdString(settings.AccessCodeHash))
-                .toUtf8());
-        file.close();
+        const QString config = writeSettings(dir.path(), settings.ServerPort);
 
         // The test's own environment names the password: the program's does not.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -1,7 +1,6 @@
 #include "tests/support/kerberosrealm.h"
 
-#include <QFile>
-#include <QRegularExpression>
+#include "tests/support/filecontent.h"
 
 namespace {
 
@@ -10,18 +9,7 @@ const char* const kKerberosVariables[] = {"KRB5_CONFIG", "KRB5_KDC_PROFILE", "KR
 
 }  // namespace
 
-KerberosRealm KerberosRealm::read()
-{
-    KerberosRealm realm;
-    QFile file(qEnvironmentVariable("ENSAYOS_TEST_KERBEROS") + "/env");
-    if (!file.open(QIODevice::ReadOnly))
-        return realm;
-    static const QRegularExpression line(QStringLiteral("^export (\\w+)='?([^']*)'?$"));
-    for (const QByteArray& text : file.readAll().split('\n'))
-        if (const QRegularExpressionMatch m = line.match(QString::fromUtf8(text)); m.hasMatch())
-            realm.env[m.captured(1)] = m.captured(2);
-    return realm;
-}
+KerberosRealm KerberosRealm::read() { return {exportsOf(qEnvironmentVariable("ENSAYOS_TEST_KERBEROS") + "/env")}; }
 
 QString KerberosRealm::missing() const
 {

@@ -1,5 +1,6 @@
 #include "tests/support/testdb.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <mysql.h>
@@ -84,6 +85,12 @@ QString missingSettings()
         if (variable(name).empty())
             missing << QString::fromLatin1(name);
     return missing.join(QStringLiteral(", "));
+}
+
+int serverPid()
+{
+    QFile file(qEnvironmentVariable("ENSAYOS_TEST_DB_PIDFILE"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
 }
 
 Outcome<DbSession, SessionFailure> connectAsProgram()

@@ -36,6 +36,10 @@ ServerSettings serverSettings();
 // The names of the ENSAYOS_TEST_DB_* variables that are not set; empty when all are.
 QString missingSettings();
 
+// The test server's process, as its pid file ENSAYOS_TEST_DB_PIDFILE names it; 0 when
+// there is none.
+int serverPid();
+
 // A session of the program's account (usuario_sistemas), no database selected; or why it
 // could not connect.
 Outcome<DbSession, SessionFailure> connectAsProgram();
