@@ -141,9 +141,7 @@ void TestDbSessionPosix::aStepOnAStoppedServerIsCancelled_data()
 void TestDbSessionPosix::aStepOnAStoppedServerIsCancelled()
 {
     QFETCH(bool, selecting);
-    QFile pidFile(qEnvironmentVariable("ENSAYOS_TEST_DB_PIDFILE"));
-    QVERIFY(pidFile.open(QIODevice::ReadOnly));
-    const pid_t server = pidFile.readAll().trimmed().toInt();
+    const pid_t server = testdb::serverPid();
     QVERIFY(server > 0);
     const testdb::ServerSettings settings = testdb::serverSettings();
     ConnectionOptions options;
